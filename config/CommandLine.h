@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QStringList>
+
+// argv as the process received it, decoded from the locale's character set. Element 0 is the
+// program path; empty arguments are dropped, so the numbering never counts them.
+QStringList CommandLineArguments(int argc, const char* const* argv);

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+class DialogProperties;
+
+// setting.ini: 21 keys in five sections, read once at start and written once at exit.
+// Saving never replaces a stored value with one that was never read from the file.
+class SettingsFile {
+public:
+    explicit SettingsFile(const QString& path) : Path(path) {}
+
+    // Applies each key as soon as it is read; the first error stops the reading and leaves it.
+    void Load(DialogProperties& dialog);
+    // Writes the dialog's current values; raises the file-open, file-create or write error.
+    void Save(const DialogProperties& dialog) const;
+
+private:
+    QString Path;
+    int KeysRead = 0; // keys of the table that Load took from a fully decoded file
+};

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QStringList>
+
+class DialogProperties;
+
+// Applies caption=, message=, time=, icon= and beepstart= from arguments 1 to the last, in
+// order, so later options win. Argument 0 (the program path) and anything else is ignored.
+void ApplyStartupOptions(const QStringList& arguments, DialogProperties& dialog);

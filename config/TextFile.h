@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+enum class TextEncoding { Locale, Utf16LE, Utf16BE, Utf8 };
+
+struct TextFileContent {
+    QStringList Lines;
+    TextEncoding Encoding = TextEncoding::Locale;
+    // false when the text read is not all the file held: invalid UTF-8 (empty text), a NUL that
+    // ended the text early, or bytes the locale's character set could not decode.
+    bool Lossless = true;
+};
+
+// Reads the whole file, picks the encoding by its byte-order mark (the locale's character set
+// without one) and cuts the text into lines at CR, LF and CR LF. Raises the file-open error.
+TextFileContent LoadTextFile(const QString& path);
+
+// Writes every line followed by CR LF, with the encoding's byte-order mark, through a temporary
+// file that replaces the old one only when complete, keeping its permissions. Raises the
+// file-create error or the write error; the old file then stays as it was.
+void SaveTextFile(const QString& path, const QStringList& lines, TextEncoding encoding);

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QStringList>
+#include <functional>
+
+class ToneOutput;
+
+// Plays the tone list once per pass, handing control back to the event loop after every tone
+// so ticks, commands and double-clicks are handled between tones. A pass asked for while one
+// is playing (the tone timer is among those events) is dropped, so passes never nest.
+class TonePlayer {
+public:
+    TonePlayer(ToneOutput& output, std::function<void()> processEvents);
+
+    // Returns false when it did nothing because a pass was already playing.
+    bool PlayPass(const QStringList& lines);
+    bool Playing() const { return InPass; }
+
+private:
+    ToneOutput& Output;
+    std::function<void()> ProcessEvents;
+    bool InPass = false;
+};

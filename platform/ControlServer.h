@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/ControlRecord.h"
+
+#include <QByteArray>
+#include <QObject>
+
+class QSocketNotifier;
+
+// The running dialog's end of the control channel: a Unix socket that accepts second starts of
+// the same user only (SO_PEERCRED), reads their records without ever blocking, and hands them
+// on in the order they were written. Nothing a peer sends or withholds can stall the owner.
+class ControlServer : public QObject {
+    Q_OBJECT
+public:
+    explicit ControlServer(const QByteArray& socketPath, QObject* parent = nullptr);
+    ~ControlServer() override;
+
+    // Replaces a stale socket file and listens; only the holder of the instance lock calls it.
+    // false when the socket cannot be made (the dialog then runs without remote control).
+    bool Listen();
+
+signals:
+    void PeerConnected();
+    void RecordReceived(const ControlRecord& record);
+
+private:
+    void AcceptPending();
+
+    QByteArray SocketPath;
+    int ListenFd = -1;
+    QSocketNotifier* ListenNotifier = nullptr;
+};

@@ -1,0 +1,18 @@
+#!/bin/sh
+# Installs the Debian 12 packages the build, the program and the tests need; quick when all are there.
+set -eu
+PACKAGES="build-essential cmake ninja-build qt6-base-dev qt6-qpa-plugins libasound2-dev
+fonts-dejavu-core python3 xvfb xdotool x11-utils"
+missing=""
+for package in $PACKAGES; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+        missing="$missing $package"
+done
+[ -z "$missing" ] && exit 0
+if [ "$(id -u)" -ne 0 ]; then
+    echo "missing packages:$missing (run as root to install them)" >&2
+    exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -q
+apt-get install -y -q --no-install-recommends $missing

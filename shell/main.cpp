@@ -1,0 +1,6 @@
+#include <cstdio>
+
+int main() {
+    std::puts("tindravel: the dialog is not built yet");
+    return 0;
+}
