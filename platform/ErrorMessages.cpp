@@ -25,10 +25,14 @@ AppError FileCreateError(const QString& path, int errorNumber) {
                         .arg(path, SystemErrorDescription(errorNumber)));
 }
 
-AppError WriteError() { return AppError(QStringLiteral("ストリームへの書き込みエラー")); }
+AppError WriteError() {
+    return AppError(QStringLiteral("ストリームへの書き込みエラー"));
+}
 
 AppError ConversionError(const QString& text) {
     return AppError(QStringLiteral("''%1'' は整数ではありません").arg(text));
 }
 
-AppError TimerError() { return AppError(QStringLiteral("タイマーが足りません")); }
+AppError TimerError() {
+    return AppError(QStringLiteral("タイマーが足りません"));
+}

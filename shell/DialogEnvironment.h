@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/MillisecondCounter.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class TForm_KWIL;
+class ToneOutput;
+
+// What the dialog takes from outside, so tests can drive the clock, record the tones, point
+// the program directory at a temporary folder and catch error boxes. Empty members mean the
+// real thing.
+struct DialogEnvironment {
+    MillisecondSource Milliseconds;
+    ToneOutput* Tones = nullptr;
+    QString ProgramDirectory;
+    QStringList Arguments; // element 0 is the program path
+    std::function<void(const QString&)> ShowError;
+    // Runs once the window exists, still hidden, before the start-up sequence.
+    std::function<void(TForm_KWIL&)> WindowCreated;
+};

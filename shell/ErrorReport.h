@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+// The application's title: the caption of every error box.
+QString ApplicationTitle();
+
+// The message as the error box shows it: a "." is appended when the last character is above
+// "." in code order, so texts ending in a blank, a bracket or a full stop stay as they are.
+QString ErrorBoxText(const QString& message);
+
+// Cancels any mouse capture and shows the modal error box (critical icon, one OK button,
+// owned by the active window). Returns when the user has closed it.
+void ShowErrorBox(const QString& message);

@@ -1,0 +1,61 @@
+#include "shell/IconView.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+constexpr int StockIconSize = 32;
+}
+
+QPoint IconPlacement(QSize iconSize, QSize areaSize) {
+    int w = iconSize.width();
+    int h = iconSize.height();
+    const int cw = areaSize.width();
+    const int ch = areaSize.height();
+    if ((w > cw || h > ch) && w > 0 && h > 0) {
+        const double ratio = double(w) / h;
+        if (w > h) {
+            w = cw;
+            h = int(cw / ratio);
+            if (h > ch) {
+                h = ch;
+                w = int(ch * ratio);
+            }
+        } else {
+            h = ch;
+            w = int(ch * ratio);
+            if (w > cw) {
+                w = cw;
+                h = int(cw / ratio);
+            }
+        }
+    }
+    return QPoint((cw - w) / 2, (ch - h) / 2);
+}
+
+IconView::IconView(QWidget* parent) : QWidget(parent) {}
+
+void IconView::SetIcon(const QIcon& icon, const QString& name) {
+    Name = name;
+    setAccessibleName(name);
+    // One device pixel per icon pixel: the stock icons are shown at their standard size.
+    Picture = icon.pixmap(QSize(StockIconSize, StockIconSize), 1.0);
+    Picture.setDevicePixelRatio(1.0);
+    update();
+}
+
+QPoint IconView::IconPosition() const {
+    return IconPlacement(Picture.size(), size());
+}
+
+void IconView::paintEvent(QPaintEvent*) {
+    if (Picture.isNull())
+        return;
+    QPainter painter(this);
+    painter.drawPixmap(IconPosition(), Picture);
+}
+
+void IconView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        emit DoubleClicked();
+}

@@ -1,0 +1,439 @@
+#include "shell/UnitMain.h"
+
+#include "config/StartupOptions.h"
+#include "config/TextFile.h"
+#include "core/TimeText.h"
+#include "platform/AlsaToneOutput.h"
+#include "platform/AppError.h"
+#include "platform/ControlRecord.h"
+#include "platform/ProgramDirectory.h"
+#include "platform/WindowTimer.h"
+#include "shell/ErrorReport.h"
+#include "shell/IconView.h"
+#include "shell/PaintedLabel.h"
+#include "shell/SystemColors.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QStyle>
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace {
+constexpr int DesignClientWidth = 316;
+constexpr int DesignClientHeight = 115;
+constexpr int TimeMargin = 3;
+constexpr int IconAreaWidth = 57;
+constexpr quint32 TickInterval = 300;
+constexpr quint32 DesignBeepInterval = 5000;
+constexpr int DesktopDpi = 96;
+constexpr int PointsPerInch = 72;
+
+constexpr int LargestFontPixels = 2000; // beyond this a typo in the settings would stall drawing
+
+// a * b / c rounded to the nearest integer, halves away from zero, kept within int.
+int MulDiv(int a, int b, int c) {
+    const double exact = std::round(double(a) * b / c);
+    return int(std::clamp(exact, double(INT_MIN), double(INT_MAX)));
+}
+
+DialogEnvironment WithDefaults(DialogEnvironment environment) {
+    if (!environment.Milliseconds)
+        environment.Milliseconds = SystemMilliseconds;
+    if (environment.ProgramDirectory.isEmpty())
+        environment.ProgramDirectory = ProgramDirectory();
+    return environment;
+}
+} // namespace
+
+TForm_KWIL::TForm_KWIL(DialogEnvironment environment)
+    : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
+                           Qt::WindowTitleHint),
+      Environment(WithDefaults(std::move(environment))), LabelTime(new PaintedLabel(false, this)),
+      LabelMessage(new PaintedLabel(true, this)),
+      TimerBeep(new WindowTimer(DesignBeepInterval, this)), ImageIcon(new IconView(this)),
+      TimerMain(new WindowTimer(TickInterval, this)), Clock(Environment.Milliseconds),
+      OwnTones(Environment.Tones ? nullptr : new AlsaToneOutput),
+      Player(Environment.Tones ? *Environment.Tones : *OwnTones,
+             [] { QCoreApplication::processEvents(); }),
+      Settings(Environment.ProgramDirectory + QStringLiteral("setting.ini")),
+      MessageFont{QStringLiteral("MS UI Gothic"), -29, 128, clWindowText, {}},
+      TimeFont{QStringLiteral("Lucida Console"), -27, 0, clWindowText, {}}, WindowColor(clBtnFace) {
+    setObjectName(QStringLiteral("Form_KWIL"));
+    LabelTime->setObjectName(QStringLiteral("LabelTime"));
+    LabelMessage->setObjectName(QStringLiteral("LabelMessage"));
+    ImageIcon->setObjectName(QStringLiteral("ImageIcon"));
+    TimerBeep->setObjectName(QStringLiteral("TimerBeep"));
+    TimerMain->setObjectName(QStringLiteral("TimerMain"));
+
+    setWindowTitle(ApplicationTitle());
+    QFont windowFont(QStringLiteral("ＭＳ ゴシック"));
+    windowFont.setPixelSize(21);
+    setFont(windowFont);
+    setAutoFillBackground(true);
+    LabelTime->SetText(QStringLiteral("00:00:00"));
+    LabelMessage->SetText(QStringLiteral("Message"));
+    ApplyFont(LabelRole::Time);
+    ApplyFont(LabelRole::Message);
+    ApplyColors();
+    resize(DesignClientWidth, DesignClientHeight);
+    ArrangeComponents();
+
+    for (PaintedLabel* label : {LabelTime, LabelMessage})
+        connect(label, &PaintedLabel::DoubleClicked, this, [this] { FormDblClick(sender()); });
+    connect(ImageIcon, &IconView::DoubleClicked, this, [this] { FormDblClick(ImageIcon); });
+    connect(TimerMain, &WindowTimer::Timeout, this,
+            [this] { Guarded([this] { TimerMainTimer(TimerMain); }); });
+    connect(TimerBeep, &WindowTimer::Timeout, this,
+            [this] { Guarded([this] { TimerBeepTimer(TimerBeep); }); });
+
+    // The window exists, still hidden, before the start-up sequence: a second start can find
+    // it from here on, and what it sends waits until the event loop runs.
+    winId();
+    if (Environment.WindowCreated)
+        Environment.WindowCreated(*this);
+    FormCreate(this);
+}
+
+TForm_KWIL::~TForm_KWIL() {
+    hide();
+    FormDestroy(this);
+}
+
+template <typename Handler> void TForm_KWIL::Guarded(Handler&& handler) {
+    try {
+        handler();
+    } catch (const AppError& error) {
+        ReportError(error.Message());
+    } catch (const std::exception& error) {
+        ReportError(QString::fromLocal8Bit(error.what()));
+    }
+}
+
+void TForm_KWIL::FormCreate(QObject*) {
+    Guarded([this] {
+        BeepList = std::make_unique<QStringList>();
+        LoadBeepList();
+        LoadSettings();
+        ApplyStartupOptions();
+        Clock.RemainingSeconds = Clock.TotalSeconds;
+        StartCountdown();
+    });
+}
+
+void TForm_KWIL::FormDestroy(QObject*) {
+    Guarded([this] {
+        SaveSettings();
+        BeepList.reset();
+    });
+}
+
+void TForm_KWIL::FormDblClick(QObject*) {
+    Guarded([this] { CloseDialog(); });
+}
+
+void TForm_KWIL::LoadBeepList() {
+    *BeepList = LoadTextFile(Environment.ProgramDirectory + QStringLiteral("beep.txt")).Lines;
+}
+
+void TForm_KWIL::LoadSettings() {
+    Settings.Load(*this);
+}
+
+void TForm_KWIL::SaveSettings() {
+    Settings.Save(*this);
+}
+
+void TForm_KWIL::ApplyStartupOptions() {
+    ::ApplyStartupOptions(Environment.Arguments, *this);
+}
+
+void TForm_KWIL::StartCountdown() {
+    Clock.Start();
+    TimerMain->SetEnabled(true);
+}
+
+void TForm_KWIL::StopCountdown() {
+    ShowTime(Clock.Stop());
+    TimerMain->SetEnabled(false);
+    TimerBeep->SetEnabled(false);
+}
+
+// Same as a start: the remaining time stays as the stop left it, and the tones wait for a tick.
+void TForm_KWIL::RestartCountdown() {
+    StartCountdown();
+}
+
+void TForm_KWIL::TimerMainTimer(QObject*) {
+    const CountdownClock::Tick tick = Clock.ComputeTick();
+    if (tick.TimeUp)
+        CloseDialog();
+    ShowTime(tick.Remaining);
+    if (tick.TonesDue)
+        TimerBeep->SetEnabled(true);
+}
+
+void TForm_KWIL::TimerBeepTimer(QObject*) {
+    if (BeepList)
+        Player.PlayPass(*BeepList);
+}
+
+void TForm_KWIL::ShowTime(qint32 seconds) {
+    LabelTime->SetText(FormatTime(seconds));
+}
+
+void TForm_KWIL::CloseDialog() {
+    // A request: the window stays and handles events until the loop takes it.
+    ++CloseRequestCount;
+    QMetaObject::invokeMethod(
+        qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+}
+
+void TForm_KWIL::ReportError(const QString& message) {
+    if (Environment.ShowError)
+        Environment.ShowError(message);
+    else
+        ShowErrorBox(message);
+}
+
+void TForm_KWIL::ShowFirstTime() {
+    if (ShownOnce)
+        return;
+    ShownOnce = true;
+    // Centred on the primary screen's work area, counted from the screen's own corner.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect work = screen->availableGeometry();
+    const QRect all = screen->virtualGeometry();
+    const QSize outer = frameGeometry().size();
+    const int x = std::max((work.width() - outer.width()) / 2, all.left());
+    const int y = std::max((work.height() - outer.height()) / 2, all.top());
+    move(x, y);
+    show();
+    raise();
+    activateWindow();
+}
+
+void TForm_KWIL::BringToFront() {
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+}
+
+void TForm_KWIL::HandleControlMessage(const ControlRecord& record) {
+    Guarded([&] {
+        switch (record.Message) {
+        case MSG_TIMER_END:
+            MsgTimerEnd(record);
+            break;
+        case MSG_TIMER_STOP:
+            MsgTimerStop(record);
+            break;
+        case MSG_TIMER_RESTART:
+            MsgTimerRestart(record);
+            break;
+        default:
+            break;
+        }
+    });
+}
+
+void TForm_KWIL::MsgTimerEnd(const ControlRecord& record) {
+    if (record.WParam == 1 && record.LParam == 1)
+        CloseDialog();
+}
+
+void TForm_KWIL::MsgTimerStop(const ControlRecord& record) {
+    if (record.WParam == 1 && record.LParam == 1 && TimerMain->Enabled())
+        StopCountdown();
+}
+
+void TForm_KWIL::MsgTimerRestart(const ControlRecord& record) {
+    if (record.WParam == 1 && record.LParam == 1 && !TimerMain->Enabled())
+        RestartCountdown();
+}
+
+void TForm_KWIL::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        FormDblClick(this);
+}
+
+void TForm_KWIL::resizeEvent(QResizeEvent*) {
+    ArrangeComponents();
+}
+
+void TForm_KWIL::closeEvent(QCloseEvent* event) {
+    // The window system's close request ends the program the same way as a double-click.
+    event->ignore();
+    Guarded([this] { CloseDialog(); });
+}
+
+void TForm_KWIL::ArrangeComponents() {
+    const int timeHeight = LabelTime->LineHeight();
+    const int upperHeight = height() - (timeHeight + 2 * TimeMargin);
+    LabelTime->setGeometry(TimeMargin, height() - TimeMargin - timeHeight, width() - 2 * TimeMargin,
+                           timeHeight);
+    ImageIcon->setGeometry(0, 0, IconAreaWidth, upperHeight);
+    LabelMessage->setGeometry(IconAreaWidth, 0, width() - IconAreaWidth, upperHeight);
+}
+
+void TForm_KWIL::ApplyColors() {
+    const QPalette desktop = QApplication::palette();
+    const QColor background = ResolveColor(WindowColor, desktop);
+    QPalette own = palette();
+    own.setColor(QPalette::Window, background);
+    setPalette(own);
+    for (PaintedLabel* label : {LabelTime, LabelMessage})
+        label->SetBackground(background);
+    LabelTime->SetTextColor(ResolveColor(TimeFont.Color, desktop));
+    LabelMessage->SetTextColor(ResolveColor(MessageFont.Color, desktop));
+}
+
+void TForm_KWIL::ApplyFont(LabelRole label) {
+    const LabelFont& spec = FontOf(label);
+    QFont font(spec.Name);
+    if (label == LabelRole::Time)
+        font.setStyleHint(QFont::TypeWriter); // a monospace stand-in where the family is missing
+    // A negative height is the character height without leading, as Qt's pixel size is.
+    const int pixels = spec.Height == INT_MIN ? INT_MAX : std::abs(spec.Height);
+    font.setPixelSize(pixels != 0 ? std::min(pixels, LargestFontPixels) : 13);
+    font.setBold(spec.Style.Bold);
+    font.setItalic(spec.Style.Italic);
+    font.setUnderline(spec.Style.Underline);
+    font.setStrikeOut(spec.Style.StrikeOut);
+    LabelOf(label)->setFont(font);
+    LabelOf(label)->SetTextColor(ResolveColor(spec.Color, QApplication::palette()));
+    ArrangeComponents();
+}
+
+TForm_KWIL::LabelFont& TForm_KWIL::FontOf(LabelRole label) {
+    return label == LabelRole::Time ? TimeFont : MessageFont;
+}
+
+const TForm_KWIL::LabelFont& TForm_KWIL::FontOf(LabelRole label) const {
+    return label == LabelRole::Time ? TimeFont : MessageFont;
+}
+
+PaintedLabel* TForm_KWIL::LabelOf(LabelRole label) const {
+    return label == LabelRole::Time ? LabelTime : LabelMessage;
+}
+
+// Window geometry as the settings keep it: the position of the window and the size of its
+// client area (a window manager adds its frame only once the window is mapped).
+int TForm_KWIL::Left() const {
+    return pos().x();
+}
+void TForm_KWIL::SetLeft(int value) {
+    move(value, pos().y());
+}
+int TForm_KWIL::Top() const {
+    return pos().y();
+}
+void TForm_KWIL::SetTop(int value) {
+    move(pos().x(), value);
+}
+int TForm_KWIL::Width() const {
+    return width();
+}
+void TForm_KWIL::SetWidth(int value) {
+    resize(value, height());
+}
+int TForm_KWIL::Height() const {
+    return height();
+}
+void TForm_KWIL::SetHeight(int value) {
+    resize(width(), value);
+}
+
+void TForm_KWIL::SetColor(ColorValue value) {
+    WindowColor = value;
+    ApplyColors();
+}
+
+QString TForm_KWIL::Title() const {
+    return windowTitle();
+}
+void TForm_KWIL::SetTitle(const QString& value) {
+    setWindowTitle(value);
+}
+QString TForm_KWIL::Message() const {
+    return LabelMessage->Text();
+}
+void TForm_KWIL::SetMessage(const QString& value) {
+    LabelMessage->SetText(value);
+}
+
+void TForm_KWIL::SetIconIndex(qint32 index) {
+    struct StockIcon {
+        QStyle::StandardPixmap Pixmap;
+        const char* Name;
+    };
+    static constexpr StockIcon Table[] = {
+        {QStyle::SP_TitleBarMenuButton, "application"},
+        {QStyle::SP_MessageBoxCritical, "error"},
+        {QStyle::SP_MessageBoxQuestion, "question"},
+        {QStyle::SP_MessageBoxWarning, "warning"},
+        {QStyle::SP_MessageBoxInformation, "information"},
+        {QStyle::SP_ComputerIcon, "system"},
+        {QStyle::SP_MessageBoxWarning, "warning"},
+        {QStyle::SP_MessageBoxCritical, "error"},
+    };
+    if (quint32(index) >= std::size(Table))
+        return;
+    const StockIcon& stock = Table[index];
+    ImageIcon->SetIcon(style()->standardIcon(stock.Pixmap), QString::fromLatin1(stock.Name));
+}
+
+QString TForm_KWIL::FontName(LabelRole label) const {
+    return FontOf(label).Name;
+}
+
+void TForm_KWIL::SetFontName(LabelRole label, const QString& value) {
+    if (value.isEmpty())
+        return; // an empty name leaves the font as it is
+    FontOf(label).Name = value;
+    ApplyFont(label);
+}
+
+int TForm_KWIL::FontSize(LabelRole label) const {
+    return -MulDiv(FontOf(label).Height, PointsPerInch, DesktopDpi);
+}
+
+void TForm_KWIL::SetFontSize(LabelRole label, int points) {
+    FontOf(label).Height = -MulDiv(points, DesktopDpi, PointsPerInch);
+    ApplyFont(label);
+}
+
+quint8 TForm_KWIL::FontCharset(LabelRole label) const {
+    return FontOf(label).Charset;
+}
+void TForm_KWIL::SetFontCharset(LabelRole label, quint8 value) {
+    FontOf(label).Charset = value;
+}
+ColorValue TForm_KWIL::FontColor(LabelRole label) const {
+    return FontOf(label).Color;
+}
+
+void TForm_KWIL::SetFontColor(LabelRole label, ColorValue value) {
+    FontOf(label).Color = value;
+    ApplyFont(label);
+}
+
+FontStyles TForm_KWIL::FontStyle(LabelRole label) const {
+    return FontOf(label).Style;
+}
+
+void TForm_KWIL::SetFontStyle(LabelRole label, const FontStyles& value) {
+    FontOf(label).Style = value;
+    ApplyFont(label);
+}
+
+quint32 TForm_KWIL::BeepInterval() const {
+    return TimerBeep->Interval();
+}
+void TForm_KWIL::SetBeepInterval(quint32 value) {
+    TimerBeep->SetInterval(value);
+}

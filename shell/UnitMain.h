@@ -1,0 +1,134 @@
+#pragma once
+
+#include "config/DialogProperties.h"
+#include "config/SettingsFile.h"
+#include "core/CountdownClock.h"
+#include "core/TonePlayer.h"
+#include "shell/DialogEnvironment.h"
+
+#include <QStringList>
+#include <QWidget>
+#include <memory>
+
+class IconView;
+class PaintedLabel;
+class ToneOutput;
+class WindowTimer;
+struct ControlRecord;
+
+// The countdown dialog: icon, message and remaining time in a small always-on-top window.
+// The countdown arithmetic, the tone player, the settings file and the start-up options live
+// in plain classes; this class wires them to widgets and timers.
+class TForm_KWIL : public QWidget, public DialogProperties {
+    Q_OBJECT
+    DialogEnvironment Environment; // first, as the members below are made from it
+
+public:
+    explicit TForm_KWIL(DialogEnvironment environment = {});
+    ~TForm_KWIL() override;
+
+    PaintedLabel* LabelTime;
+    PaintedLabel* LabelMessage;
+    WindowTimer* TimerBeep;
+    IconView* ImageIcon;
+    WindowTimer* TimerMain;
+    CountdownClock Clock;
+    std::unique_ptr<QStringList> BeepList;
+
+    void StartCountdown();
+    void StopCountdown();
+    void RestartCountdown();
+    qint32 ElapsedSeconds() const { return Clock.ElapsedSeconds(); }
+    void ShowTime(qint32 seconds);
+    void CloseDialog();
+    void ReportError(const QString& message);
+    // Centres the window on the primary screen's work area and shows it; once only.
+    void ShowFirstTime();
+
+    void HandleControlMessage(const ControlRecord& record);
+    void MsgTimerEnd(const ControlRecord& record);
+    void MsgTimerStop(const ControlRecord& record);
+    void MsgTimerRestart(const ControlRecord& record);
+    // Raises and activates the window, as a second start asks.
+    void BringToFront();
+
+    int CloseRequests() const { return CloseRequestCount; }
+
+    // DialogProperties: what setting.ini and the start-up options read and set.
+    int Left() const override;
+    void SetLeft(int value) override;
+    int Top() const override;
+    void SetTop(int value) override;
+    int Width() const override;
+    void SetWidth(int value) override;
+    int Height() const override;
+    void SetHeight(int value) override;
+    ColorValue Color() const override { return WindowColor; }
+    void SetColor(ColorValue value) override;
+    QString Title() const override;
+    void SetTitle(const QString& value) override;
+    QString Message() const override;
+    void SetMessage(const QString& value) override;
+    void SetIconIndex(qint32 index) override;
+    QString FontName(LabelRole label) const override;
+    void SetFontName(LabelRole label, const QString& value) override;
+    int FontSize(LabelRole label) const override;
+    void SetFontSize(LabelRole label, int points) override;
+    quint8 FontCharset(LabelRole label) const override;
+    void SetFontCharset(LabelRole label, quint8 value) override;
+    ColorValue FontColor(LabelRole label) const override;
+    void SetFontColor(LabelRole label, ColorValue value) override;
+    FontStyles FontStyle(LabelRole label) const override;
+    void SetFontStyle(LabelRole label, const FontStyles& value) override;
+    qint32 TotalSeconds() const override { return Clock.TotalSeconds; }
+    void SetTotalSeconds(qint32 value) override { Clock.TotalSeconds = value; }
+    qint32 BeepStartSeconds() const override { return Clock.BeepStartSeconds; }
+    void SetBeepStartSeconds(qint32 value) override { Clock.BeepStartSeconds = value; }
+    quint32 BeepInterval() const override;
+    void SetBeepInterval(quint32 value) override;
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // A label font as the settings describe it: the family as configured, the height in the
+    // desktop's pixels (negative: character height without leading), charset, colour, styles.
+    struct LabelFont {
+        QString Name;
+        int Height = 0;
+        quint8 Charset = 0;
+        ColorValue Color = 0;
+        FontStyles Style;
+    };
+
+    void FormCreate(QObject* sender);
+    void FormDblClick(QObject* sender);
+    void FormDestroy(QObject* sender);
+    void TimerMainTimer(QObject* sender);
+    void TimerBeepTimer(QObject* sender);
+    void LoadSettings();
+    void SaveSettings();
+    void ApplyStartupOptions();
+    void LoadBeepList();
+
+    // Runs a handler, handing any error that leaves it to ReportError.
+    template <typename Handler> void Guarded(Handler&& handler);
+
+    LabelFont& FontOf(LabelRole label);
+    const LabelFont& FontOf(LabelRole label) const;
+    PaintedLabel* LabelOf(LabelRole label) const;
+    void ApplyFont(LabelRole label);
+    void ApplyColors();
+    void ArrangeComponents();
+
+    std::unique_ptr<ToneOutput> OwnTones;
+    TonePlayer Player;
+    SettingsFile Settings;
+    LabelFont MessageFont;
+    LabelFont TimeFont;
+    ColorValue WindowColor;
+    bool ShownOnce = false;
+    int CloseRequestCount = 0;
+};
