@@ -25,9 +25,15 @@ signals:
     void RecordReceived(const ControlRecord& record);
 
 private:
+    class Peer;
+
     void AcceptPending();
+    void ServePeer(int fd);
+    void ReadPeer(Peer* peer);
+    void ClosePeer(Peer* peer);
 
     QByteArray SocketPath;
     int ListenFd = -1;
     QSocketNotifier* ListenNotifier = nullptr;
+    int PeerCount = 0;
 };

@@ -23,6 +23,7 @@ signals:
 
 private:
     void Arm();
+    void StartStep();
     void OnStep();
 
     QTimer* Timer;

@@ -1,0 +1,141 @@
+#include "config/IniDocument.h"
+
+#include "config/IntegerText.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <utility>
+
+namespace {
+
+// Blanks, tabs and every other control character count as space at the ends of a line.
+QStringView TrimControls(QStringView text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin].unicode() <= 0x20)
+        ++begin;
+    while (end > begin && text[end - 1].unicode() <= 0x20)
+        --end;
+    return text.sliced(begin, end - begin);
+}
+
+bool SameName(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseSensitive) == 0 || a.toUpper() == b.toUpper();
+}
+
+bool IsKeyLine(const QString& text) {
+    return text.contains(u'=');
+}
+
+// No file, or a directory, is an empty document; anything else must be read, and a file that
+// is there but cannot be opened raises the file-open error.
+bool NothingToRead(const QString& path) {
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return errno == ENOENT || errno == ENOTDIR;
+    return S_ISDIR(status.st_mode);
+}
+
+} // namespace
+
+IniDocument IniDocument::Open(const QString& path) {
+    IniDocument document;
+    document.Path = path;
+    if (NothingToRead(path))
+        return document;
+
+    const TextFileContent content = LoadTextFile(path);
+    document.FileEncoding = content.Encoding;
+    document.ReadLossless = content.Lossless;
+
+    for (const QString& rawLine : content.Lines) {
+        const QStringView line = TrimControls(rawLine);
+        if (line.isEmpty() || line.front() == u';')
+            continue;
+        if (line.front() == u'[' && line.back() == u']') {
+            document.Sections.append(
+                {TrimControls(line.sliced(1, line.size() - 2)).toString(), {}});
+            continue;
+        }
+        if (document.Sections.isEmpty())
+            continue;
+        Line entry;
+        const qsizetype equals = line.indexOf(u'=');
+        if (equals < 0) {
+            entry.Text = line.toString();
+        } else {
+            entry.Key = TrimControls(line.first(equals)).toString();
+            entry.Text = entry.Key + u'=' + TrimControls(line.sliced(equals + 1)).toString();
+        }
+        document.Sections.back().Lines.append(entry);
+    }
+    return document;
+}
+
+const IniDocument::Section* IniDocument::FindSection(const QString& name) const {
+    for (auto section = Sections.crbegin(); section != Sections.crend(); ++section) {
+        if (SameName(section->Name, name))
+            return &*section;
+    }
+    return nullptr;
+}
+
+IniDocument::Section* IniDocument::FindSection(const QString& name) {
+    return const_cast<Section*>(std::as_const(*this).FindSection(name));
+}
+
+QString IniDocument::ReadString(const QString& section, const QString& key,
+                                const QString& fallback) const {
+    const Section* found = FindSection(section);
+    if (!found)
+        return fallback;
+    for (auto line = found->Lines.crbegin(); line != found->Lines.crend(); ++line) {
+        if (IsKeyLine(line->Text) && SameName(line->Key, key))
+            return line->Text.mid(line->Key.size() + 1);
+    }
+    return fallback;
+}
+
+qint32 IniDocument::ReadInteger(const QString& section, const QString& key, qint32 fallback) const {
+    QString text = ReadString(section, key, QString());
+    if (text.size() >= 3 && (text.startsWith(u"0x") || text.startsWith(u"0X")))
+        text.replace(0, 2, u'$');
+    return IntegerTextOr(text, fallback);
+}
+
+void IniDocument::WriteString(const QString& section, const QString& key, const QString& value) {
+    Section* found = FindSection(section);
+    if (!found) {
+        Sections.append({section, {}});
+        found = &Sections.back();
+    }
+    const Line entry{key, key + u'=' + value};
+    for (auto line = found->Lines.rbegin(); line != found->Lines.rend(); ++line) {
+        if (IsKeyLine(line->Text) && SameName(line->Key, key)) {
+            *line = entry;
+            return;
+        }
+    }
+    found->Lines.append(entry);
+}
+
+void IniDocument::WriteInteger(const QString& section, const QString& key, qint32 value) {
+    WriteString(section, key, QString::number(value));
+}
+
+QStringList IniDocument::Lines() const {
+    QStringList lines;
+    for (const Section& section : Sections) {
+        lines.append(u'[' + section.Name + u']');
+        for (const Line& line : section.Lines)
+            lines.append(line.Text);
+        lines.append(QString());
+    }
+    return lines;
+}
+
+void IniDocument::UpdateFile() const {
+    SaveTextFile(Path, Lines(), FileEncoding);
+}

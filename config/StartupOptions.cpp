@@ -1,0 +1,37 @@
+#include "config/StartupOptions.h"
+
+#include "config/DialogProperties.h"
+#include "config/IntegerText.h"
+#include "config/LineBreakEscape.h"
+
+#include <optional>
+
+namespace {
+
+// The text after the option's name, when the argument starts with it (letter case exact) and
+// goes on past it: a bare "time=" sets nothing.
+std::optional<QStringView> OptionValue(QStringView argument, QStringView name) {
+    if (argument.size() <= name.size() || !argument.startsWith(name))
+        return std::nullopt;
+    return argument.sliced(name.size());
+}
+
+} // namespace
+
+void ApplyStartupOptions(const QStringList& arguments, DialogProperties& dialog) {
+    for (qsizetype index = 1; index < arguments.size(); ++index) {
+        const QStringView argument = arguments[index];
+        if (const auto value = OptionValue(argument, u"caption=")) {
+            dialog.SetTitle(value->toString());
+        } else if (const auto value = OptionValue(argument, u"message=")) {
+            dialog.SetMessage(DecodeLineBreaks(*value));
+        } else if (const auto value = OptionValue(argument, u"time=")) {
+            dialog.SetTotalSeconds(IntegerTextOr(*value, 1801));
+        } else if (const auto value = OptionValue(argument, u"icon=")) {
+            // Only one character counts: the icon table has single-digit indices.
+            dialog.SetIconIndex(IntegerTextOr(value->first(1), 4));
+        } else if (const auto value = OptionValue(argument, u"beepstart=")) {
+            dialog.SetBeepStartSeconds(IntegerTextOr(*value, 30));
+        }
+    }
+}

@@ -1,0 +1,284 @@
+#include "config/TextFile.h"
+
+#include "platform/AppError.h"
+#include "platform/ErrorMessages.h"
+#include "platform/LocaleCodec.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Closes a descriptor on every way out.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd = -1) : Fd(fd) {}
+    ~FileDescriptor() { Close(); }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    int Get() const { return Fd; }
+    void Reset(int fd) {
+        Close();
+        Fd = fd;
+    }
+    // Returns close()'s result so that a writer can see a late write failure.
+    int Close() {
+        const int fd = Fd;
+        Fd = -1;
+        return fd < 0 ? 0 : ::close(fd);
+    }
+
+private:
+    int Fd;
+};
+
+QByteArray ReadWholeFile(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    FileDescriptor file(::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (file.Get() < 0)
+        throw FileOpenError(path, errno);
+    struct stat status {};
+    if (::fstat(file.Get(), &status) != 0)
+        throw FileOpenError(path, errno);
+    if (S_ISDIR(status.st_mode))
+        throw FileOpenError(path, EISDIR);
+
+    QByteArray bytes;
+    if (S_ISREG(status.st_mode) && status.st_size > 0)
+        bytes.reserve(status.st_size);
+    char buffer[65536];
+    for (;;) {
+        const ssize_t count = ::read(file.Get(), buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            throw FileOpenError(path, errno);
+        if (count == 0)
+            break;
+        bytes.append(buffer, count);
+    }
+    return bytes;
+}
+
+// Code units are taken as they are, unpaired surrogates included. An odd last byte is half a
+// unit, no character, and is dropped without counting as a loss.
+QString DecodeUtf16(QByteArrayView bytes, bool bigEndian) {
+    QString text(bytes.size() / 2, Qt::Uninitialized);
+    char16_t* unit = reinterpret_cast<char16_t*>(text.data());
+    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) {
+        const auto first = static_cast<unsigned char>(bytes[i]);
+        const auto second = static_cast<unsigned char>(bytes[i + 1]);
+        *unit++ = bigEndian ? char16_t(first << 8 | second) : char16_t(second << 8 | first);
+    }
+    return text;
+}
+
+QByteArray EncodeUtf16(QStringView text, bool bigEndian) {
+    QByteArray bytes;
+    bytes.reserve(2 + text.size() * 2);
+    bytes.append(bigEndian ? "\xFE\xFF" : "\xFF\xFE", 2);
+    for (const QChar c : text) {
+        const char high = static_cast<char>(c.unicode() >> 8);
+        const char low = static_cast<char>(c.unicode() & 0xFF);
+        bytes.append(bigEndian ? high : low);
+        bytes.append(bigEndian ? low : high);
+    }
+    return bytes;
+}
+
+// Cuts at CR, LF and CR LF; a NUL ends the text. Returns false when a NUL cut something off.
+bool CutLines(QStringView text, QStringList& lines) {
+    qsizetype pos = 0;
+    while (pos < text.size()) {
+        if (text[pos] == u'\0')
+            return false;
+        qsizetype end = pos;
+        while (end < text.size() && text[end] != u'\r' && text[end] != u'\n' && text[end] != u'\0')
+            ++end;
+        lines.append(text.sliced(pos, end - pos).toString());
+        pos = end;
+        if (pos < text.size() && text[pos] == u'\r') {
+            ++pos;
+            if (pos < text.size() && text[pos] == u'\n')
+                ++pos;
+        } else if (pos < text.size() && text[pos] == u'\n') {
+            ++pos;
+        }
+    }
+    return true;
+}
+
+// The file a save should replace: a symbolic link is followed so that the link stays a link.
+QByteArray ResolveLinks(const QByteArray& path) {
+    QByteArray current = path;
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat status {};
+        if (::lstat(current.constData(), &status) != 0 || !S_ISLNK(status.st_mode))
+            return current;
+        QByteArray target(PATH_MAX, Qt::Uninitialized);
+        const ssize_t length = ::readlink(current.constData(), target.data(), target.size());
+        if (length < 0 || length >= target.size())
+            return current;
+        target.truncate(length);
+        if (!target.startsWith('/')) {
+            const qsizetype slash = current.lastIndexOf('/');
+            target.prepend(slash < 0 ? QByteArray() : current.left(slash + 1));
+        }
+        current = target;
+    }
+    return current; // a loop: let open() report ELOOP
+}
+
+// A fresh name beside the target, so that the rename stays within one file system.
+QByteArray TemporaryName(const QByteArray& target) {
+    static std::atomic<unsigned> counter{0};
+    static thread_local std::mt19937 random{std::random_device{}()};
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray directory = slash < 0 ? QByteArray() : target.left(slash + 1);
+    const QByteArray base = target.mid(slash + 1);
+    return directory + '.' + base + ".tmp-" + QByteArray::number(::getpid()) + '-' +
+           QByteArray::number(counter++) + '-' + QByteArray::number(random(), 36);
+}
+
+bool WriteAll(int fd, QByteArrayView bytes) {
+    const char* data = bytes.data();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t count = ::write(fd, data, static_cast<size_t>(left));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return false;
+        data += count;
+        left -= count;
+    }
+    return true;
+}
+
+void SyncDirectoryOf(const QByteArray& path) {
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray directory = slash < 0 ? QByteArray(".") : path.left(slash + 1);
+    FileDescriptor fd(::open(directory.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.Get() >= 0)
+        ::fsync(fd.Get()); // the data is safe already; this only makes the new name durable
+}
+
+} // namespace
+
+TextFileContent LoadTextFile(const QString& path) {
+    const QByteArray bytes = ReadWholeFile(path);
+    const QByteArrayView all(bytes);
+
+    TextFileContent content;
+    QString text;
+    if (all.startsWith("\xFF\xFE")) {
+        content.Encoding = TextEncoding::Utf16LE;
+        text = DecodeUtf16(all.sliced(2), false);
+    } else if (all.startsWith("\xFE\xFF")) {
+        content.Encoding = TextEncoding::Utf16BE;
+        text = DecodeUtf16(all.sliced(2), true);
+    } else if (all.startsWith("\xEF\xBB\xBF")) {
+        content.Encoding = TextEncoding::Utf8;
+        // Qt's decoder replaces bad sequences; any replacement means the file is not UTF-8 and
+        // the whole text is dropped. A second mark after the first one is text.
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless |
+                                                         QStringConverter::Flag::ConvertInitialBom);
+        text = decoder.decode(all.sliced(3));
+        if (decoder.hasError()) {
+            text.clear();
+            content.Lossless = false;
+        }
+    } else {
+        DecodedText decoded = DecodeLocaleText(all);
+        text = std::move(decoded.Text);
+        content.Lossless = decoded.Lossless;
+    }
+
+    if (!CutLines(text, content.Lines))
+        content.Lossless = false;
+    return content;
+}
+
+// The new content goes to a temporary file beside the target and is renamed over it only once
+// it is complete and synced, so a failed save leaves the old file as it was. A failing rename
+// is reported as the file-create error: the new file could not be put in place.
+void SaveTextFile(const QString& path, const QStringList& lines, TextEncoding encoding) {
+    QString text;
+    qsizetype length = 0;
+    for (const QString& line : lines)
+        length += line.size() + 2;
+    text.reserve(length);
+    for (const QString& line : lines) {
+        text += line;
+        text += u"\r\n";
+    }
+
+    QByteArray bytes;
+    switch (encoding) {
+    case TextEncoding::Utf16LE:
+        bytes = EncodeUtf16(text, false);
+        break;
+    case TextEncoding::Utf16BE:
+        bytes = EncodeUtf16(text, true);
+        break;
+    case TextEncoding::Utf8:
+        bytes = QByteArray("\xEF\xBB\xBF") + text.toUtf8(); // a lone surrogate becomes '?'
+        break;
+    case TextEncoding::Locale:
+        bytes = EncodeLocaleText(text);
+        break;
+    }
+
+    const QByteArray target = ResolveLinks(QFile::encodeName(path));
+    struct stat old {};
+    const bool existed = ::stat(target.constData(), &old) == 0;
+    if (!existed && errno != ENOENT)
+        throw FileCreateError(path, errno); // a link loop, an unreachable directory, ...
+    if (existed) {
+        if (S_ISDIR(old.st_mode))
+            throw FileCreateError(path, EISDIR);
+        // Replacing by rename would get past a read-only file; creating it anew would not.
+        if (::access(target.constData(), W_OK) != 0)
+            throw FileCreateError(path, errno);
+    }
+
+    QByteArray temporary;
+    FileDescriptor file;
+    for (int attempt = 0; file.Get() < 0; ++attempt) {
+        temporary = TemporaryName(target);
+        // 0666 lets the umask (and a default ACL) decide a new file's permissions.
+        file.Reset(::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
+                          0666));
+        if (file.Get() < 0 && (errno != EEXIST || attempt == 100))
+            throw FileCreateError(path, errno);
+    }
+
+    if (existed) {
+        // Owner first: a change of owner may clear the set-id bits that fchmod then restores.
+        // Only root may give a file away, so a refusal here is expected and harmless.
+        [[maybe_unused]] const int chownResult = ::fchown(file.Get(), old.st_uid, old.st_gid);
+        if (::fchmod(file.Get(), old.st_mode & 07777) != 0) {
+            ::unlink(temporary.constData());
+            throw WriteError();
+        }
+    }
+    if (!WriteAll(file.Get(), bytes) || ::fsync(file.Get()) != 0 || file.Close() != 0) {
+        ::unlink(temporary.constData());
+        throw WriteError();
+    }
+    if (::rename(temporary.constData(), target.constData()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.constData());
+        throw FileCreateError(path, error);
+    }
+    SyncDirectoryOf(target);
+}

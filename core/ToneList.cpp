@@ -1,0 +1,16 @@
+#include "core/ToneList.h"
+
+#include "config/IntegerText.h"
+
+std::optional<Tone> ParseToneLine(QStringView line) {
+    const qsizetype comma = line.indexOf(u',');
+    if (comma < 0)
+        return std::nullopt;
+    constexpr qint32 fallback = 100;
+    return Tone{IntegerTextOr(line.first(comma), fallback),
+                IntegerTextOr(line.sliced(comma + 1), fallback)};
+}
+
+bool IsPlayable(const Tone& tone) {
+    return tone.Frequency >= 37 && tone.Frequency <= 32767 && tone.Duration >= 0;
+}

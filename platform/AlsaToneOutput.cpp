@@ -1,0 +1,106 @@
+#include "platform/AlsaToneOutput.h"
+
+#include <QLoggingCategory>
+#include <QScopeGuard>
+#include <algorithm>
+#include <alsa/asoundlib.h>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace {
+
+// Debug lines only when asked for (QT_LOGGING_RULES): a missing device is no news.
+Q_LOGGING_CATEGORY(ToneLog, "tindravel.tone", QtInfoMsg)
+
+constexpr quint32 SampleRate = 48000;
+constexpr quint32 MinFrequencyHz = 37;
+constexpr quint32 MaxFrequencyHz = 32767;
+constexpr unsigned LatencyUs = 50000;
+constexpr quint64 FadeFrames = SampleRate / 200; // 5 ms: long enough to avoid clicks
+constexpr double Amplitude = 0.5 * std::numeric_limits<qint16>::max();
+
+// ALSA reports its errors on stderr by default; a missing device is normal for this program.
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void SilenceAlsaErrors() {
+    static const bool installed = [] {
+        snd_lib_error_set_handler(&IgnoreAlsaError);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+// Sample `frame` of the tone, faded in and out linearly at its two ends.
+qint16 ToneSample(quint64 frame, quint64 totalFrames, quint32 frequencyHz) {
+    const quint64 fade = std::min(FadeFrames, totalFrames / 2);
+    double gain = 1.0;
+    if (fade > 0) {
+        const quint64 fromEdge = std::min(frame, totalFrames - 1 - frame);
+        if (fromEdge < fade)
+            gain = double(fromEdge) / double(fade);
+    }
+    // The phase in whole sample-rate units is exact in 64 bits even for the longest tones, so
+    // the pitch does not drift.
+    const quint64 phaseUnits = (frame * frequencyHz) % SampleRate;
+    const double phase = 2.0 * std::numbers::pi * double(phaseUnits) / double(SampleRate);
+    return qint16(std::lround(Amplitude * gain * std::sin(phase)));
+}
+
+bool WriteFrames(snd_pcm_t* pcm, const qint16* frames, snd_pcm_uframes_t count) {
+    while (count > 0) {
+        snd_pcm_sframes_t written = snd_pcm_writei(pcm, frames, count);
+        if (written < 0) {
+            const int recovered = snd_pcm_recover(pcm, int(written), 1);
+            if (recovered < 0) {
+                qCDebug(ToneLog) << "tone write failed:" << snd_strerror(recovered);
+                return false;
+            }
+            continue;
+        }
+        frames += written;
+        count -= snd_pcm_uframes_t(written);
+    }
+    return true;
+}
+
+} // namespace
+
+void AlsaToneOutput::Play(quint32 frequencyHz, quint32 durationMs) {
+    // Durations beyond INT_MAX were negative numbers in the tone list.
+    if (frequencyHz < MinFrequencyHz || frequencyHz > MaxFrequencyHz || durationMs == 0 ||
+        durationMs > quint32(std::numeric_limits<qint32>::max()))
+        return;
+
+    SilenceAlsaErrors();
+    snd_pcm_t* pcm = nullptr;
+    int error = snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0);
+    if (error < 0) {
+        qCDebug(ToneLog) << "no tone device:" << snd_strerror(error);
+        return;
+    }
+    const auto closePcm = qScopeGuard([pcm] { snd_pcm_close(pcm); });
+
+    error = snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1,
+                               SampleRate, 1, LatencyUs);
+    if (error < 0) {
+        qCDebug(ToneLog) << "tone device refused S16 mono 48 kHz:" << snd_strerror(error);
+        return;
+    }
+
+    // Generated a chunk at a time: a long tone must not need its whole length in memory.
+    const quint64 totalFrames = quint64(durationMs) * (SampleRate / 1000);
+    std::array<qint16, 2048> chunk;
+    for (quint64 done = 0; done < totalFrames;) {
+        const quint64 count = std::min<quint64>(chunk.size(), totalFrames - done);
+        for (quint64 i = 0; i < count; ++i)
+            chunk[i] = ToneSample(done + i, totalFrames, frequencyHz);
+        if (!WriteFrames(pcm, chunk.data(), snd_pcm_uframes_t(count)))
+            return;
+        done += count;
+    }
+    error = snd_pcm_drain(pcm);
+    if (error < 0)
+        qCDebug(ToneLog) << "tone drain failed:" << snd_strerror(error);
+}

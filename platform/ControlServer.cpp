@@ -1,0 +1,199 @@
+#include "platform/ControlServer.h"
+
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+// A second start sends a few records and hangs up at once. Anything beyond these bounds is not
+// a second start, and is cut off before it can cost the dialog descriptors, memory or time.
+constexpr int MaxPeers = 32;
+constexpr int MaxPeerRecords = 64;
+constexpr qsizetype MaxPeerBytes = 4096;
+constexpr int PeerSilenceMs = 2000;
+constexpr int ListenBacklog = 64;
+constexpr int AcceptRetryMs = 100;
+static_assert((MaxPeerBytes + 1) % ControlRecordSize != 0);
+
+} // namespace
+
+// One accepted connection: its descriptor, its notifier and the bytes of a record not yet whole.
+class ControlServer::Peer : public QObject {
+public:
+    Peer(int fd, ControlServer* server)
+        : QObject(server), Fd(fd), Notifier(new QSocketNotifier(fd, QSocketNotifier::Read, this)),
+          SilenceTimer(new QTimer(this)) {
+        SilenceTimer->setSingleShot(true);
+        SilenceTimer->setInterval(PeerSilenceMs);
+    }
+
+    ~Peer() override { Close(); }
+
+    void Close() {
+        if (Fd < 0)
+            return;
+        // The notifier lets go of the descriptor before the descriptor goes.
+        Notifier->setEnabled(false);
+        SilenceTimer->stop();
+        ::close(Fd);
+        Fd = -1;
+    }
+
+    int Fd;
+    QSocketNotifier* Notifier;
+    QTimer* SilenceTimer;
+    QByteArray Pending;
+    qsizetype BytesReceived = 0;
+    int RecordsDelivered = 0;
+};
+
+ControlServer::ControlServer(const QByteArray& socketPath, QObject* parent)
+    : QObject(parent), SocketPath(socketPath) {}
+
+ControlServer::~ControlServer() {
+    // Peers close their own descriptors as children; the listening socket goes here, and with
+    // it the socket file, so a later start finds no dialog instead of a dead socket.
+    if (ListenFd < 0)
+        return;
+    delete ListenNotifier;
+    ListenNotifier = nullptr;
+    ::close(ListenFd);
+    ::unlink(SocketPath.constData());
+}
+
+bool ControlServer::Listen() {
+    if (ListenFd >= 0)
+        return true;
+
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (SocketPath.isEmpty() || SocketPath.contains('\0') ||
+        static_cast<size_t>(SocketPath.size()) >= sizeof(address.sun_path))
+        return false;
+    std::memcpy(address.sun_path, SocketPath.constData(), SocketPath.size());
+
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+
+    // A socket file left behind by a crashed dialog would make bind fail. Only the holder of
+    // the instance lock gets here, so nobody else is listening on it.
+    ::unlink(SocketPath.constData());
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return false;
+    }
+    if (::chmod(SocketPath.constData(), 0600) != 0 || ::listen(fd, ListenBacklog) != 0) {
+        ::close(fd);
+        ::unlink(SocketPath.constData());
+        return false;
+    }
+
+    ListenFd = fd;
+    ListenNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(ListenNotifier, &QSocketNotifier::activated, this, &ControlServer::AcceptPending);
+    return true;
+}
+
+void ControlServer::AcceptPending() {
+    const QPointer<ControlServer> alive(this);
+    while (alive && ListenFd >= 0) {
+        const int fd = ::accept4(ListenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK)
+                return;
+            // Out of descriptors or memory: the notifier would fire again at once and spin, so
+            // pause it and let the backlog wait a moment.
+            ListenNotifier->setEnabled(false);
+            QTimer::singleShot(AcceptRetryMs, this, [this] {
+                if (ListenNotifier != nullptr)
+                    ListenNotifier->setEnabled(true);
+            });
+            return;
+        }
+
+        ucred credentials{};
+        socklen_t length = sizeof credentials;
+        const bool sameUser =
+            ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 &&
+            length == sizeof credentials && credentials.uid == ::geteuid();
+        if (!sameUser || PeerCount >= MaxPeers) {
+            ::close(fd);
+            continue;
+        }
+        ServePeer(fd);
+    }
+}
+
+void ControlServer::ServePeer(int fd) {
+    Peer* peer = new Peer(fd, this);
+    ++PeerCount;
+    connect(peer->Notifier, &QSocketNotifier::activated, this, [this, peer] { ReadPeer(peer); });
+    connect(peer->SilenceTimer, &QTimer::timeout, this, [this, peer] { ClosePeer(peer); });
+    peer->SilenceTimer->start();
+    emit PeerConnected();
+}
+
+void ControlServer::ReadPeer(Peer* peer) {
+    const QPointer<Peer> alive(peer);
+    char chunk[512];
+    while (peer->Fd >= 0) {
+        // One byte past the limit is enough to know the peer went over it.
+        const qsizetype room = MaxPeerBytes - peer->BytesReceived + 1;
+        const ssize_t count =
+            ::recv(peer->Fd, chunk, std::min<qsizetype>(sizeof chunk, room), MSG_DONTWAIT);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return;
+        if (count <= 0) {
+            ClosePeer(peer);
+            return;
+        }
+
+        // The one byte past the limit cannot complete a record (see the static_assert above).
+        peer->BytesReceived += count;
+        const bool overLimit = peer->BytesReceived > MaxPeerBytes;
+        peer->Pending.append(chunk, count);
+        const QList<ControlRecord> records = TakeControlRecords(peer->Pending);
+
+        // A receiver may run a nested event loop; this peer must not be read again meanwhile,
+        // or later records could overtake earlier ones, nor time out while it waits.
+        peer->Notifier->setEnabled(false);
+        peer->SilenceTimer->stop();
+        for (const ControlRecord& record : records) {
+            if (peer->RecordsDelivered >= MaxPeerRecords)
+                break;
+            ++peer->RecordsDelivered;
+            emit RecordReceived(record);
+            if (!alive || peer->Fd < 0)
+                return;
+        }
+        if (overLimit || peer->RecordsDelivered >= MaxPeerRecords) {
+            ClosePeer(peer);
+            return;
+        }
+        peer->Notifier->setEnabled(true);
+        peer->SilenceTimer->start();
+    }
+}
+
+void ControlServer::ClosePeer(Peer* peer) {
+    if (peer->Fd < 0)
+        return;
+    peer->Close();
+    --PeerCount;
+    // Deferred: this may run inside the peer's own notifier or timer signal.
+    peer->deleteLater();
+}

@@ -1,0 +1,26 @@
+#include "platform/InstanceLock.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+InstanceLock::Result InstanceLock::TryAcquire(const QByteArray& lockPath) {
+    const int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return Result::Failed;
+
+    int outcome = 0;
+    do {
+        outcome = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (outcome != 0 && errno == EINTR);
+    if (outcome != 0) {
+        const int error = errno;
+        ::close(fd);
+        return error == EWOULDBLOCK ? Result::HeldByOther : Result::Failed;
+    }
+
+    // The descriptor is deliberately never closed: the lock must last as long as the process,
+    // and the kernel drops it when the process ends, however it ends.
+    return Result::Acquired;
+}

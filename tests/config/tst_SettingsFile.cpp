@@ -1,0 +1,522 @@
+#include "config/SettingsFile.h"
+
+#include "FakeDialog.h"
+#include "platform/AppError.h"
+
+#include <QFile>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <clocale>
+#include <memory>
+
+namespace {
+
+// What a first start writes when there is no file: the fake's design values, the fixed
+// defaults, every section followed by one empty line.
+const QString DesignFile = QStringLiteral("[window]\r\n"
+                                          "left=0\r\n"
+                                          "top=0\r\n"
+                                          "width=332\r\n"
+                                          "height=154\r\n"
+                                          "color=clBtnFace\r\n"
+                                          "title=TindRavel\r\n"
+                                          "message=message\r\n"
+                                          "\r\n"
+                                          "[icon]\r\n"
+                                          "index=4\r\n"
+                                          "\r\n"
+                                          "[message]\r\n"
+                                          "fontname=MS UI Gothic\r\n"
+                                          "fontsize=22\r\n"
+                                          "fontcharset=128\r\n"
+                                          "fontcolor=clWindowText\r\n"
+                                          "fontstyle=0000\r\n"
+                                          "\r\n"
+                                          "[time]\r\n"
+                                          "fontname=Lucida Console\r\n"
+                                          "fontsize=20\r\n"
+                                          "fontcharset=0\r\n"
+                                          "fontcolor=clWindowText\r\n"
+                                          "fontstyle=0000\r\n"
+                                          "\r\n"
+                                          "[timer]\r\n"
+                                          "time=180\r\n"
+                                          "beep_start=30\r\n"
+                                          "beep_interval=5000\r\n"
+                                          "\r\n");
+
+// The calls Load makes on the fake when the file holds nothing, in reading order.
+const QStringList DesignLoadCalls = {
+    "SetLeft(0)",
+    "SetTop(0)",
+    "SetWidth(332)",
+    "SetHeight(154)",
+    "SetColor($FF00000F)",
+    "SetTitle(TindRavel)",
+    "SetMessage(message)",
+    "SetIconIndex(4)",
+    "SetFontName(Message,MS UI Gothic)",
+    "SetFontSize(Message,22)",
+    "SetFontCharset(Message,128)",
+    "SetFontColor(Message,$FF000008)",
+    "SetFontStyle(Message,0000)",
+    "SetFontName(Time,Lucida Console)",
+    "SetFontSize(Time,20)",
+    "SetFontCharset(Time,0)",
+    "SetFontColor(Time,$FF000008)",
+    "SetFontStyle(Time,0000)",
+    "SetTotalSeconds(180)",
+    "SetBeepStartSeconds(30)",
+    "SetBeepInterval(5000)",
+};
+
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray ReadBytes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+// The lines of one section of a saved ASCII file, up to the next header.
+QStringList SectionLines(const QString& text, const QString& section) {
+    QStringList lines;
+    bool inside = false;
+    for (const QString& line : text.split(QStringLiteral("\r\n"))) {
+        if (line.startsWith(u'['))
+            inside = line == u'[' + section + u']';
+        else if (inside && !line.isEmpty())
+            lines.append(line);
+    }
+    return lines;
+}
+
+} // namespace
+
+class TestSettingsFile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void missingFileAppliesDefaultsAndSavesAllKeys();
+    void missingFileKeepsCurrentValuesWhereTheyAreTheDefault();
+    void readsAndWritesBack_data();
+    void readsAndWritesBack();
+    void savesCurrentValuesThatReadBackTheSame();
+    void capitalisedNamesFound();
+    void unknownSectionsAndKeysKept();
+    void badColourStopsReading_data();
+    void badColourStopsReading();
+    void keysAfterBadColourKeepStoredText();
+    void saveWithoutLoadWritesOnlyGeometry_data();
+    void saveWithoutLoadWritesOnlyGeometry();
+    void fileNotReadWholeLeftUntouched_data();
+    void fileNotReadWholeLeftUntouched();
+    void fileNotReadWholeCountsAsNeverRead();
+    void keepsEncodingAndMark_data();
+    void keepsEncodingAndMark();
+
+private:
+    QString SettingPath() const { return Dir->filePath(QStringLiteral("setting.ini")); }
+
+    std::unique_ptr<QTemporaryDir> Dir;
+};
+
+void TestSettingsFile::initTestCase() {
+    // Files without a mark are in the locale's character set; pin it to UTF-8.
+    QVERIFY(std::setlocale(LC_ALL, "C.UTF-8"));
+}
+
+void TestSettingsFile::init() {
+    Dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(Dir->isValid());
+}
+
+void TestSettingsFile::missingFileAppliesDefaultsAndSavesAllKeys() {
+    FakeDialog dialog;
+    SettingsFile settings(SettingPath());
+    settings.Load(dialog);
+    QCOMPARE(dialog.Calls, DesignLoadCalls);
+    QVERIFY(!QFile::exists(SettingPath()));
+
+    settings.Save(dialog);
+    QCOMPARE(ReadBytes(SettingPath()), DesignFile.toUtf8());
+}
+
+void TestSettingsFile::missingFileKeepsCurrentValuesWhereTheyAreTheDefault() {
+    FakeDialog dialog;
+    dialog.Values.Left = 40;
+    dialog.Values.Color = 0x00FF8000;
+    dialog.Values.TimeFont.Name = QStringLiteral("DejaVu Sans Mono");
+    dialog.Values.TimeFont.Size = 30;
+    dialog.Values.Title = QStringLiteral("Before");
+    dialog.Values.MessageFont.Style.Bold = true;
+    dialog.Values.TotalSeconds = 99;
+    dialog.Values.BeepInterval = 1;
+
+    SettingsFile(SettingPath()).Load(dialog);
+
+    QCOMPARE(dialog.Values.Left, 40);
+    QCOMPARE(dialog.Values.Color, ColorValue(0x00FF8000));
+    QCOMPARE(dialog.Values.TimeFont.Name, QStringLiteral("DejaVu Sans Mono"));
+    QCOMPARE(dialog.Values.TimeFont.Size, 30);
+    // Fixed defaults replace whatever the dialog held.
+    QCOMPARE(dialog.Values.Title, QStringLiteral("TindRavel"));
+    QVERIFY(dialog.Values.MessageFont.Style == FontStyles{});
+    QCOMPARE(dialog.Values.TotalSeconds, 180);
+    QCOMPARE(dialog.Values.BeepInterval, 5000u);
+}
+
+void TestSettingsFile::readsAndWritesBack_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("call");    // what Load applies
+    QTest::addColumn<QString>("section"); // where Save writes it
+    QTest::addColumn<QString>("savedLine");
+
+    QTest::newRow("time hexadecimal")
+        << QByteArray("[timer]\r\ntime=0x3C\r\n") << "SetTotalSeconds(60)"
+        << "timer"
+        << "time=60";
+    QTest::newRow("time 1e3") << QByteArray("[timer]\r\ntime=1e3\r\n") << "SetTotalSeconds(180)"
+                              << "timer"
+                              << "time=180";
+    QTest::newRow("time empty") << QByteArray("[timer]\r\ntime=\r\n") << "SetTotalSeconds(180)"
+                                << "timer"
+                                << "time=180";
+    QTest::newRow("time absent") << QByteArray("[timer]\r\nbeep_start=7\r\n")
+                                 << "SetTotalSeconds(180)"
+                                 << "timer"
+                                 << "time=180";
+    QTest::newRow("beep_start") << QByteArray("[timer]\r\nbeep_start=7\r\n")
+                                << "SetBeepStartSeconds(7)"
+                                << "timer"
+                                << "beep_start=7";
+    QTest::newRow("beep_interval -1")
+        << QByteArray("[timer]\r\nbeep_interval=-1\r\n") << "SetBeepInterval(4294967295)"
+        << "timer"
+        << "beep_interval=-1";
+    QTest::newRow("colour name in lower case")
+        << QByteArray("[window]\r\ncolor=clbtnface\r\n") << "SetColor($FF00000F)"
+        << "window"
+        << "color=clBtnFace";
+    QTest::newRow("colour number with a name")
+        << QByteArray("[window]\r\ncolor=255\r\n") << "SetColor($000000FF)"
+        << "window"
+        << "color=clRed";
+    QTest::newRow("colour number without a name")
+        << QByteArray("[window]\r\ncolor=16744448\r\n") << "SetColor($00FF8000)"
+        << "window"
+        << "color=$00FF8000";
+    QTest::newRow("font colour") << QByteArray("[time]\r\nfontcolor=$000000FF\r\n")
+                                 << "SetFontColor(Time,$000000FF)"
+                                 << "time"
+                                 << "fontcolor=clRed";
+    QTest::newRow("fontcharset 384")
+        << QByteArray("[time]\r\nfontcharset=384\r\n") << "SetFontCharset(Time,128)"
+        << "time"
+        << "fontcharset=128";
+    QTest::newRow("fontcharset -1")
+        << QByteArray("[message]\r\nfontcharset=-1\r\n") << "SetFontCharset(Message,255)"
+        << "message"
+        << "fontcharset=255";
+    QTest::newRow("fontsize") << QByteArray("[time]\r\nfontsize=36\r\n") << "SetFontSize(Time,36)"
+                              << "time"
+                              << "fontsize=36";
+    QTest::newRow("fontstyle of one character")
+        << QByteArray("[message]\r\nfontstyle=1\r\n") << "SetFontStyle(Message,0000)"
+        << "message"
+        << "fontstyle=0000";
+    QTest::newRow("fontstyle 1111")
+        << QByteArray("[message]\r\nfontstyle=1111\r\n") << "SetFontStyle(Message,1111)"
+        << "message"
+        << "fontstyle=1111";
+    QTest::newRow("fontstyle 0101")
+        << QByteArray("[time]\r\nfontstyle=0101\r\n") << "SetFontStyle(Time,0101)"
+        << "time"
+        << "fontstyle=0101";
+    QTest::newRow("fontstyle with blanks")
+        << QByteArray("[time]\r\nfontstyle=  1010  \r\n") << "SetFontStyle(Time,1010)"
+        << "time"
+        << "fontstyle=1010";
+    QTest::newRow("fontname") << QByteArray("[time]\r\nfontname=DejaVu Sans Mono\r\n")
+                              << "SetFontName(Time,DejaVu Sans Mono)"
+                              << "time"
+                              << "fontname=DejaVu Sans Mono";
+    QTest::newRow("fontname empty")
+        << QByteArray("[message]\r\nfontname=\r\n") << "SetFontName(Message,)"
+        << "message"
+        << "fontname=MS UI Gothic";
+    QTest::newRow("index 2") << QByteArray("[icon]\r\nindex=2\r\n") << "SetIconIndex(2)"
+                             << "icon"
+                             << "index=4";
+    QTest::newRow("title empty") << QByteArray("[window]\r\ntitle=\r\n") << "SetTitle()"
+                                 << "window"
+                                 << "title=";
+    QTest::newRow("title with blanks")
+        << QByteArray("[window]\r\ntitle=  Tea  \r\n") << "SetTitle(Tea)"
+        << "window"
+        << "title=Tea";
+    QTest::newRow("message empty") << QByteArray("[window]\r\nmessage=\r\n") << "SetMessage()"
+                                   << "window"
+                                   << "message=";
+    QTest::newRow("message of two lines")
+        << QByteArray("[window]\r\nmessage=Tea<br>time\r\n") << "SetMessage(Tea\r\ntime)"
+        << "window"
+        << "message=Tea<br>time";
+}
+
+void TestSettingsFile::readsAndWritesBack() {
+    QFETCH(QByteArray, file);
+    QFETCH(QString, call);
+    QFETCH(QString, section);
+    QFETCH(QString, savedLine);
+
+    WriteBytes(SettingPath(), file);
+    FakeDialog dialog;
+    SettingsFile settings(SettingPath());
+    settings.Load(dialog);
+    QCOMPARE(dialog.Calls.size(), DesignLoadCalls.size());
+    QVERIFY2(dialog.Calls.contains(call), qPrintable(dialog.Calls.join(u' ')));
+
+    settings.Save(dialog);
+    const QStringList saved = SectionLines(QString::fromUtf8(ReadBytes(SettingPath())), section);
+    QVERIFY2(saved.contains(savedLine), qPrintable(saved.join(u' ')));
+}
+
+void TestSettingsFile::savesCurrentValuesThatReadBackTheSame() {
+    FakeDialog dialog;
+    SettingsFile settings(SettingPath());
+    settings.Load(dialog);
+    // What start-up options and the user may change during a run.
+    dialog.SetTitle(QStringLiteral("Tea"));
+    dialog.SetMessage(QStringLiteral("Tea\r\ntime"));
+    dialog.SetIconIndex(2);
+    dialog.SetTotalSeconds(240);
+    dialog.SetBeepStartSeconds(-3);
+    dialog.SetBeepInterval(4294967295u);
+    dialog.SetFontStyle(LabelRole::Message, FontStyles{true, false, true, false});
+    dialog.SetFontColor(LabelRole::Time, 0x00FF8000);
+    dialog.SetWidth(500);
+    settings.Save(dialog);
+
+    QString expected = DesignFile;
+    expected.replace(QStringLiteral("width=332"), QStringLiteral("width=500"))
+        .replace(QStringLiteral("title=TindRavel"), QStringLiteral("title=Tea"))
+        .replace(QStringLiteral("message=message"), QStringLiteral("message=Tea<br>time"))
+        .replace(QStringLiteral("fontstyle=0000\r\n\r\n[time]"),
+                 QStringLiteral("fontstyle=1010\r\n\r\n[time]"))
+        .replace(QStringLiteral("fontcolor=clWindowText\r\nfontstyle=0000\r\n\r\n[timer]"),
+                 QStringLiteral("fontcolor=$00FF8000\r\nfontstyle=0000\r\n\r\n[timer]"))
+        .replace(QStringLiteral("time=180"), QStringLiteral("time=240"))
+        .replace(QStringLiteral("beep_start=30"), QStringLiteral("beep_start=-3"))
+        .replace(QStringLiteral("beep_interval=5000"), QStringLiteral("beep_interval=-1"));
+    QCOMPARE(QString::fromUtf8(ReadBytes(SettingPath())), expected);
+
+    FakeDialog next;
+    SettingsFile(SettingPath()).Load(next);
+    QCOMPARE(next.Values.Title, QStringLiteral("Tea"));
+    QCOMPARE(next.Values.Message, QStringLiteral("Tea\r\ntime"));
+    QCOMPARE(next.Values.IconIndex, 4);
+    QCOMPARE(next.Values.TotalSeconds, 240);
+    QCOMPARE(next.Values.BeepStartSeconds, -3);
+    QCOMPARE(next.Values.BeepInterval, 4294967295u);
+    QCOMPARE(FakeDialog::StyleFlags(next.Values.MessageFont.Style), QStringLiteral("1010"));
+    QCOMPARE(next.Values.TimeFont.Color, ColorValue(0x00FF8000));
+    QCOMPARE(next.Values.Width, 500);
+}
+
+void TestSettingsFile::capitalisedNamesFound() {
+    WriteBytes(SettingPath(), "[Window]\r\nLEFT=25\r\n");
+    FakeDialog dialog;
+    SettingsFile settings(SettingPath());
+    settings.Load(dialog);
+    QCOMPARE(dialog.Values.Left, 25);
+
+    settings.Save(dialog);
+    QString expected = DesignFile;
+    expected.replace(QStringLiteral("[window]\r\nleft=0"), QStringLiteral("[Window]\r\nleft=25"));
+    QCOMPARE(QString::fromUtf8(ReadBytes(SettingPath())), expected);
+}
+
+void TestSettingsFile::unknownSectionsAndKeysKept() {
+    WriteBytes(SettingPath(),
+               "[extra]\r\nfoo=bar\r\n[window]\r\nzoom=2\r\nleft=5\r\nnot a key\r\n");
+    FakeDialog dialog;
+    SettingsFile settings(SettingPath());
+    settings.Load(dialog);
+    settings.Save(dialog);
+
+    QString expected = DesignFile;
+    expected.replace(QStringLiteral("[window]\r\nleft=0\r\n"),
+                     QStringLiteral("[window]\r\nzoom=2\r\nleft=5\r\nnot a key\r\n"));
+    expected.prepend(QStringLiteral("[extra]\r\nfoo=bar\r\n\r\n"));
+    QCOMPARE(QString::fromUtf8(ReadBytes(SettingPath())), expected);
+}
+
+void TestSettingsFile::badColourStopsReading_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<int>("keysApplied"); // the keys before the bad one
+
+    QTest::newRow("window colour word") << QByteArray("[window]\r\ncolor=red\r\n")
+                                        << QStringLiteral("''red'' は整数ではありません") << 4;
+    QTest::newRow("window colour empty")
+        << QByteArray("[window]\r\ncolor=\r\n") << QStringLiteral("'''' は整数ではありません") << 4;
+    QTest::newRow("message font colour beyond 32 bits")
+        << QByteArray("[message]\r\nfontcolor=$1FFFFFFFF\r\n")
+        << QStringLiteral("''$1FFFFFFFF'' は整数ではありません") << 11;
+    QTest::newRow("time font colour word")
+        << QByteArray("[time]\r\nfontcolor=clNone!\r\n")
+        << QStringLiteral("''clNone!'' は整数ではありません") << 16;
+}
+
+void TestSettingsFile::badColourStopsReading() {
+    QFETCH(QByteArray, file);
+    QFETCH(QString, error);
+    QFETCH(int, keysApplied);
+
+    WriteBytes(SettingPath(), file);
+    FakeDialog dialog;
+    try {
+        SettingsFile(SettingPath()).Load(dialog);
+        QFAIL("Load did not raise the conversion error");
+    } catch (const AppError& raised) {
+        QCOMPARE(raised.Message(), error);
+    }
+    QCOMPARE(dialog.Calls, DesignLoadCalls.first(keysApplied));
+}
+
+void TestSettingsFile::keysAfterBadColourKeepStoredText() {
+    const QByteArray stored = "[window]\r\nleft=1\r\ncolor=red\r\ntitle=Mine\r\n\r\n"
+                              "[timer]\r\ntime=600\r\n";
+    WriteBytes(SettingPath(), stored);
+    FakeDialog dialog;
+    SettingsFile settings(SettingPath());
+    QVERIFY_THROWS_EXCEPTION(AppError, settings.Load(dialog));
+    QCOMPARE(dialog.Values.Left, 1);
+    dialog.Values.Left = 77; // moved by the user
+
+    settings.Save(dialog);
+    QCOMPARE(ReadBytes(SettingPath()),
+             QByteArray("[window]\r\nleft=77\r\ncolor=red\r\ntitle=Mine\r\n"
+                        "top=0\r\nwidth=332\r\nheight=154\r\n\r\n"
+                        "[timer]\r\ntime=600\r\n\r\n"));
+}
+
+void TestSettingsFile::saveWithoutLoadWritesOnlyGeometry_data() {
+    QTest::addColumn<bool>("fileExists");
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QByteArray>("saved");
+
+    QTest::newRow("no file") << false << QByteArray()
+                             << QByteArray("[window]\r\nleft=0\r\ntop=0\r\nwidth=332\r\n"
+                                           "height=154\r\n\r\n");
+    QTest::newRow("stored settings")
+        << true
+        << QByteArray("[window]\r\nleft=10\r\ntop=20\r\nwidth=300\r\nheight=100\r\n"
+                      "color=clRed\r\ntitle=Mine\r\nmessage=a<br>b\r\n\r\n[icon]\r\nindex=2\r\n"
+                      "\r\n[time]\r\nfontname=Mono\r\n\r\n[timer]\r\ntime=600\r\n"
+                      "beep_start=10\r\n")
+        << QByteArray("[window]\r\nleft=0\r\ntop=0\r\nwidth=332\r\nheight=154\r\n"
+                      "color=clRed\r\ntitle=Mine\r\nmessage=a<br>b\r\n\r\n[icon]\r\nindex=2\r\n"
+                      "\r\n[time]\r\nfontname=Mono\r\n\r\n[timer]\r\ntime=600\r\n"
+                      "beep_start=10\r\n\r\n");
+}
+
+void TestSettingsFile::saveWithoutLoadWritesOnlyGeometry() {
+    // As when the tone list failed to load and the settings were never read.
+    QFETCH(bool, fileExists);
+    QFETCH(QByteArray, stored);
+    QFETCH(QByteArray, saved);
+
+    if (fileExists)
+        WriteBytes(SettingPath(), stored);
+    FakeDialog dialog;
+    SettingsFile(SettingPath()).Save(dialog);
+    QCOMPARE(ReadBytes(SettingPath()), saved);
+}
+
+void TestSettingsFile::fileNotReadWholeLeftUntouched_data() {
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QString>("title"); // as Load applies it
+    QByteArray invalidUtf8("\xEF\xBB\xBF[window]\r\ntitle=Mine\xFF\r\n[timer]\r\ntime=600\r\n");
+    QByteArray cutByNul("[window]\r\ntitle=Mine\r\n");
+    cutByNul.append('\0').append("[timer]\r\ntime=600\r\n");
+
+    QTest::newRow("invalid UTF-8 after a mark") << invalidUtf8 << QStringLiteral("TindRavel");
+    QTest::newRow("NUL in the middle") << cutByNul << QStringLiteral("Mine");
+}
+
+void TestSettingsFile::fileNotReadWholeLeftUntouched() {
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, title);
+
+    WriteBytes(SettingPath(), stored);
+    FakeDialog dialog;
+    SettingsFile settings(SettingPath());
+    settings.Load(dialog);
+    QCOMPARE(dialog.Values.Title, title);
+    QCOMPARE(dialog.Values.TotalSeconds, 180); // after the readable part
+    dialog.Values.Left = 77;
+
+    settings.Save(dialog);
+    QCOMPARE(ReadBytes(SettingPath()), stored);
+}
+
+void TestSettingsFile::fileNotReadWholeCountsAsNeverRead() {
+    WriteBytes(SettingPath(), "\xEF\xBB\xBF[window]\r\ntitle=\xC3\r\n");
+    FakeDialog dialog;
+    SettingsFile settings(SettingPath());
+    settings.Load(dialog);
+    // Mended by hand while the dialog runs: the defaults it holds were still never read.
+    WriteBytes(SettingPath(), "[window]\r\ntitle=Mine\r\n[timer]\r\ntime=600\r\n");
+
+    settings.Save(dialog);
+    QCOMPARE(ReadBytes(SettingPath()),
+             QByteArray("[window]\r\ntitle=Mine\r\nleft=0\r\ntop=0\r\nwidth=332\r\nheight=154\r\n"
+                        "\r\n[timer]\r\ntime=600\r\n\r\n"));
+}
+
+void TestSettingsFile::keepsEncodingAndMark_data() {
+    QTest::addColumn<QByteArray>("mark");
+    QTest::addColumn<int>("encoding"); // QStringConverter::Encoding
+
+    QTest::newRow("UTF-16 LE") << QByteArray("\xFF\xFE") << int(QStringConverter::Utf16LE);
+    QTest::newRow("UTF-16 BE") << QByteArray("\xFE\xFF") << int(QStringConverter::Utf16BE);
+    QTest::newRow("UTF-8 with mark") << QByteArray("\xEF\xBB\xBF") << int(QStringConverter::Utf8);
+}
+
+void TestSettingsFile::keepsEncodingAndMark() {
+    QFETCH(QByteArray, mark);
+    QFETCH(int, encoding);
+    auto encode = [&](const QString& text) {
+        QStringEncoder encoder(static_cast<QStringConverter::Encoding>(encoding));
+        return QByteArray(encoder(text));
+    };
+
+    WriteBytes(SettingPath(), mark + encode(QStringLiteral("[window]\r\ntitle=お茶の時間\r\n")));
+    FakeDialog dialog;
+    SettingsFile settings(SettingPath());
+    settings.Load(dialog);
+    QCOMPARE(dialog.Values.Title, QStringLiteral("お茶の時間"));
+
+    settings.Save(dialog);
+    QString expected = DesignFile;
+    // The stored title keeps its place; the other keys follow it.
+    expected.remove(QStringLiteral("title=TindRavel\r\n"))
+        .replace(QStringLiteral("[window]\r\n"),
+                 QStringLiteral("[window]\r\ntitle=お茶の時間\r\n"));
+    QCOMPARE(ReadBytes(SettingPath()), mark + encode(expected));
+}
+
+QTEST_GUILESS_MAIN(TestSettingsFile)
+#include "tst_SettingsFile.moc"

@@ -1,0 +1,161 @@
+#include "platform/AlsaToneOutput.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+#include <algorithm>
+#include <cstdlib>
+
+// ALSA's file plugin stands in for the sound card: the "default" PCM writes the raw samples into
+// a file and feeds a null device, so the test hears exactly what Play produced.
+class TestAlsaToneOutput : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void WritesSineOfFrequencyAndDuration_data();
+    void WritesSineOfFrequencyAndDuration();
+    void FadesInAndOut();
+    void IgnoresTonesItCannotPlay_data();
+    void IgnoresTonesItCannotPlay();
+
+private:
+    QList<qint16> CapturedSamples();
+
+    QTemporaryDir Dir;
+    QString CapturePath;
+};
+
+void TestAlsaToneOutput::initTestCase() {
+    QVERIFY(Dir.isValid());
+    CapturePath = Dir.filePath(QStringLiteral("out.raw"));
+    // Self-contained: the system configuration is not included, so nothing else can win.
+    const QByteArray config = "pcm.!default {\n"
+                              "    type file\n"
+                              "    slave.pcm { type null }\n"
+                              "    file \"" +
+                              QFile::encodeName(CapturePath) +
+                              "\"\n"
+                              "    format \"raw\"\n"
+                              "}\n";
+    const QString configPath = Dir.filePath(QStringLiteral("asound.conf"));
+    QFile configFile(configPath);
+    QVERIFY(configFile.open(QIODevice::WriteOnly));
+    QCOMPARE(configFile.write(config), config.size());
+    configFile.close();
+    // ALSA reads this once, at its first use in the process.
+    qputenv("ALSA_CONFIG_PATH", QFile::encodeName(configPath));
+}
+
+void TestAlsaToneOutput::init() {
+    QFile::remove(CapturePath);
+}
+
+QList<qint16> TestAlsaToneOutput::CapturedSamples() {
+    QFile file(CapturePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    QList<qint16> samples;
+    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
+        samples.append(qFromLittleEndian<qint16>(bytes.constData() + i));
+    return samples;
+}
+
+namespace {
+
+// Sign changes, ignoring samples that are exactly zero.
+int CountZeroCrossings(const QList<qint16>& samples) {
+    int crossings = 0;
+    int lastSign = 0;
+    for (qint16 sample : samples) {
+        const int sign = (sample > 0) - (sample < 0);
+        if (sign == 0)
+            continue;
+        if (lastSign != 0 && sign != lastSign)
+            ++crossings;
+        lastSign = sign;
+    }
+    return crossings;
+}
+
+int PeakOf(const QList<qint16>& samples) {
+    int peak = 0;
+    for (qint16 sample : samples)
+        peak = std::max(peak, std::abs(int(sample)));
+    return peak;
+}
+
+} // namespace
+
+void TestAlsaToneOutput::WritesSineOfFrequencyAndDuration_data() {
+    QTest::addColumn<quint32>("frequency");
+    QTest::addColumn<quint32>("duration");
+
+    QTest::newRow("440 Hz, 100 ms") << 440u << 100u;
+    QTest::newRow("1000 Hz, 250 ms") << 1000u << 250u;
+    QTest::newRow("lowest, 1 s") << 37u << 1000u;
+    QTest::newRow("3 kHz, 7 ms") << 3000u << 7u;
+}
+
+void TestAlsaToneOutput::WritesSineOfFrequencyAndDuration() {
+    QFETCH(quint32, frequency);
+    QFETCH(quint32, duration);
+
+    AlsaToneOutput output;
+    output.Play(frequency, duration);
+
+    const QList<qint16> samples = CapturedSamples();
+    QCOMPARE(samples.size(), qsizetype(duration) * 48);
+    const int expectedCrossings = int(2 * frequency * duration / 1000);
+    const int crossings = CountZeroCrossings(samples);
+    QVERIFY2(std::abs(crossings - expectedCrossings) <= 4,
+             qPrintable(QStringLiteral("%1 crossings, expected about %2")
+                            .arg(crossings)
+                            .arg(expectedCrossings)));
+    // Loud enough to be heard, short of clipping.
+    const int peak = PeakOf(samples);
+    QVERIFY2(peak > 8000 && peak < 32767, qPrintable(QString::number(peak)));
+}
+
+void TestAlsaToneOutput::FadesInAndOut() {
+    AlsaToneOutput output;
+    output.Play(440, 100);
+    const QList<qint16> samples = CapturedSamples();
+    QCOMPARE(samples.size(), 4800);
+
+    const int peak = PeakOf(samples);
+    const int oneMs = 48;
+    QVERIFY(PeakOf(samples.first(oneMs)) < peak / 4);
+    QVERIFY(PeakOf(samples.last(oneMs)) < peak / 4);
+    QVERIFY(std::abs(int(samples.first())) < 100);
+    QVERIFY(std::abs(int(samples.last())) < 500);
+    // Past the fade the tone is at full strength.
+    QVERIFY(PeakOf(samples.mid(20 * oneMs, 10 * oneMs)) > peak * 9 / 10);
+}
+
+void TestAlsaToneOutput::IgnoresTonesItCannotPlay_data() {
+    QTest::addColumn<quint32>("frequency");
+    QTest::addColumn<quint32>("duration");
+
+    QTest::newRow("zero duration") << 440u << 0u;
+    QTest::newRow("below 37 Hz") << 36u << 100u;
+    QTest::newRow("zero frequency") << 0u << 100u;
+    QTest::newRow("above 32767 Hz") << 32768u << 100u;
+    QTest::newRow("negative frequency") << quint32(-440) << 100u;
+    QTest::newRow("negative duration") << 440u << quint32(-1);
+    QTest::newRow("most negative duration") << 440u << 0x80000000u;
+}
+
+void TestAlsaToneOutput::IgnoresTonesItCannotPlay() {
+    QFETCH(quint32, frequency);
+    QFETCH(quint32, duration);
+
+    AlsaToneOutput output;
+    output.Play(frequency, duration);
+    QVERIFY(!QFile::exists(CapturePath));
+}
+
+QTEST_GUILESS_MAIN(TestAlsaToneOutput)
+#include "tst_AlsaToneOutput.moc"

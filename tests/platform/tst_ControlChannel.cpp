@@ -1,0 +1,506 @@
+#include "platform/ControlClient.h"
+#include "platform/ControlServer.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+QDebug operator<<(QDebug debug, const ControlRecord& record) {
+    QDebugStateSaver saver(debug);
+    debug.nospace() << "ControlRecord(" << record.Message << ", " << record.WParam << ", "
+                    << record.LParam << ')';
+    return debug;
+}
+
+namespace {
+
+ControlRecord Record(quint32 message, quint32 wParam = 1, quint32 lParam = 1) {
+    return ControlRecord{message, wParam, lParam};
+}
+
+QList<ControlRecord> RecordsOf(const QSignalSpy& spy) {
+    QList<ControlRecord> records;
+    for (const QList<QVariant>& arguments : spy)
+        records.append(arguments.at(0).value<ControlRecord>());
+    return records;
+}
+
+sockaddr_un AddressOf(const QByteArray& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(),
+                std::min<size_t>(path.size(), sizeof address.sun_path - 1));
+    return address;
+}
+
+// A hand-driven connection, for peers that misbehave in ways the real client never does.
+class RawPeer {
+public:
+    RawPeer() = default;
+    RawPeer(const RawPeer&) = delete;
+    RawPeer& operator=(const RawPeer&) = delete;
+    ~RawPeer() { Close(); }
+
+    bool Connect(const QByteArray& path) {
+        Fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const sockaddr_un address = AddressOf(path);
+        return Fd >= 0 &&
+               ::connect(Fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    }
+
+    bool Send(const QByteArray& bytes) {
+        return ::send(Fd, bytes.constData(), bytes.size(), MSG_NOSIGNAL) == bytes.size();
+    }
+
+    void ShutdownWrite() { ::shutdown(Fd, SHUT_WR); }
+
+    // The server never writes, so anything readable means it hung up.
+    bool ClosedByServer() {
+        char byte = 0;
+        const ssize_t count = ::recv(Fd, &byte, 1, MSG_DONTWAIT);
+        return count == 0 || (count < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+    }
+
+    void Close() {
+        if (Fd >= 0)
+            ::close(Fd);
+        Fd = -1;
+    }
+
+    int Fd = -1;
+};
+
+// A socket file with nobody listening behind it, as a crashed dialog leaves it.
+bool MakeStaleSocket(const QByteArray& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const sockaddr_un address = AddressOf(path);
+    const bool bound =
+        fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return bound;
+}
+
+bool IsSocket(const QByteArray& path, mode_t* mode = nullptr) {
+    struct stat status {};
+    if (::lstat(path.constData(), &status) != 0)
+        return false;
+    if (mode != nullptr)
+        *mode = status.st_mode & 07777;
+    return S_ISSOCK(status.st_mode);
+}
+
+} // namespace
+
+class tst_ControlChannel : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void deliversInOrder_data();
+    void deliversInOrder();
+    void leftoverFileReplaced_data();
+    void leftoverFileReplaced();
+    void sendWithoutListener_data();
+    void sendWithoutListener();
+    void listenFails_data();
+    void listenFails();
+    void destructionRemovesSocket();
+
+    void silentPeerDoesNotBlock();
+    void partialRecordThenHangUp();
+    void recordSplitAcrossWrites();
+    void oversizedPeerDropped_data();
+    void oversizedPeerDropped();
+    void peerLimit();
+    void otherUserRejected();
+    void nestedEventLoopKeepsOrder();
+    void serverDeletedByReceiver();
+
+private:
+    std::unique_ptr<QTemporaryDir> Dir;
+    QByteArray SocketPath;
+};
+
+void tst_ControlChannel::init() {
+    Dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(Dir->isValid());
+    SocketPath = QFile::encodeName(Dir->filePath(QStringLiteral("control")));
+}
+
+void tst_ControlChannel::cleanup() {
+    Dir.reset();
+}
+
+void tst_ControlChannel::deliversInOrder_data() {
+    QTest::addColumn<QList<ControlRecord>>("sent");
+    QTest::addColumn<QList<ControlRecord>>("expected");
+
+    // A second start without control words still connects: that is what raises the dialog.
+    QTest::newRow("no records") << QList<ControlRecord>{} << QList<ControlRecord>{};
+    QTest::newRow("stop") << QList<ControlRecord>{Record(MSG_TIMER_STOP)}
+                          << QList<ControlRecord>{Record(MSG_TIMER_STOP)};
+    const QList<ControlRecord> sequence{Record(MSG_TIMER_STOP), Record(MSG_TIMER_RESTART),
+                                        Record(MSG_TIMER_STOP), Record(MSG_TIMER_END)};
+    QTest::newRow("sequence") << sequence << sequence;
+    QTest::newRow("unknown skipped, parameters as sent")
+        << QList<ControlRecord>{Record(2014), Record(MSG_TIMER_RESTART, 0, 2), Record(1)}
+        << QList<ControlRecord>{Record(MSG_TIMER_RESTART, 0, 2)};
+}
+
+void tst_ControlChannel::deliversInOrder() {
+    QFETCH(QList<ControlRecord>, sent);
+    QFETCH(QList<ControlRecord>, expected);
+
+    ControlServer server(SocketPath);
+    QVERIFY(server.Listen());
+    mode_t mode = 0;
+    QVERIFY(IsSocket(SocketPath, &mode));
+    QCOMPARE(mode, mode_t(0600));
+
+    QSignalSpy connected(&server, &ControlServer::PeerConnected);
+    QSignalSpy received(&server, &ControlServer::RecordReceived);
+    QVERIFY(SendControlRecords(SocketPath, sent));
+    QTRY_COMPARE(connected.count(), 1);
+    QTRY_COMPARE(received.count(), expected.size());
+    QTest::qWait(50);
+    QCOMPARE(RecordsOf(received), expected);
+    QCOMPARE(connected.count(), 1);
+}
+
+void tst_ControlChannel::leftoverFileReplaced_data() {
+    QTest::addColumn<bool>("socketFile");
+
+    QTest::newRow("stale socket") << true;
+    QTest::newRow("regular file") << false;
+}
+
+void tst_ControlChannel::leftoverFileReplaced() {
+    QFETCH(bool, socketFile);
+
+    if (socketFile) {
+        QVERIFY(MakeStaleSocket(SocketPath));
+        QVERIFY(IsSocket(SocketPath));
+    } else {
+        QFile file(QFile::decodeName(SocketPath));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(!SendControlRecords(SocketPath, {Record(MSG_TIMER_STOP)}));
+
+    ControlServer server(SocketPath);
+    QVERIFY(server.Listen());
+    QVERIFY(IsSocket(SocketPath));
+    QSignalSpy received(&server, &ControlServer::RecordReceived);
+    QVERIFY(SendControlRecords(SocketPath, {Record(MSG_TIMER_END)}));
+    QTRY_COMPARE(received.count(), 1);
+    QCOMPARE(RecordsOf(received), QList<ControlRecord>{Record(MSG_TIMER_END)});
+}
+
+void tst_ControlChannel::sendWithoutListener_data() {
+    QTest::addColumn<QByteArray>("kind");
+
+    QTest::newRow("no socket file") << QByteArray("missing");
+    QTest::newRow("stale socket, connection refused") << QByteArray("stale");
+    QTest::newRow("regular file") << QByteArray("file");
+    QTest::newRow("directory missing") << QByteArray("nodir");
+    QTest::newRow("path too long for a socket") << QByteArray("long");
+    QTest::newRow("empty path") << QByteArray("empty");
+}
+
+void tst_ControlChannel::sendWithoutListener() {
+    QFETCH(QByteArray, kind);
+
+    QByteArray path = SocketPath;
+    if (kind == "stale") {
+        QVERIFY(MakeStaleSocket(path));
+    } else if (kind == "file") {
+        QFile file(QFile::decodeName(path));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    } else if (kind == "nodir") {
+        path = QFile::encodeName(Dir->filePath(QStringLiteral("nodir/control")));
+    } else if (kind == "long") {
+        path =
+            QFile::encodeName(Dir->path()) + '/' + QByteArray(sizeof(sockaddr_un::sun_path), 'x');
+    } else if (kind == "empty") {
+        path.clear();
+    }
+    QVERIFY(!SendControlRecords(path, {Record(MSG_TIMER_STOP)}));
+    QVERIFY(!SendControlRecords(path, {}));
+}
+
+void tst_ControlChannel::listenFails_data() {
+    QTest::addColumn<QByteArray>("name");
+
+    QTest::newRow("directory missing") << QByteArray("nodir/control");
+    // sun_path holds 108 bytes with its terminating zero; a longer path would be cut short and
+    // bind to some other name.
+    QTest::newRow("path too long") << QByteArray(sizeof(sockaddr_un::sun_path), 'y');
+}
+
+void tst_ControlChannel::listenFails() {
+    QFETCH(QByteArray, name);
+
+    const QByteArray path = QFile::encodeName(Dir->path()) + '/' + name;
+    ControlServer server(path);
+    QVERIFY(!server.Listen());
+    QVERIFY(QDir(Dir->path()).isEmpty());
+}
+
+void tst_ControlChannel::destructionRemovesSocket() {
+    {
+        ControlServer server(SocketPath);
+        QVERIFY(server.Listen());
+        RawPeer peer;
+        QVERIFY(peer.Connect(SocketPath));
+        QSignalSpy connected(&server, &ControlServer::PeerConnected);
+        QTRY_COMPARE(connected.count(), 1);
+    }
+    QVERIFY(!QFile::exists(QFile::decodeName(SocketPath)));
+    QVERIFY(!SendControlRecords(SocketPath, {Record(MSG_TIMER_STOP)}));
+
+    // A server that never listened leaves an existing file alone.
+    QVERIFY(MakeStaleSocket(SocketPath));
+    { ControlServer idle(SocketPath); }
+    QVERIFY(IsSocket(SocketPath));
+}
+
+void tst_ControlChannel::silentPeerDoesNotBlock() {
+    ControlServer server(SocketPath);
+    QVERIFY(server.Listen());
+    QSignalSpy connected(&server, &ControlServer::PeerConnected);
+    QSignalSpy received(&server, &ControlServer::RecordReceived);
+
+    QElapsedTimer clock;
+    clock.start();
+    RawPeer silent;
+    QVERIFY(silent.Connect(SocketPath));
+    QTRY_COMPARE(connected.count(), 1);
+
+    QVERIFY(SendControlRecords(SocketPath, {Record(MSG_TIMER_STOP), Record(MSG_TIMER_RESTART)}));
+    QTRY_COMPARE(received.count(), 2);
+    QCOMPARE(RecordsOf(received),
+             (QList<ControlRecord>{Record(MSG_TIMER_STOP), Record(MSG_TIMER_RESTART)}));
+    QCOMPARE(connected.count(), 2);
+
+    // The silent one is hung up on once it has said nothing for a while, not before.
+    QVERIFY(!silent.ClosedByServer());
+    QTRY_VERIFY_WITH_TIMEOUT(silent.ClosedByServer(), 6000);
+    QVERIFY2(clock.elapsed() >= 1900, qPrintable(QString::number(clock.elapsed())));
+}
+
+void tst_ControlChannel::partialRecordThenHangUp() {
+    ControlServer server(SocketPath);
+    QVERIFY(server.Listen());
+    QSignalSpy connected(&server, &ControlServer::PeerConnected);
+    QSignalSpy received(&server, &ControlServer::RecordReceived);
+
+    RawPeer peer;
+    QVERIFY(peer.Connect(SocketPath));
+    QVERIFY(peer.Send(EncodeControlRecords({Record(MSG_TIMER_END)}).left(5)));
+    peer.ShutdownWrite();
+    QTRY_VERIFY(peer.ClosedByServer());
+    QTest::qWait(20);
+    QCOMPARE(connected.count(), 1);
+    QCOMPARE(received.count(), 0);
+}
+
+void tst_ControlChannel::recordSplitAcrossWrites() {
+    ControlServer server(SocketPath);
+    QVERIFY(server.Listen());
+    QSignalSpy received(&server, &ControlServer::RecordReceived);
+
+    const QByteArray bytes =
+        EncodeControlRecords({Record(MSG_TIMER_STOP), Record(MSG_TIMER_RESTART)});
+    RawPeer peer;
+    QVERIFY(peer.Connect(SocketPath));
+    QVERIFY(peer.Send(bytes.left(7)));
+    QTest::qWait(100);
+    QCOMPARE(received.count(), 0);
+    QVERIFY(!peer.ClosedByServer());
+
+    QVERIFY(peer.Send(bytes.mid(7, 10)));
+    QTRY_COMPARE(received.count(), 1);
+    QVERIFY(peer.Send(bytes.mid(17)));
+    QTRY_COMPARE(received.count(), 2);
+    QCOMPARE(RecordsOf(received),
+             (QList<ControlRecord>{Record(MSG_TIMER_STOP), Record(MSG_TIMER_RESTART)}));
+}
+
+void tst_ControlChannel::oversizedPeerDropped_data() {
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<int>("delivered");
+    QTest::addColumn<bool>("dropped");
+
+    const QByteArray unknown = QByteArray(ControlRecordSize, '\xff');
+    const QByteArray end = EncodeControlRecords({Record(MSG_TIMER_END)});
+    const QByteArray stop = EncodeControlRecords({Record(MSG_TIMER_STOP)});
+
+    QTest::newRow("8 KiB of garbage") << QByteArray(8192, '\xee') << 0 << true;
+    QTest::newRow("4096 bytes, record inside")
+        << unknown.repeated(340) + end + "1234" << 1 << false;
+    QTest::newRow("4097 bytes, record inside")
+        << unknown.repeated(340) + end + "12345" << 1 << true;
+    QTest::newRow("record across the limit") << unknown.repeated(341) + end << 0 << true;
+    QTest::newRow("63 records") << stop.repeated(63) << 63 << false;
+    QTest::newRow("64 records") << stop.repeated(64) << 64 << true;
+    QTest::newRow("100 records") << stop.repeated(100) << 64 << true;
+}
+
+void tst_ControlChannel::oversizedPeerDropped() {
+    QFETCH(QByteArray, payload);
+    QFETCH(int, delivered);
+    QFETCH(bool, dropped);
+
+    ControlServer server(SocketPath);
+    QVERIFY(server.Listen());
+    QSignalSpy received(&server, &ControlServer::RecordReceived);
+
+    RawPeer peer;
+    QVERIFY(peer.Connect(SocketPath));
+    QVERIFY(peer.Send(payload));
+    if (dropped) {
+        QTRY_VERIFY(peer.ClosedByServer());
+        QTest::qWait(20);
+    } else {
+        QTRY_COMPARE(received.count(), delivered);
+        QTest::qWait(50);
+        QVERIFY(!peer.ClosedByServer());
+    }
+    QCOMPARE(received.count(), delivered);
+
+    // The next second start is served as usual.
+    received.clear();
+    QVERIFY(SendControlRecords(SocketPath, {Record(MSG_TIMER_RESTART)}));
+    QTRY_COMPARE(received.count(), 1);
+    QCOMPARE(RecordsOf(received), QList<ControlRecord>{Record(MSG_TIMER_RESTART)});
+}
+
+void tst_ControlChannel::peerLimit() {
+    ControlServer server(SocketPath);
+    QVERIFY(server.Listen());
+    QSignalSpy connected(&server, &ControlServer::PeerConnected);
+    QSignalSpy received(&server, &ControlServer::RecordReceived);
+
+    constexpr int Held = 32;
+    std::array<RawPeer, Held + 8> peers;
+    for (RawPeer& peer : peers)
+        QVERIFY(peer.Connect(SocketPath));
+
+    // Connections are accepted in order; those beyond the limit are hung up on at once.
+    for (int i = Held; i < int(peers.size()); ++i)
+        QTRY_VERIFY2(peers[i].ClosedByServer(), qPrintable(QString::number(i)));
+    for (int i = 0; i < Held; ++i)
+        QVERIFY2(!peers[i].ClosedByServer(), qPrintable(QString::number(i)));
+    QCOMPARE(connected.count(), Held);
+
+    // A record from a peer over the limit is never read.
+    RawPeer extra;
+    QVERIFY(extra.Connect(SocketPath));
+    QVERIFY(extra.Send(EncodeControlRecords({Record(MSG_TIMER_END)})));
+    QTRY_VERIFY(extra.ClosedByServer());
+    QCOMPARE(received.count(), 0);
+
+    // Room frees up as held peers go away.
+    for (int i = 0; i < Held; ++i)
+        peers[i].Close();
+    QTest::qWait(200);
+    QVERIFY(SendControlRecords(SocketPath, {Record(MSG_TIMER_STOP)}));
+    QTRY_COMPARE(received.count(), 1);
+    QCOMPARE(connected.count(), Held + 1);
+}
+
+void tst_ControlChannel::otherUserRejected() {
+    if (::geteuid() != 0)
+        QSKIP("needs root to connect as another user");
+
+    ControlServer server(SocketPath);
+    QVERIFY(server.Listen());
+    // Open the path to everyone so that only the peer check stands in the way.
+    QCOMPARE(::chmod(QFile::encodeName(Dir->path()).constData(), 0711), 0);
+    QCOMPARE(::chmod(SocketPath.constData(), 0666), 0);
+    QSignalSpy connected(&server, &ControlServer::PeerConnected);
+    QSignalSpy received(&server, &ControlServer::RecordReceived);
+
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0)
+            ::_exit(3);
+        RawPeer peer;
+        if (!peer.Connect(SocketPath))
+            ::_exit(2);
+        // The server may hang up before this arrives; either way it must never be read.
+        peer.Send(EncodeControlRecords({Record(MSG_TIMER_END)}));
+        pollfd hangUp{peer.Fd, POLLIN, 0};
+        ::_exit(::poll(&hangUp, 1, 5000) == 1 && peer.ClosedByServer() ? 0 : 1);
+    }
+
+    int status = -1;
+    bool reaped = false;
+    QTRY_VERIFY_WITH_TIMEOUT(reaped || (reaped = ::waitpid(child, &status, WNOHANG) == child),
+                             8000);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QCOMPARE(connected.count(), 0);
+    QCOMPARE(received.count(), 0);
+}
+
+// The receiver may spin the event loop (the tone player does); records of one connection must
+// still arrive one after the other, none overtaking another.
+void tst_ControlChannel::nestedEventLoopKeepsOrder() {
+    ControlServer server(SocketPath);
+    QVERIFY(server.Listen());
+
+    QList<quint32> order;
+    connect(&server, &ControlServer::RecordReceived, this, [&order](const ControlRecord& record) {
+        order.append(record.WParam);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    });
+
+    QList<ControlRecord> sent;
+    QList<quint32> expected;
+    for (quint32 i = 0; i < 60; ++i) {
+        sent.append(Record(MSG_TIMER_STOP, i, 1));
+        expected.append(i);
+    }
+    QVERIFY(SendControlRecords(SocketPath, sent));
+    QTRY_COMPARE(order.size(), expected.size());
+    QCOMPARE(order, expected);
+}
+
+void tst_ControlChannel::serverDeletedByReceiver() {
+    QPointer<ControlServer> server = new ControlServer(SocketPath);
+    QVERIFY(server->Listen());
+    int calls = 0;
+    connect(server, &ControlServer::RecordReceived, this, [&server, &calls] {
+        ++calls;
+        delete server.data();
+    });
+
+    QVERIFY(SendControlRecords(
+        SocketPath, {Record(MSG_TIMER_END), Record(MSG_TIMER_STOP), Record(MSG_TIMER_END)}));
+    QTRY_VERIFY(server.isNull());
+    QTest::qWait(50);
+    QCOMPARE(calls, 1);
+    QVERIFY(!QFile::exists(QFile::decodeName(SocketPath)));
+}
+
+QTEST_GUILESS_MAIN(tst_ControlChannel)
+#include "tst_ControlChannel.moc"

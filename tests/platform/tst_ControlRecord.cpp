@@ -1,0 +1,129 @@
+#include "platform/ControlRecord.h"
+
+#include <QDebug>
+#include <QTest>
+
+QDebug operator<<(QDebug debug, const ControlRecord& record) {
+    QDebugStateSaver saver(debug);
+    debug.nospace() << "ControlRecord(" << record.Message << ", " << record.WParam << ", "
+                    << record.LParam << ')';
+    return debug;
+}
+
+namespace {
+
+ControlRecord Record(quint32 message, quint32 wParam = 1, quint32 lParam = 1) {
+    return ControlRecord{message, wParam, lParam};
+}
+
+} // namespace
+
+class tst_ControlRecord : public QObject {
+    Q_OBJECT
+
+private slots:
+    void encode_data();
+    void encode();
+    void take_data();
+    void take();
+    void takeAcrossReads_data();
+    void takeAcrossReads();
+};
+
+void tst_ControlRecord::encode_data() {
+    QTest::addColumn<QList<ControlRecord>>("records");
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::newRow("none") << QList<ControlRecord>{} << QByteArray();
+    QTest::newRow("stop, little-endian") << QList<ControlRecord>{Record(MSG_TIMER_STOP)}
+                                         << QByteArray::fromHex("dc070000 01000000 01000000");
+    QTest::newRow("all bytes of each field placed")
+        << QList<ControlRecord>{Record(0x04030201, 0x08070605, 0x0c0b0a09)}
+        << QByteArray::fromHex("01020304 05060708 090a0b0c");
+    QTest::newRow("order kept") << QList<ControlRecord>{Record(MSG_TIMER_END),
+                                                        Record(MSG_TIMER_RESTART, 0, 0xFFFFFFFF)}
+                                << QByteArray::fromHex("db070000 01000000 01000000"
+                                                       "dd070000 00000000 ffffffff");
+}
+
+void tst_ControlRecord::encode() {
+    QFETCH(QList<ControlRecord>, records);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(EncodeControlRecords(records).toHex(' '), bytes.toHex(' '));
+}
+
+void tst_ControlRecord::take_data() {
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QList<ControlRecord>>("records");
+    QTest::addColumn<QByteArray>("rest");
+
+    const QByteArray stop = QByteArray::fromHex("dc070000 01000000 01000000");
+    const QByteArray restart = QByteArray::fromHex("dd070000 01000000 01000000");
+    const QByteArray end = QByteArray::fromHex("db070000 01000000 01000000");
+
+    QTest::newRow("empty") << QByteArray() << QList<ControlRecord>{} << QByteArray();
+    QTest::newRow("one") << stop << QList<ControlRecord>{Record(MSG_TIMER_STOP)} << QByteArray();
+    QTest::newRow("three in order")
+        << restart + end + stop
+        << QList<ControlRecord>{Record(MSG_TIMER_RESTART), Record(MSG_TIMER_END),
+                                Record(MSG_TIMER_STOP)}
+        << QByteArray();
+    // The dialog's handlers compare the parameters with 1; the channel passes them as sent.
+    QTest::newRow("parameters other than 1 kept")
+        << QByteArray::fromHex("dc070000 02000000 00000001")
+        << QList<ControlRecord>{Record(MSG_TIMER_STOP, 2, 0x01000000)} << QByteArray();
+    QTest::newRow("partial record only") << stop.left(5) << QList<ControlRecord>{} << stop.left(5);
+    QTest::newRow("partial tail kept")
+        << end + stop.left(11) << QList<ControlRecord>{Record(MSG_TIMER_END)} << stop.left(11);
+    QTest::newRow("unknown numbers dropped")
+        << QByteArray::fromHex("00000000 01000000 01000000"
+                               "da070000 01000000 01000000"
+                               "de070000 01000000 01000000"
+                               "000007db 01000000 01000000"
+                               "db070100 01000000 01000000") +
+               end
+        << QList<ControlRecord>{Record(MSG_TIMER_END)} << QByteArray();
+    QTest::newRow("unknown between known, tail kept")
+        << stop + QByteArray(12, '\xff') + restart + QByteArray(3, '\xff')
+        << QList<ControlRecord>{Record(MSG_TIMER_STOP), Record(MSG_TIMER_RESTART)}
+        << QByteArray(3, '\xff');
+}
+
+void tst_ControlRecord::take() {
+    QFETCH(QByteArray, input);
+    QFETCH(QList<ControlRecord>, records);
+    QFETCH(QByteArray, rest);
+
+    QByteArray buffer = input;
+    QCOMPARE(TakeControlRecords(buffer), records);
+    QCOMPARE(buffer.toHex(' '), rest.toHex(' '));
+}
+
+// A stream socket may hand over the bytes in any slices; the records must come out the same.
+void tst_ControlRecord::takeAcrossReads_data() {
+    QTest::addColumn<int>("sliceSize");
+
+    for (int size : {1, 5, 7, 11, 12, 13, 25, 1000})
+        QTest::newRow(qPrintable(QStringLiteral("slices of %1").arg(size))) << size;
+}
+
+void tst_ControlRecord::takeAcrossReads() {
+    QFETCH(int, sliceSize);
+
+    const QList<ControlRecord> sent{Record(MSG_TIMER_STOP), Record(0xDEADBEEF),
+                                    Record(MSG_TIMER_RESTART, 7, 9), Record(MSG_TIMER_END)};
+    const QByteArray stream = EncodeControlRecords(sent);
+
+    QByteArray buffer;
+    QList<ControlRecord> received;
+    for (qsizetype offset = 0; offset < stream.size(); offset += sliceSize) {
+        buffer.append(stream.mid(offset, sliceSize));
+        received += TakeControlRecords(buffer);
+        QVERIFY(buffer.size() < ControlRecordSize);
+    }
+    QCOMPARE(received, (QList<ControlRecord>{sent[0], sent[2], sent[3]}));
+    QVERIFY(buffer.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(tst_ControlRecord)
+#include "tst_ControlRecord.moc"

@@ -1,0 +1,284 @@
+#include "platform/LocaleCodec.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <clocale>
+
+namespace {
+
+const QChar HighSurrogate(0xD83D);
+const QChar LowSurrogate(0xDE00);
+
+// A locale to switch to; LocalePath is set when the locale was compiled for this test run.
+struct TestLocale {
+    QByteArray Name;
+    QByteArray LocalePath;
+};
+
+} // namespace
+
+// The codec follows whatever locale is active, so the tests switch locales with setlocale and
+// cleanup() puts back the one from the environment (C.UTF-8 under CTest).
+class tst_LocaleCodec : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void asciiLocalesCountAsUtf8_data();
+    void asciiLocalesCountAsUtf8();
+    void decodeUtf8_data();
+    void decodeUtf8();
+    void encodeUtf8_data();
+    void encodeUtf8();
+
+    void decodeLatin1_data();
+    void decodeLatin1();
+    void encodeLatin1_data();
+    void encodeLatin1();
+    void decodeEucJp_data();
+    void decodeEucJp();
+    void encodeEucJp_data();
+    void encodeEucJp();
+
+private:
+    TestLocale FindOrBuildLocale(const QString& installedPattern, const QString& source,
+                                 const QString& charmap);
+    void SwitchTo(const TestLocale& locale, const QByteArray& expectedCharset);
+
+    QTemporaryDir CompiledLocales;
+    TestLocale Latin1;
+    TestLocale EucJp;
+};
+
+void tst_LocaleCodec::initTestCase() {
+    QVERIFY(std::setlocale(LC_ALL, ""));
+    QVERIFY2(LocaleCharsetName() == "UTF-8", "run the test under a UTF-8 locale (LC_ALL=C.UTF-8)");
+    QVERIFY(CompiledLocales.isValid());
+    Latin1 = FindOrBuildLocale(QStringLiteral(R"(\.(iso-?8859-?1|latin-?1)$)"),
+                               QStringLiteral("en_US"), QStringLiteral("ISO-8859-1"));
+    EucJp = FindOrBuildLocale(QStringLiteral(R"(\.euc-?jp$)"), QStringLiteral("ja_JP"),
+                              QStringLiteral("EUC-JP"));
+}
+
+void tst_LocaleCodec::cleanup() {
+    qunsetenv("LOCPATH");
+    QVERIFY(std::setlocale(LC_ALL, ""));
+}
+
+// An installed locale with the charset, else one compiled with localedef into a temporary
+// folder (reached through LOCPATH), else none: most machines have only C and C.UTF-8.
+TestLocale tst_LocaleCodec::FindOrBuildLocale(const QString& installedPattern,
+                                              const QString& source, const QString& charmap) {
+    QProcess list;
+    list.start(QStringLiteral("locale"), {QStringLiteral("-a")});
+    if (list.waitForFinished(10000)) {
+        const QRegularExpression pattern(installedPattern,
+                                         QRegularExpression::CaseInsensitiveOption);
+        const QStringList names = QString::fromLocal8Bit(list.readAllStandardOutput()).split(u'\n');
+        for (const QString& name : names) {
+            if (pattern.match(name.trimmed()).hasMatch())
+                return {name.trimmed().toLocal8Bit(), {}};
+        }
+    }
+    const QString name = source + u'.' + charmap;
+    QProcess build;
+    build.start(QStringLiteral("localedef"), {QStringLiteral("-i"), source, QStringLiteral("-f"),
+                                              charmap, CompiledLocales.filePath(name)});
+    if (!build.waitForFinished(60000) || build.exitStatus() != QProcess::NormalExit ||
+        build.exitCode() != 0)
+        return {};
+    return {name.toLocal8Bit(), QFile::encodeName(CompiledLocales.path())};
+}
+
+void tst_LocaleCodec::SwitchTo(const TestLocale& locale, const QByteArray& expectedCharset) {
+    if (locale.Name.isEmpty())
+        QSKIP("no locale with this character set is installed and localedef could not build one");
+    if (!locale.LocalePath.isEmpty())
+        qputenv("LOCPATH", locale.LocalePath);
+    if (!std::setlocale(LC_ALL, locale.Name.constData()))
+        QSKIP("the locale cannot be activated");
+    QCOMPARE(LocaleCharsetName(), expectedCharset);
+}
+
+void tst_LocaleCodec::asciiLocalesCountAsUtf8_data() {
+    QTest::addColumn<QByteArray>("locale");
+    QTest::newRow("C") << QByteArray("C");
+    QTest::newRow("POSIX") << QByteArray("POSIX");
+    QTest::newRow("C.UTF-8") << QByteArray("C.UTF-8");
+}
+
+void tst_LocaleCodec::asciiLocalesCountAsUtf8() {
+    QFETCH(QByteArray, locale);
+    QVERIFY(std::setlocale(LC_ALL, locale.constData()));
+    QCOMPARE(LocaleCharsetName(), QByteArray("UTF-8"));
+    // Not ASCII: characters beyond it survive both ways.
+    const DecodedText decoded = DecodeLocaleText("caf\xC3\xA9 \xE6\x97\xA5");
+    QCOMPARE(decoded.Text, QStringLiteral("café 日"));
+    QVERIFY(decoded.Lossless);
+    QCOMPARE(EncodeLocaleText(u"café 日"), QByteArray("caf\xC3\xA9 \xE6\x97\xA5"));
+}
+
+void tst_LocaleCodec::decodeUtf8_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("lossless");
+
+    QTest::newRow("empty") << QByteArray() << QString() << true;
+    QTest::newRow("ascii with line ends")
+        << QByteArray("a=1\r\nb") << QStringLiteral("a=1\r\nb") << true;
+    QTest::newRow("japanese") << QByteArray("\xE3\x81\x82\xE6\x97\xA5") << QStringLiteral("あ日")
+                              << true;
+    QTest::newRow("outside the BMP is a surrogate pair")
+        << QByteArray("\xF0\x9F\x98\x80") << (QString(HighSurrogate) + LowSurrogate) << true;
+    QTest::newRow("a leading byte-order mark is text")
+        << QByteArray("\xEF\xBB\xBFx") << QStringLiteral("\uFEFFx") << true;
+    QTest::newRow("stray continuation byte")
+        << QByteArray("a\x80z") << QStringLiteral("a\uFFFDz") << false;
+    QTest::newRow("byte never used in UTF-8") << QByteArray("a\xFF"
+                                                            "b")
+                                              << QStringLiteral("a\uFFFDb") << false;
+    QTest::newRow("sequence cut off at the end")
+        << QByteArray("a\xE3\x81") << QStringLiteral("a\uFFFD\uFFFD") << false;
+    QTest::newRow("sequence cut off before ascii")
+        << QByteArray("\xE3\x81z") << QStringLiteral("\uFFFD\uFFFDz") << false;
+    QTest::newRow("overlong slash")
+        << QByteArray("\xC0\xAF") << QStringLiteral("\uFFFD\uFFFD") << false;
+    QTest::newRow("encoded surrogate")
+        << QByteArray("\xED\xA0\x80") << QStringLiteral("\uFFFD\uFFFD\uFFFD") << false;
+    QTest::newRow("valid text after a bad byte")
+        << QByteArray("\xFE\xE3\x81\x82") << QStringLiteral("\uFFFDあ") << false;
+}
+
+void tst_LocaleCodec::decodeUtf8() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QFETCH(bool, lossless);
+    const DecodedText decoded = DecodeLocaleText(bytes);
+    QCOMPARE(decoded.Text, text);
+    QCOMPARE(decoded.Lossless, lossless);
+}
+
+void tst_LocaleCodec::encodeUtf8_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::newRow("empty") << QString() << QByteArray();
+    QTest::newRow("japanese") << QStringLiteral("あ日") << QByteArray("\xE3\x81\x82\xE6\x97\xA5");
+    QTest::newRow("surrogate pair")
+        << (QString(HighSurrogate) + LowSurrogate) << QByteArray("\xF0\x9F\x98\x80");
+    QTest::newRow("lone high surrogate")
+        << (u'a' + QString(HighSurrogate) + u'b') << QByteArray("a?b");
+    QTest::newRow("lone low surrogate") << (QString(LowSurrogate) + u'b') << QByteArray("?b");
+    QTest::newRow("high surrogate at the end")
+        << (u'a' + QString(HighSurrogate)) << QByteArray("a?");
+}
+
+void tst_LocaleCodec::encodeUtf8() {
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(EncodeLocaleText(text), bytes);
+}
+
+void tst_LocaleCodec::decodeLatin1_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+
+    QByteArray high;
+    QString highText;
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+        high.append(char(byte));
+        highText.append(QChar(byte));
+    }
+    QTest::newRow("every byte above ASCII") << high << highText;
+    QTest::newRow("accented word") << QByteArray("caf\xE9\r\n") << QStringLiteral("café\r\n");
+    QTest::newRow("UTF-8 bytes are two Latin-1 characters")
+        << QByteArray("\xC3\xA9") << QStringLiteral("Ã©");
+}
+
+void tst_LocaleCodec::decodeLatin1() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    SwitchTo(Latin1, "ISO-8859-1");
+    const DecodedText decoded = DecodeLocaleText(bytes);
+    QCOMPARE(decoded.Text, text);
+    QVERIFY(decoded.Lossless);
+}
+
+void tst_LocaleCodec::encodeLatin1_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::newRow("accents") << QStringLiteral("café ÿ") << QByteArray("caf\xE9 \xFF");
+    QTest::newRow("euro sign") << QStringLiteral("5€") << QByteArray("5?");
+    QTest::newRow("japanese") << QStringLiteral("日本x") << QByteArray("??x");
+    QTest::newRow("surrogate pair is one character")
+        << (u'a' + QString(HighSurrogate) + LowSurrogate + u'b') << QByteArray("a?b");
+    QTest::newRow("lone high surrogate")
+        << (u'a' + QString(HighSurrogate) + u'b') << QByteArray("a?b");
+    QTest::newRow("lone low surrogate") << (QString(LowSurrogate) + u'b') << QByteArray("?b");
+    QTest::newRow("high surrogate at the end")
+        << (u'a' + QString(HighSurrogate)) << QByteArray("a?");
+    QTest::newRow("many substitutes grow the buffer")
+        << QString(100, QChar(0x65E5)) << QByteArray(100, '?');
+}
+
+void tst_LocaleCodec::encodeLatin1() {
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    SwitchTo(Latin1, "ISO-8859-1");
+    QCOMPARE(EncodeLocaleText(text), bytes);
+}
+
+void tst_LocaleCodec::decodeEucJp_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("lossless");
+
+    QTest::newRow("hiragana and kanji")
+        << QByteArray("\xA4\xA2\xC6\xFC") << QStringLiteral("あ日") << true;
+    QTest::newRow("half-width katakana") << QByteArray("\x8E\xB1") << QStringLiteral("ｱ") << true;
+    QTest::newRow("lead byte before ascii")
+        << QByteArray("a\xA4z") << QStringLiteral("a\uFFFDz") << false;
+    QTest::newRow("lead byte at the end")
+        << QByteArray("\xA4\xA2\xA4") << QStringLiteral("あ\uFFFD") << false;
+    QTest::newRow("byte never used")
+        << QByteArray("\xFF\xA4\xA2") << QStringLiteral("\uFFFDあ") << false;
+}
+
+void tst_LocaleCodec::decodeEucJp() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QFETCH(bool, lossless);
+    SwitchTo(EucJp, "EUC-JP");
+    const DecodedText decoded = DecodeLocaleText(bytes);
+    QCOMPARE(decoded.Text, text);
+    QCOMPARE(decoded.Lossless, lossless);
+}
+
+void tst_LocaleCodec::encodeEucJp_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::newRow("hiragana and kanji") << QStringLiteral("あ日") << QByteArray("\xA4\xA2\xC6\xFC");
+    QTest::newRow("outside the BMP")
+        << (QString(HighSurrogate) + LowSurrogate + QStringLiteral("あ"))
+        << QByteArray("?\xA4\xA2");
+    QTest::newRow("lone surrogate between kanji")
+        << (QStringLiteral("日") + HighSurrogate + QStringLiteral("日"))
+        << QByteArray("\xC6\xFC?\xC6\xFC");
+}
+
+void tst_LocaleCodec::encodeEucJp() {
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    SwitchTo(EucJp, "EUC-JP");
+    QCOMPARE(EncodeLocaleText(text), bytes);
+}
+
+QTEST_GUILESS_MAIN(tst_LocaleCodec)
+#include "tst_LocaleCodec.moc"

@@ -1,0 +1,186 @@
+#include "platform/WindowTimer.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <limits>
+
+// Timing checks use lower bounds where they can (a busy machine only makes timers later) and
+// wide margins where an upper bound is the point.
+namespace {
+
+constexpr int LongMs = 600;
+
+// Milliseconds from `clock`'s start to the timer's next firing, waiting at most `limitMs`.
+qint64 WaitForFiring(QSignalSpy& spy, const QElapsedTimer& clock, int limitMs = 5000) {
+    const int before = spy.count();
+    QElapsedTimer limit;
+    limit.start();
+    while (spy.count() == before && limit.elapsed() < limitMs)
+        QTest::qWait(5);
+    return spy.count() == before ? -1 : clock.elapsed();
+}
+
+} // namespace
+
+class TestWindowTimer : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void FiresRepeatedlyOnceEnabled();
+    void DisablingStopsFiring();
+    void ReEnablingKeepsThePeriod();
+    void SameIntervalKeepsThePeriod();
+    void NewIntervalRestartsThePeriod();
+    void EnablingFromOffStartsFreshPeriod();
+    void IntervalZeroNeverFires();
+    void LongIntervalsDoNotFireEarly_data();
+    void LongIntervalsDoNotFireEarly();
+};
+
+void TestWindowTimer::init() {
+    // A long interval cut wrongly into a QTimer step shows up as a negative-interval warning.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+}
+
+void TestWindowTimer::FiresRepeatedlyOnceEnabled() {
+    WindowTimer timer(40);
+    QSignalSpy spy(&timer, &WindowTimer::Timeout);
+    QVERIFY(!timer.Enabled());
+    QCOMPARE(timer.Interval(), 40u);
+    QTest::qWait(150);
+    QCOMPARE(spy.count(), 0);
+
+    timer.SetEnabled(true);
+    QVERIFY(timer.Enabled());
+    QTRY_VERIFY_WITH_TIMEOUT(spy.count() >= 4, 5000);
+}
+
+void TestWindowTimer::DisablingStopsFiring() {
+    WindowTimer timer(30);
+    QSignalSpy spy(&timer, &WindowTimer::Timeout);
+    timer.SetEnabled(true);
+    QTRY_VERIFY_WITH_TIMEOUT(spy.count() >= 1, 5000);
+    timer.SetEnabled(false);
+    QVERIFY(!timer.Enabled());
+    const int fired = spy.count();
+    QTest::qWait(200);
+    QCOMPARE(spy.count(), fired);
+}
+
+void TestWindowTimer::ReEnablingKeepsThePeriod() {
+    WindowTimer timer(LongMs);
+    QSignalSpy spy(&timer, &WindowTimer::Timeout);
+    QElapsedTimer clock;
+    clock.start();
+    timer.SetEnabled(true);
+    QTest::qWait(LongMs / 2);
+    const qint64 reEnabledAt = clock.elapsed();
+    timer.SetEnabled(true);
+
+    const qint64 firedAt = WaitForFiring(spy, clock);
+    QVERIFY(firedAt >= 0);
+    QVERIFY2(firedAt >= LongMs - 20, qPrintable(QString::number(firedAt)));
+    // Restarted, it would fire a whole interval after the second call.
+    QVERIFY2(firedAt - reEnabledAt < LongMs - 50,
+             qPrintable(QStringLiteral("%1 %2").arg(reEnabledAt).arg(firedAt)));
+}
+
+void TestWindowTimer::SameIntervalKeepsThePeriod() {
+    WindowTimer timer(LongMs);
+    QSignalSpy spy(&timer, &WindowTimer::Timeout);
+    QElapsedTimer clock;
+    clock.start();
+    timer.SetEnabled(true);
+    QTest::qWait(LongMs / 2);
+    const qint64 setAt = clock.elapsed();
+    timer.SetInterval(LongMs);
+
+    const qint64 firedAt = WaitForFiring(spy, clock);
+    QVERIFY(firedAt >= 0);
+    QVERIFY2(firedAt - setAt < LongMs - 50,
+             qPrintable(QStringLiteral("%1 %2").arg(setAt).arg(firedAt)));
+}
+
+void TestWindowTimer::NewIntervalRestartsThePeriod() {
+    WindowTimer timer(LongMs);
+    QSignalSpy spy(&timer, &WindowTimer::Timeout);
+    QElapsedTimer clock;
+    clock.start();
+    timer.SetEnabled(true);
+    QTest::qWait(LongMs / 2);
+    const qint64 setAt = clock.elapsed();
+    timer.SetInterval(LongMs - 100);
+    QCOMPARE(timer.Interval(), quint32(LongMs - 100));
+
+    const qint64 firedAt = WaitForFiring(spy, clock);
+    QVERIFY(firedAt >= 0);
+    QVERIFY2(firedAt - setAt >= LongMs - 100 - 20,
+             qPrintable(QStringLiteral("%1 %2").arg(setAt).arg(firedAt)));
+}
+
+void TestWindowTimer::EnablingFromOffStartsFreshPeriod() {
+    WindowTimer timer(LongMs);
+    QSignalSpy spy(&timer, &WindowTimer::Timeout);
+    QElapsedTimer clock;
+    clock.start();
+    timer.SetEnabled(true);
+    QTest::qWait(LongMs / 2);
+    timer.SetEnabled(false);
+    timer.SetEnabled(false);
+    QTest::qWait(50);
+    const qint64 enabledAt = clock.elapsed();
+    timer.SetEnabled(true);
+
+    const qint64 firedAt = WaitForFiring(spy, clock);
+    QVERIFY(firedAt >= 0);
+    QVERIFY2(firedAt - enabledAt >= LongMs - 20,
+             qPrintable(QStringLiteral("%1 %2").arg(enabledAt).arg(firedAt)));
+}
+
+void TestWindowTimer::IntervalZeroNeverFires() {
+    WindowTimer timer(0);
+    QSignalSpy spy(&timer, &WindowTimer::Timeout);
+    timer.SetEnabled(true);
+    QVERIFY(timer.Enabled());
+    QTest::qWait(200);
+    QCOMPARE(spy.count(), 0);
+
+    // The flag stayed on, so a real interval makes it fire without another SetEnabled.
+    timer.SetInterval(30);
+    QTRY_VERIFY_WITH_TIMEOUT(spy.count() >= 2, 5000);
+
+    timer.SetInterval(0);
+    QVERIFY(timer.Enabled());
+    const int fired = spy.count();
+    QTest::qWait(200);
+    QCOMPARE(spy.count(), fired);
+}
+
+void TestWindowTimer::LongIntervalsDoNotFireEarly_data() {
+    QTest::addColumn<quint32>("interval");
+    constexpr quint32 intMax = quint32(std::numeric_limits<int>::max());
+    QTest::newRow("largest single step") << intMax;
+    QTest::newRow("one past a single step") << intMax + 1;
+    QTest::newRow("largest interval") << std::numeric_limits<quint32>::max();
+}
+
+void TestWindowTimer::LongIntervalsDoNotFireEarly() {
+    QFETCH(quint32, interval);
+    WindowTimer timer(30);
+    QSignalSpy spy(&timer, &WindowTimer::Timeout);
+    timer.SetEnabled(true);
+    timer.SetInterval(interval);
+    QCOMPARE(timer.Interval(), interval);
+    QVERIFY(timer.Enabled());
+    QTest::qWait(200);
+    QCOMPARE(spy.count(), 0);
+
+    // Back to a short interval, it fires again: the long one left nothing stuck.
+    timer.SetInterval(30);
+    QTRY_VERIFY_WITH_TIMEOUT(spy.count() >= 1, 5000);
+}
+
+QTEST_GUILESS_MAIN(TestWindowTimer)
+#include "tst_WindowTimer.moc"
