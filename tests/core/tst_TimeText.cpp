@@ -28,7 +28,8 @@ void TestTimeText::SplitsAndFormats_data() {
     QTest::newRow("all three fields") << 45296 << 12 << 34 << 56 << "12:34:56";
     QTest::newRow("last second of the day") << 86399 << 23 << 59 << 59 << "23:59:59";
     QTest::newRow("one day is capped") << 86400 << 24 << 0 << 0 << "24:00:00";
-    QTest::newRow("a day and a bit is capped") << 90061 << 24 << 0 << 0 << "24:00:00";
+    QTest::newRow("a day and a minute is capped") << 86461 << 24 << 0 << 0 << "24:00:00";
+    QTest::newRow("25 hours is capped") << 90061 << 24 << 0 << 0 << "24:00:00";
     QTest::newRow("largest count is capped") << intMax << 24 << 0 << 0 << "24:00:00";
     QTest::newRow("minus three pads its digits") << -3 << 0 << 0 << -3 << "00:00:-03";
     QTest::newRow("minus 75 is not split into minutes") << -75 << 0 << 0 << -75 << "00:00:-75";

@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
@@ -10,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -412,7 +415,7 @@ void tst_ControlChannel::peerLimit() {
     // A record from a peer over the limit is never read.
     RawPeer extra;
     QVERIFY(extra.Connect(SocketPath));
-    QVERIFY(extra.Send(EncodeControlRecords({Record(MSG_TIMER_END)})));
+    extra.Send(EncodeControlRecords({Record(MSG_TIMER_END)})); // may meet the hang-up already
     QTRY_VERIFY(extra.ClosedByServer());
     QCOMPARE(received.count(), 0);
 

@@ -1,0 +1,352 @@
+"""Shared pieces of the end-to-end tests: a private X server, a program directory per test,
+and helpers that start Tindravel, find its windows and drive them like a user would.
+
+Each test module starts one Xvfb (setUpModule/tearDownModule below); each test gets a fresh
+copy of the program in a temporary directory, because the program keeps beep.txt and
+setting.ini beside its own executable, and a fresh XDG_RUNTIME_DIR, which keeps the
+single-instance lock and the control socket of one test away from the next.
+Every wait is bounded, and only processes started here are ever stopped.
+"""
+
+import os
+import re
+import select
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+SCREEN_WIDTH = 1024
+SCREEN_HEIGHT = 768
+POLL_SECONDS = 0.05
+DEFAULT_BEEP_TEXT = b"440,150\r\n"
+
+# _MOTIF_WM_HINTS: flags, then functions; these are the bits of both fields.
+MWM_HINTS_FUNCTIONS = 0x1
+MWM_HINTS_DECORATIONS = 0x2
+MWM_FUNC_ALL = 0x1
+MWM_FUNC_RESIZE = 0x2
+MWM_FUNC_MOVE = 0x4
+MWM_FUNC_MINIMIZE = 0x8
+MWM_FUNC_MAXIMIZE = 0x10
+MWM_FUNC_CLOSE = 0x20
+
+_server = None
+
+
+class XServer:
+    """An Xvfb on a display number it picks itself, so parallel test modules never collide."""
+
+    def __init__(self):
+        read_end, write_end = os.pipe()
+        try:
+            # -noreset: the server would otherwise reset each time the last client leaves,
+            # which happens between most tests.
+            self.process = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                 f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24", "-nolisten", "tcp", "-noreset"],
+                pass_fds=(write_end,), stdin=subprocess.DEVNULL,
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        finally:
+            os.close(write_end)
+        try:
+            number = self._read_display_number(read_end, timeout=15)
+        except Exception:
+            self.stop()
+            raise
+        finally:
+            os.close(read_end)
+        self.display = f":{number}"
+
+    def _read_display_number(self, fd, timeout):
+        deadline = time.monotonic() + timeout
+        data = b""
+        while not data.endswith(b"\n"):
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise RuntimeError("Xvfb did not report a display number in time")
+            ready, _, _ = select.select([fd], [], [], left)
+            if not ready:
+                continue
+            chunk = os.read(fd, 64)
+            if not chunk:
+                raise RuntimeError(f"Xvfb ended before reporting a display: {data!r}")
+            data += chunk
+        return int(data.strip())
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait(timeout=5)
+
+
+def setUpModule():
+    """Starts the module's X server; test modules import this name so unittest runs it."""
+    global _server
+    if not os.environ.get("TINDRAVEL_EXE"):
+        raise RuntimeError("TINDRAVEL_EXE must name the built tindravel program")
+    if shutil.which("Xvfb") is None:
+        raise RuntimeError("Xvfb is missing (scripts/install-deps.sh installs it)")
+    _server = XServer()
+
+
+def tearDownModule():
+    global _server
+    if _server is not None:
+        _server.stop()
+        _server = None
+
+
+def display():
+    if _server is None:
+        raise RuntimeError("no X server: the test module must import setUpModule")
+    return _server.display
+
+
+def wait_until(predicate, timeout, interval=POLL_SECONDS):
+    """Polls predicate until it returns something true; returns that, or None at the deadline."""
+    deadline = time.monotonic() + timeout
+    while True:
+        result = predicate()
+        if result:
+            return result
+        if time.monotonic() >= deadline:
+            return None
+        time.sleep(interval)
+
+
+def parse_xprop(text):
+    """Maps each property name in xprop output to its raw value, None where it is absent."""
+    values = {}
+    for line in text.splitlines():
+        match = re.match(r"^(\w+)(\([^)]*\))?(:\s+not found\.| = (.*)|:\s*(.*))$", line)
+        if not match:
+            continue
+        name = match.group(1)
+        if match.group(3).endswith("not found."):
+            values[name] = None
+        else:
+            values[name] = match.group(4) if match.group(4) is not None else match.group(5)
+    return values
+
+
+def xprop_string(raw):
+    """The text of a quoted xprop string value ("..." with backslash escapes)."""
+    if raw is None:
+        return None
+    match = re.fullmatch(r'"((?:[^"\\]|\\.)*)"', raw.strip())
+    if not match:
+        raise ValueError(f"not a quoted string: {raw!r}")
+    return re.sub(r"\\(.)", r"\1", match.group(1))
+
+
+def decode_motif_hints(raw):
+    """_MOTIF_WM_HINTS as a dict of its five 32-bit fields."""
+    fields = [int(part.strip(), 0) for part in raw.split(",")]
+    if len(fields) != 5:
+        raise ValueError(f"_MOTIF_WM_HINTS should have 5 fields: {raw!r}")
+    names = ("flags", "functions", "decorations", "input_mode", "status")
+    return dict(zip(names, fields))
+
+
+class ProgramTestCase(unittest.TestCase):
+    """A program directory with the copied executable, its own runtime directory and helpers.
+
+    Subclasses may set BEEP_TEXT (bytes, or None for no beep.txt) before setUp runs.
+    """
+
+    BEEP_TEXT = DEFAULT_BEEP_TEXT
+
+    def setUp(self):
+        source = os.environ.get("TINDRAVEL_EXE")
+        if not source:
+            self.fail("TINDRAVEL_EXE is not set")
+        self.root = tempfile.mkdtemp(prefix="tindravel-e2e-")
+        self.addCleanup(shutil.rmtree, self.root, ignore_errors=True)
+        self.program_dir = os.path.join(self.root, "program")
+        os.mkdir(self.program_dir)
+        # A copy, not a symlink: the program resolves its directory from /proc/self/exe.
+        self.exe = os.path.join(self.program_dir, "tindravel")
+        shutil.copy2(source, self.exe)
+        if self.BEEP_TEXT is not None:
+            self.write_program_file("beep.txt", self.BEEP_TEXT)
+        self.runtime_dir = tempfile.mkdtemp(prefix="tindravel-run-")
+        self.addCleanup(shutil.rmtree, self.runtime_dir, ignore_errors=True)
+        self.env = self.make_env()
+        self.processes = []
+        self.addCleanup(self.stop_processes)
+        self._log_count = 0
+
+    def make_env(self):
+        env = dict(os.environ)
+        for name in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "SESSION_MANAGER",
+                     "QT_QPA_PLATFORMTHEME", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS"):
+            env.pop(name, None)
+        env.update({
+            "DISPLAY": display(),
+            "XDG_RUNTIME_DIR": self.runtime_dir,
+            "ALSA_CONFIG_PATH": "/dev/null",  # no sound device: tones return at once
+            "LC_ALL": "C.UTF-8",
+        })
+        return env
+
+    # Files of the program directory.
+
+    def program_path(self, name):
+        return os.path.join(self.program_dir, name)
+
+    def write_program_file(self, name, data):
+        with open(self.program_path(name), "wb") as file:
+            file.write(data)
+
+    def write_settings(self, text):
+        """Writes setting.ini from text with LF line ends, stored as CR LF in ASCII."""
+        self.write_program_file("setting.ini", text.replace("\n", "\r\n").encode("ascii"))
+
+    def read_settings(self):
+        """The bytes of setting.ini, or None when it does not exist."""
+        try:
+            with open(self.program_path("setting.ini"), "rb") as file:
+                return file.read()
+        except FileNotFoundError:
+            return None
+
+    # Processes.
+
+    def start(self, *args, env=None):
+        """Starts the program; the returned Popen carries its start time as .started."""
+        self._log_count += 1
+        log_path = os.path.join(self.root, f"run{self._log_count}.log")
+        with open(log_path, "wb") as log:
+            process = subprocess.Popen([self.exe, *args], env=env or self.env,
+                                       cwd=self.root, stdin=subprocess.DEVNULL,
+                                       stdout=log, stderr=log)
+        process.started = time.monotonic()
+        process.log_path = log_path
+        self.processes.append(process)
+        return process
+
+    def output_of(self, process):
+        with open(process.log_path, "rb") as file:
+            return file.read().decode("utf-8", "replace")
+
+    def wait_exit(self, process, timeout):
+        """Waits for the process to end; returns (exit code, seconds since it started)."""
+        try:
+            code = process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            self.fail(f"tindravel {process.args[1:]} still running after {timeout} s")
+        return code, time.monotonic() - process.started
+
+    def run_second(self, *args, timeout=5):
+        """Runs a start that should only forward; returns (exit code, duration in seconds)."""
+        process = self.start(*args)
+        return self.wait_exit(process, timeout)
+
+    def assert_running(self, process, what=""):
+        self.assertIsNone(process.poll(),
+                          f"tindravel ended with {process.returncode} {what}".strip())
+
+    def assert_running_for(self, process, seconds, what=""):
+        """Fails as soon as the process ends within the next `seconds`."""
+        try:
+            code = process.wait(timeout=seconds)
+        except subprocess.TimeoutExpired:
+            return
+        self.fail(f"tindravel ended with {code} {what}".strip())
+
+    def stop_processes(self):
+        for process in self.processes:
+            if process.poll() is None:
+                process.kill()
+                try:
+                    process.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    pass
+
+    # X11 queries.
+
+    def x_tool(self, *command, check=True):
+        result = subprocess.run(command, env=self.env, stdin=subprocess.DEVNULL,
+                                capture_output=True, text=True, timeout=10)
+        if check and result.returncode != 0:
+            self.fail(f"{' '.join(command)} failed: {result.stderr.strip()}")
+        return result
+
+    def search(self, *criteria):
+        """Window ids that `xdotool search` finds (none is not an error)."""
+        result = self.x_tool("xdotool", "search", *criteria, check=False)
+        return [int(line) for line in result.stdout.split()]
+
+    def visible_windows(self, process):
+        return self.search("--onlyvisible", "--pid", str(process.pid))
+
+    def visible_dialogs(self):
+        """Every viewable window of the program's class on the display, whoever started it."""
+        return self.search("--onlyvisible", "--class", "^tindravel$")
+
+    def wait_window(self, process, timeout=10, visible=True):
+        """The single window of the process, once it exists (and, by default, is mapped)."""
+        criteria = ["--pid", str(process.pid)]
+        if visible:
+            criteria.insert(0, "--onlyvisible")
+
+        def found():
+            if process.poll() is not None:
+                self.fail(f"tindravel ended with {process.returncode} before showing a "
+                          f"window:\n{self.output_of(process)}")
+            return self.search(*criteria)
+
+        windows = wait_until(found, timeout)
+        if not windows:
+            self.fail(f"no window of tindravel within {timeout} s")
+        self.assertEqual(len(windows), 1, f"expected one window, found {windows}")
+        # Mapped is not yet painted and ready for input; a short grace keeps clicks reliable.
+        time.sleep(0.1)
+        return windows[0]
+
+    def properties(self, window, *names):
+        result = self.x_tool("xprop", "-id", str(window), *names)
+        return parse_xprop(result.stdout)
+
+    def title(self, window):
+        values = self.properties(window, "_NET_WM_NAME", "WM_NAME")
+        return xprop_string(values.get("_NET_WM_NAME") or values.get("WM_NAME"))
+
+    def geometry(self, window):
+        """x, y (absolute), width, height of the client area and whether it is viewable."""
+        text = self.x_tool("xwininfo", "-id", str(window)).stdout
+
+        def field(label):
+            match = re.search(rf"^\s*{re.escape(label)}:\s*(\S+)", text, re.MULTILINE)
+            if not match:
+                self.fail(f"xwininfo printed no {label!r}:\n{text}")
+            return match.group(1)
+
+        return {
+            "x": int(field("Absolute upper-left X")),
+            "y": int(field("Absolute upper-left Y")),
+            "width": int(field("Width")),
+            "height": int(field("Height")),
+            "viewable": field("Map State") == "IsViewable",
+        }
+
+    # Input.
+
+    def double_click(self, window, x, y, button=1):
+        self.x_tool("xdotool", "mousemove", "--window", str(window), str(x), str(y),
+                    "click", "--repeat", "2", "--delay", "50", str(button))
+
+    def window_exists(self, window):
+        return self.x_tool("xwininfo", "-id", str(window), check=False).returncode == 0
+
+    def press_key(self, window, key):
+        result = self.x_tool("xdotool", "key", "--window", str(window), key, check=False)
+        # A key that closes the window leaves its key release nowhere to go; that is success.
+        if result.returncode != 0 and self.window_exists(window):
+            self.fail(f"xdotool key {key} failed: {result.stderr.strip()}")

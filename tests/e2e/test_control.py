@@ -1,0 +1,155 @@
+"""Second starts: they open no window, forward timer=stop / timer=restart / timer=end to the
+running dialog and end at once. The countdown's state is read from when the dialog exits."""
+
+import time
+import unittest
+
+import harness
+from harness import setUpModule, tearDownModule  # noqa: F401  (one Xvfb per module)
+
+QUICK = 1.0  # a second start only connects, writes and ends
+
+
+class ControlTest(harness.ProgramTestCase):
+    def start_dialog(self, *args):
+        dialog = self.start(*args)
+        window = self.wait_window(dialog)
+        return dialog, window
+
+    def forward(self, *args):
+        """A second start that must end quickly with code 0."""
+        code, seconds = self.run_second(*args)
+        self.assertEqual(code, 0, f"second start {args}")
+        self.assertLess(seconds, QUICK, f"second start {args} took {seconds:.2f} s")
+        return time.monotonic()
+
+    def end_dialog(self, dialog):
+        self.forward("timer=end")
+        code, _ = self.wait_exit(dialog, timeout=5)
+        self.assertEqual(code, 0)
+
+    def test_second_start_without_arguments_opens_no_window(self):
+        dialog, window = self.start_dialog("time=60")
+        self.forward()
+        self.assert_running_for(dialog, 0.5, "after a second start without arguments")
+        self.assertEqual(self.visible_dialogs(), [window])
+        self.end_dialog(dialog)
+
+    def test_stop_then_restart_resumes_from_where_it_stopped(self):
+        dialog, _ = self.start_dialog("time=3")
+        time.sleep(1.2)
+        self.forward("timer=stop")
+        # Stopped at 2 s left: it would have ended at about 3.3 s after its start.
+        while time.monotonic() - dialog.started < 5:
+            self.assert_running_for(dialog, 0.2, "while stopped")
+        restarted = self.forward("timer=restart")
+        code, _ = self.wait_exit(dialog, timeout=8)
+        after_restart = time.monotonic() - restarted
+        self.assertEqual(code, 0)
+        self.assertGreater(after_restart, 1.2)
+        self.assertLess(after_restart, 4)
+
+    def test_restart_then_stop_in_one_start_leaves_it_stopped(self):
+        dialog, _ = self.start_dialog("time=2")
+        self.forward("timer=restart", "timer=stop")
+        while time.monotonic() - dialog.started < 3.5:
+            self.assert_running_for(dialog, 0.2, "after timer=restart timer=stop")
+        self.end_dialog(dialog)
+
+    def test_restart_of_a_running_countdown_changes_nothing(self):
+        dialog, window = self.start_dialog("time=3")
+        time.sleep(2.0)
+        self.forward("timer=restart")
+        # A restart that took a new start reading would end it 3 s after the restart.
+        code, _ = self.wait_exit(dialog, timeout=8)
+        self.assertEqual(code, 0)
+        self.assertLess(time.monotonic() - dialog.started, 4.5)
+
+    def test_second_stop_is_ignored(self):
+        dialog, _ = self.start_dialog("time=4")
+        time.sleep(1.2)
+        self.forward("timer=stop")  # 3 s left from here on
+        time.sleep(1.5)
+        # Taking the elapsed time off again would leave 1 s instead of 3.
+        self.forward("timer=stop")
+        self.forward("timer=stop", "timer=stop")
+        self.assert_running(dialog)
+        restarted = self.forward("timer=restart")
+        code, _ = self.wait_exit(dialog, timeout=8)
+        after_restart = time.monotonic() - restarted
+        self.assertEqual(code, 0)
+        self.assertGreater(after_restart, 2.5)
+        self.assertLess(after_restart, 5)
+
+    def test_end_closes_and_later_words_are_not_looked_at(self):
+        for words in (["timer=end"], ["timer=end", "timer=stop"], ["other", "timer=end"]):
+            with self.subTest(words=words):
+                dialog, _ = self.start_dialog("time=60")
+                self.forward(*words)
+                code, _ = self.wait_exit(dialog, timeout=3)
+                self.assertEqual(code, 0)
+
+    def test_words_that_differ_in_any_way_are_ignored(self):
+        dialog, _ = self.start_dialog("time=60")
+        for word in ("Timer=end", "TIMER=END", "timer=end ", " timer=end", "timer=ends",
+                     "timer=en", "timer = end"):
+            with self.subTest(word=word):
+                self.forward(word)
+                self.assert_running_for(dialog, 0.3, f"after {word!r}")
+        # The dialog still takes the real word, so the ones above did reach it.
+        self.end_dialog(dialog)
+
+    def test_options_of_a_second_start_are_ignored(self):
+        dialog, window = self.start_dialog("time=4", "caption=First")
+        self.assertIsNone(self.read_settings())
+        self.forward("time=1", "caption=X", "message=Other", "icon=1")
+        self.assertEqual(self.title(window), "First")
+        self.assertEqual(self.visible_dialogs(), [window])
+        self.assertIsNone(self.read_settings(), "the second start wrote setting.ini")
+        # time=1 would have ended it by now.
+        self.assert_running_for(dialog, 1.5, "after a second start with time=1")
+        self.assertIsNone(self.read_settings(), "setting.ini written while the dialog runs")
+        code, _ = self.wait_exit(dialog, timeout=8)
+        self.assertEqual(code, 0)
+        settings = self.read_settings()
+        self.assertIsNotNone(settings, "no setting.ini after the dialog ended")
+        lines = settings.decode("ascii").split("\r\n")
+        self.assertIn("title=First", lines)
+        self.assertIn("time=4", lines)
+
+    def test_control_words_on_a_first_start_are_ignored(self):
+        dialog, _ = self.start_dialog("time=2", "timer=end", "timer=stop")
+        self.assert_running_for(dialog, 1.0, "a first start obeyed its own control word")
+        code, seconds = self.wait_exit(dialog, timeout=8)
+        self.assertEqual(code, 0)
+        self.assertGreater(seconds, 1.5)
+        self.assertLess(seconds, 6)
+
+    def test_a_killed_dialog_leaves_nothing_in_the_way(self):
+        killed, _ = self.start_dialog("time=60")
+        killed.kill()
+        killed.wait(timeout=5)
+        dialog, window = self.start_dialog("time=60")
+        self.assertEqual(self.visible_dialogs(), [window])
+        # The new dialog listens again: a control word reaches it.
+        self.end_dialog(dialog)
+
+    def test_two_starts_at_once_give_one_dialog(self):
+        for attempt in range(3):
+            with self.subTest(attempt=attempt):
+                starts = [self.start("time=60"), self.start("time=60")]
+                ended = harness.wait_until(
+                    lambda: [start for start in starts if start.poll() is not None], 3)
+                self.assertEqual(len(ended or []), 1, "exactly one start should end")
+                forwarder = ended[0]
+                self.assertEqual(forwarder.returncode, 0)
+                self.assertLess(time.monotonic() - forwarder.started, 3)
+                dialog = starts[1] if forwarder is starts[0] else starts[0]
+                window = self.wait_window(dialog)
+                self.assert_running_for(dialog, 0.3)
+                self.assertEqual(self.visible_dialogs(), [window])
+                self.end_dialog(dialog)
+
+
+if __name__ == "__main__":
+    unittest.main()

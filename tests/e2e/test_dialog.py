@@ -1,0 +1,104 @@
+"""The dialog as a user meets it: it ends by itself, closes on a double-click, stays on top
+without close buttons, opens centred at its design size, and fails plainly without a display."""
+
+import subprocess
+import unittest
+
+import harness
+from harness import setUpModule, tearDownModule  # noqa: F401  (one Xvfb per module)
+
+CLIENT_WIDTH = 316
+CLIENT_HEIGHT = 115
+
+
+class DialogTest(harness.ProgramTestCase):
+    def test_ends_by_itself_when_the_time_is_up(self):
+        dialog = self.start("time=2")
+        self.wait_window(dialog)
+        code, seconds = self.wait_exit(dialog, timeout=10)
+        self.assertEqual(code, 0)
+        self.assertGreater(seconds, 1.5)
+        self.assertLess(seconds, 6)
+
+    def test_left_double_click_anywhere_closes(self):
+        # Client coordinates in the design layout: the time strip along the bottom, below it
+        # and beside it a 3-pixel margin of the window itself, the icon and message above.
+        places = {
+            "margin below the time": (1, 113),
+            "margin beside the time": (314, 100),
+            "time": (158, 98),
+            "icon": (28, 40),
+            "message": (180, 40),
+        }
+        for name, (x, y) in places.items():
+            with self.subTest(name):
+                dialog = self.start("time=60")
+                window = self.wait_window(dialog)
+                self.double_click(window, x, y)
+                code, _ = self.wait_exit(dialog, timeout=5)
+                self.assertEqual(code, 0)
+
+    def test_right_double_click_does_not_close(self):
+        dialog = self.start("time=60")
+        window = self.wait_window(dialog)
+        self.double_click(window, 1, 113, button=3)
+        self.double_click(window, 158, 98, button=3)
+        self.assert_running_for(dialog, 1.0, "after a right-button double-click")
+        # The same place with the left button does close it: the clicks above did arrive.
+        self.double_click(window, 1, 113)
+        code, _ = self.wait_exit(dialog, timeout=5)
+        self.assertEqual(code, 0)
+
+    def test_window_stays_on_top_without_title_bar_buttons(self):
+        dialog = self.start("time=60")
+        window = self.wait_window(dialog)
+        values = self.properties(window, "_NET_WM_STATE", "_MOTIF_WM_HINTS")
+
+        self.assertIsNotNone(values.get("_NET_WM_STATE"), "no _NET_WM_STATE")
+        states = [state.strip() for state in values["_NET_WM_STATE"].split(",")]
+        self.assertIn("_NET_WM_STATE_ABOVE", states)
+
+        self.assertIsNotNone(values.get("_MOTIF_WM_HINTS"), "no _MOTIF_WM_HINTS")
+        hints = harness.decode_motif_hints(values["_MOTIF_WM_HINTS"])
+        self.assertTrue(hints["flags"] & harness.MWM_HINTS_FUNCTIONS,
+                        f"the functions field is not in force: {hints}")
+        functions = hints["functions"]
+        # With the ALL bit set the other bits would name what is taken away instead.
+        self.assertFalse(functions & harness.MWM_FUNC_ALL, hints)
+        self.assertTrue(functions & harness.MWM_FUNC_MOVE, hints)
+        self.assertTrue(functions & harness.MWM_FUNC_RESIZE, hints)
+        for name in ("MINIMIZE", "MAXIMIZE", "CLOSE"):
+            self.assertFalse(functions & getattr(harness, f"MWM_FUNC_{name}"),
+                             f"{name.lower()} offered: {hints}")
+        self.assertEqual(functions, harness.MWM_FUNC_MOVE | harness.MWM_FUNC_RESIZE)
+
+    def test_opens_centred_at_design_size(self):
+        dialog = self.start("time=60", "message=Tea<br>time", "caption=Kitchen", "icon=2")
+        window = self.wait_window(dialog)
+        # No window manager runs under Xvfb, so the work area is the whole screen and the
+        # window has no frame: its outer size is its client size.
+        self.assertEqual(self.geometry(window), {
+            "x": (harness.SCREEN_WIDTH - CLIENT_WIDTH) // 2,
+            "y": (harness.SCREEN_HEIGHT - CLIENT_HEIGHT) // 2,
+            "width": CLIENT_WIDTH,
+            "height": CLIENT_HEIGHT,
+            "viewable": True,
+        })
+        self.assertEqual(self.title(window), "Kitchen")
+
+    def test_without_a_display_says_so_in_one_line(self):
+        env = dict(self.env)
+        for name in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"):
+            env.pop(name, None)
+        result = subprocess.run([self.exe, "time=2"], env=env, stdin=subprocess.DEVNULL,
+                                capture_output=True, timeout=15)
+        self.assertNotEqual(result.returncode, 0)
+        lines = result.stderr.decode("utf-8", "replace").splitlines()
+        self.assertEqual(len(lines), 1, f"stderr: {result.stderr!r}")
+        self.assertTrue(lines[0].strip(), "the line is empty")
+        self.assertEqual(result.stdout, b"")
+        self.assertIsNone(self.read_settings(), "setting.ini written without a dialog")
+
+
+if __name__ == "__main__":
+    unittest.main()

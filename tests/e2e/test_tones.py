@@ -1,0 +1,158 @@
+"""Tones as they reach the sound device, captured by ALSA's file plugin, and the error box that
+a missing beep.txt brings up before the dialog."""
+
+import array
+import os
+import re
+import sys
+import time
+import unittest
+
+import harness
+from harness import setUpModule, tearDownModule  # noqa: F401  (one Xvfb per module)
+
+SAMPLE_RATE = 48000
+TONE_LIST = b"440,150\r\n880,100\r\n"
+EXPECTED_TONES = [(440, 150), (880, 100)]
+
+# The file plugin over a null slave: each open of the device writes the next file of the
+# series tones.raw, tones.raw.0001, ... as raw S16_LE samples. Self-contained on purpose: the
+# system configuration, if included, would define its own default device after this one.
+CAPTURE_CONFIG = """pcm.!default {{
+    type file
+    slave.pcm {{ type null }}
+    file "{path}"
+    format "raw"
+    truncate false
+}}
+"""
+
+
+def read_samples(path):
+    samples = array.array("h")
+    with open(path, "rb") as file:
+        samples.frombytes(file.read())
+    if sys.byteorder != "little":
+        samples.byteswap()
+    return samples
+
+
+def measure_tone(samples):
+    """(frequency in Hz by rising zero crossings, duration in ms by sample count)."""
+    rising = sum(1 for before, now in zip(samples, samples[1:]) if before < 0 <= now)
+    seconds = len(samples) / SAMPLE_RATE
+    return rising / seconds if seconds else 0.0, 1000.0 * seconds
+
+
+class ToneCaptureTest(harness.ProgramTestCase):
+    BEEP_TEXT = TONE_LIST
+
+    def setUp(self):
+        super().setUp()
+        self.capture = os.path.join(self.root, "tones.raw")
+        config = os.path.join(self.root, "asound.conf")
+        with open(config, "w", encoding="ascii") as file:
+            file.write(CAPTURE_CONFIG.format(path=self.capture))
+        self.env["ALSA_CONFIG_PATH"] = config
+
+    def captured_files(self):
+        """The capture files in the order the tones were played."""
+        pattern = re.compile(r"^tones\.raw(?:\.(\d{4}))?$")
+        found = []
+        for name in os.listdir(self.root):
+            match = pattern.match(name)
+            if match:
+                found.append((int(match.group(1) or 0), os.path.join(self.root, name)))
+        return [path for _, path in sorted(found)]
+
+    def test_passes_play_the_tone_list_in_order(self):
+        self.write_settings("[timer]\ntime=2\nbeep_start=10\nbeep_interval=300\n")
+        dialog = self.start()
+        code, _ = self.wait_exit(dialog, timeout=10)
+        self.assertEqual(code, 0)
+
+        files = self.captured_files()
+        self.assertGreaterEqual(len(files), 2, "not even one pass was played")
+        # A close waits for the pass under way, so only whole passes are ever played.
+        self.assertEqual(len(files) % len(EXPECTED_TONES), 0, files)
+        for index, path in enumerate(files):
+            expected_hz, expected_ms = EXPECTED_TONES[index % len(EXPECTED_TONES)]
+            with self.subTest(tone=os.path.basename(path)):
+                samples = read_samples(path)
+                self.assertGreater(max(map(abs, samples), default=0), 1000, "silent tone")
+                hz, ms = measure_tone(samples)
+                self.assertAlmostEqual(hz, expected_hz, delta=expected_hz * 0.03)
+                self.assertAlmostEqual(ms, expected_ms, delta=expected_ms * 0.10)
+
+    def test_interval_zero_plays_nothing(self):
+        self.write_settings("[timer]\ntime=2\nbeep_start=10\nbeep_interval=0\n")
+        dialog = self.start()
+        code, seconds = self.wait_exit(dialog, timeout=10)
+        self.assertEqual(code, 0)
+        self.assertGreater(seconds, 1.5)
+        self.assertEqual(self.captured_files(), [])
+
+    def test_stop_silences_and_restart_resumes(self):
+        self.write_settings("[timer]\ntime=60\nbeep_start=100\nbeep_interval=300\n")
+        dialog = self.start()
+        self.wait_window(dialog)
+        self.assertTrue(harness.wait_until(lambda: len(self.captured_files()) >= 2, 5),
+                        "no tones before the stop")
+        code, _ = self.run_second("timer=stop")
+        self.assertEqual(code, 0)
+        time.sleep(0.5)  # the pass under way plays to its end
+        stopped = len(self.captured_files())
+        time.sleep(1.2)
+        self.assertEqual(len(self.captured_files()), stopped, "tones went on while stopped")
+
+        code, _ = self.run_second("timer=restart")
+        self.assertEqual(code, 0)
+        self.assertTrue(harness.wait_until(lambda: len(self.captured_files()) > stopped, 5),
+                        "no tones after the restart")
+        self.assert_running(dialog)
+        code, _ = self.run_second("timer=end")
+        self.assertEqual(code, 0)
+        code, _ = self.wait_exit(dialog, timeout=5)
+        self.assertEqual(code, 0)
+
+
+class MissingToneListTest(harness.ProgramTestCase):
+    BEEP_TEXT = None
+
+    def test_error_box_comes_first_and_the_dialog_waits_for_a_double_click(self):
+        stored = "[window]\ntitle=Kept\n\n[timer]\ntime=77\n"
+        self.write_settings(stored)
+        dialog = self.start("time=2")
+
+        # Only the error box is on screen; the dialog's window exists but is not mapped yet.
+        box = self.wait_window(dialog)
+        self.assertEqual(self.title(box), "Tindravel")
+        kinds = self.properties(box, "_NET_WM_WINDOW_TYPE").get("_NET_WM_WINDOW_TYPE") or ""
+        self.assertIn("_NET_WM_WINDOW_TYPE_DIALOG", kinds)
+        hidden = [window for window in self.search("--pid", str(dialog.pid)) if window != box]
+        self.assertEqual(len(hidden), 1, f"windows besides the box: {hidden}")
+        self.assertFalse(self.geometry(hidden[0])["viewable"], "dialog shown before the box")
+
+        self.press_key(box, "Return")
+        window = hidden[0]
+        shown = harness.wait_until(lambda: self.visible_windows(dialog) == [window], 5)
+        self.assertTrue(shown, f"after OK: visible {self.visible_windows(dialog)}, "
+                               f"expected only the dialog {window}")
+        geometry = self.geometry(window)
+        self.assertEqual((geometry["width"], geometry["height"]), (316, 115))
+        self.assertEqual(self.title(window), "Tindravel")
+
+        # Without a tone list the countdown never starts, so time=2 does not end it.
+        self.assert_running_for(dialog, 3.0, "without a running countdown")
+        self.double_click(window, 1, 113)
+        code, _ = self.wait_exit(dialog, timeout=5)
+        self.assertEqual(code, 0)
+
+        # What was never read is not written over.
+        lines = (self.read_settings() or b"").decode("ascii").split("\r\n")
+        self.assertIn("title=Kept", lines)
+        self.assertIn("time=77", lines)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,165 @@
+// LoadTextFile on raw bytes, checked against a decoder and line cutter written independently
+// here; then the lines it gives are saved in the encoding it found and must read back the same.
+#include "config/TextFile.h"
+
+#include "platform/AppError.h"
+#include "platform/LocaleCodec.h"
+
+#include "FuzzSupport.h"
+
+#include <QDir>
+
+namespace {
+
+struct Reference {
+    TextEncoding Encoding = TextEncoding::Locale;
+    bool Valid = true; // false: invalid UTF-8, so only the shape of the result can be checked
+    QString Text;
+};
+
+// Strict UTF-8: no overlong forms, no encoded surrogates, nothing above U+10FFFF.
+bool DecodeStrictUtf8(const uint8_t* bytes, size_t size, QString& text) {
+    size_t i = 0;
+    while (i < size) {
+        const uint8_t lead = bytes[i];
+        int length = 0;
+        uint8_t low = 0x80, high = 0xBF;
+        char32_t point = 0;
+        if (lead < 0x80) {
+            length = 1;
+            point = lead;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            point = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            point = lead & 0x0F;
+            if (lead == 0xE0)
+                low = 0xA0;
+            if (lead == 0xED)
+                high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            point = lead & 0x07;
+            if (lead == 0xF0)
+                low = 0x90;
+            if (lead == 0xF4)
+                high = 0x8F;
+        } else {
+            return false;
+        }
+        if (size - i < size_t(length))
+            return false;
+        for (int k = 1; k < length; ++k) {
+            const uint8_t next = bytes[i + k];
+            if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF))
+                return false;
+            point = point << 6 | (next & 0x3F);
+        }
+        if (point >= 0x10000) {
+            text += QChar(QChar::highSurrogate(point));
+            text += QChar(QChar::lowSurrogate(point));
+        } else {
+            text += QChar(char16_t(point));
+        }
+        i += length;
+    }
+    return true;
+}
+
+Reference Decode(const uint8_t* data, size_t size) {
+    Reference reference;
+    auto startsWith = [&](const char* mark, size_t length) {
+        return size >= length && std::memcmp(data, mark, length) == 0;
+    };
+    if (startsWith("\xFF\xFE", 2) || startsWith("\xFE\xFF", 2)) {
+        const bool big = data[0] == 0xFE;
+        reference.Encoding = big ? TextEncoding::Utf16BE : TextEncoding::Utf16LE;
+        for (size_t i = 2; i + 1 < size; i += 2)
+            reference.Text += QChar(char16_t(big ? data[i] << 8 | data[i + 1]
+                                                 : data[i + 1] << 8 | data[i]));
+    } else if (startsWith("\xEF\xBB\xBF", 3)) {
+        reference.Encoding = TextEncoding::Utf8;
+        if (!DecodeStrictUtf8(data + 3, size - 3, reference.Text)) {
+            reference.Text.clear(); // a file that is not UTF-8 reads as empty
+            reference.Valid = false;
+        }
+    } else {
+        reference.Valid = DecodeStrictUtf8(data, size, reference.Text);
+    }
+    return reference;
+}
+
+// Normalise the three line ends to LF, then split; a last line end adds no empty line.
+QStringList CutReference(QString text) {
+    const qsizetype nul = text.indexOf(QChar(u'\0'));
+    if (nul >= 0)
+        text.truncate(nul);
+    text.replace(u"\r\n", u"\n").replace(u'\r', u'\n');
+    if (text.isEmpty())
+        return {};
+    if (text.endsWith(u'\n'))
+        text.chop(1);
+    return text.split(u'\n');
+}
+
+// The same cut on the undecoded bytes: CR, LF and NUL are single bytes in UTF-8 and no
+// decoder may swallow them into a bad sequence, so the number of lines must agree.
+qsizetype CountLinesInBytes(const uint8_t* data, size_t size) {
+    QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const qsizetype nul = bytes.indexOf('\0');
+    if (nul >= 0)
+        bytes.truncate(nul);
+    bytes.replace("\r\n", "\n").replace('\r', '\n');
+    if (bytes.isEmpty())
+        return 0;
+    return bytes.count('\n') + (bytes.endsWith('\n') ? 0 : 1);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // No setlocale: the C locale, which the codec reads as UTF-8. The reference assumes it.
+    FUZZ_CHECK(LocaleCharsetName() == "UTF-8");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QString input = ScratchDirectory::Path() + u"/input.txt";
+    const QString saved = ScratchDirectory::Path() + u"/saved.txt";
+    WriteScratchFile(input, data, size);
+
+    const TextFileContent content = LoadTextFile(input);
+    const Reference reference = Decode(data, size);
+
+    FUZZ_CHECK(content.Encoding == reference.Encoding);
+    for (const QString& line : content.Lines)
+        FUZZ_CHECK(!line.contains(u'\r') && !line.contains(u'\n') && !line.contains(QChar(u'\0')));
+    if (reference.Valid) {
+        FUZZ_CHECK(content.Lines == CutReference(reference.Text));
+        FUZZ_CHECK(content.Lossless == !reference.Text.contains(QChar(u'\0')));
+    } else {
+        FUZZ_CHECK(!content.Lossless);
+        if (reference.Encoding == TextEncoding::Utf8)
+            FUZZ_CHECK(content.Lines.isEmpty());
+        else
+            FUZZ_CHECK(content.Lines.size() == CountLinesInBytes(data, size));
+    }
+
+    // What was read is written back in its encoding and reads back unchanged, nothing lost.
+    try {
+        SaveTextFile(saved, content.Lines, content.Encoding);
+    } catch (const AppError& error) {
+        std::fprintf(stderr, "SaveTextFile: %s\n", error.what());
+        FUZZ_CHECK(false);
+    }
+    const TextFileContent again = LoadTextFile(saved);
+    FUZZ_CHECK(again.Encoding == content.Encoding);
+    FUZZ_CHECK(again.Lines == content.Lines);
+    FUZZ_CHECK(again.Lossless);
+    // The save went through a temporary file, which must be gone.
+    FUZZ_CHECK(QDir(ScratchDirectory::Path()).entryList(QDir::AllEntries | QDir::Hidden |
+                                                        QDir::NoDotAndDotDot)
+                   .size() == 2);
+    return 0;
+}

@@ -1,0 +1,31 @@
+// One line of beep.txt: a tone exactly when there is a comma, each half read by the
+// integer-text rule with 100 in its place when the rule rejects it.
+#include "core/ToneList.h"
+
+#include "config/IntegerText.h"
+
+#include "FuzzSupport.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QString line = FuzzText(data, size);
+    const std::optional<Tone> tone = ParseToneLine(line);
+
+    const qsizetype comma = line.indexOf(u',');
+    FUZZ_CHECK(tone.has_value() == (comma >= 0));
+    if (tone) {
+        // Only the first comma divides: a later one belongs to the duration, which then fails.
+        FUZZ_CHECK(tone->Frequency == IntegerTextOr(line.left(comma), 100));
+        FUZZ_CHECK(tone->Duration == IntegerTextOr(line.mid(comma + 1), 100));
+        FUZZ_CHECK(IsPlayable(*tone) ==
+                   (tone->Frequency >= 37 && tone->Frequency <= 32767 && tone->Duration >= 0));
+    }
+
+    // Any pair of numbers written as a line reads back as that pair.
+    if (size >= 8) {
+        qint32 numbers[2];
+        std::memcpy(numbers, data + size - 8, sizeof numbers);
+        const QString written = QString::number(numbers[0]) + u',' + QString::number(numbers[1]);
+        FUZZ_CHECK(ParseToneLine(written) == Tone{numbers[0], numbers[1]});
+    }
+    return 0;
+}

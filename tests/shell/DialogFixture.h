@@ -1,0 +1,82 @@
+#pragma once
+
+#include "platform/ToneOutput.h"
+#include "platform/WindowTimer.h"
+#include "shell/UnitMain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+#include <memory>
+
+// Writes down every tone as "frequency,duration" instead of playing it. OnPlay runs inside
+// the call, that is while the tone "sounds", before the dialog handles events again.
+class RecordingToneOutput : public ToneOutput {
+public:
+    QStringList Played;
+    std::function<void()> OnPlay;
+
+    void Play(quint32 frequencyHz, quint32 durationMs) override {
+        Played.append(QStringLiteral("%1,%2").arg(frequencyHz).arg(durationMs));
+        if (OnPlay)
+            OnPlay();
+    }
+};
+
+// A program directory of its own (a temporary folder holding a one-tone beep.txt), a
+// millisecond counter the test sets, recorded tones and recorded error boxes: a dialog made
+// here needs no sound card, opens no modal box and reads no file outside its folder.
+class DialogFixture {
+public:
+    DialogFixture() { WriteFile(QStringLiteral("beep.txt"), "440,200\r\n"); }
+    DialogFixture(const DialogFixture&) = delete;
+    DialogFixture& operator=(const DialogFixture&) = delete;
+
+    quint32 Now = 0;
+    RecordingToneOutput Tones;
+    QStringList Errors;
+    std::function<void(TForm_KWIL&)> WindowCreated;
+
+    QString Directory() const { return Folder.path() + u'/'; }
+    QString PathOf(const QString& name) const { return Directory() + name; }
+
+    void WriteFile(const QString& name, const QByteArray& content) {
+        QFile file(PathOf(name));
+        QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(name));
+        QCOMPARE(file.write(content), content.size());
+    }
+    void RemoveFile(const QString& name) { QVERIFY(QFile::remove(PathOf(name))); }
+    void MakeDirectory(const QString& name) { QVERIFY(QDir(Folder.path()).mkdir(name)); }
+    QByteArray ReadFile(const QString& name) const {
+        QFile file(PathOf(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // The dialog as a first start with these start-up options makes it: the whole start-up
+    // sequence has run when this returns.
+    std::unique_ptr<TForm_KWIL> CreateDialog(const QStringList& options = {}) {
+        DialogEnvironment environment;
+        environment.Milliseconds = [this] { return Now; };
+        environment.Tones = &Tones;
+        environment.ProgramDirectory = Directory();
+        environment.Arguments = QStringList{PathOf(QStringLiteral("tindravel"))} + options;
+        environment.ShowError = [this](const QString& message) { Errors.append(message); };
+        environment.WindowCreated = WindowCreated;
+        return std::make_unique<TForm_KWIL>(std::move(environment));
+    }
+
+private:
+    QTemporaryDir Folder;
+};
+
+// A tick of TimerMain at the counter's current reading, without waiting 300 ms for it.
+inline void Tick(TForm_KWIL& dialog) {
+    emit dialog.TimerMain->Timeout();
+}
+
+// A firing of TimerBeep: one pass over the tone list.
+inline void BeepTimerFires(TForm_KWIL& dialog) {
+    emit dialog.TimerBeep->Timeout();
+}

@@ -1,0 +1,64 @@
+#include "shell/ControlWords.h"
+
+#include <QTest>
+
+// Which records a second start forwards for its command line, and in which order.
+class TestControlWords : public QObject {
+    Q_OBJECT
+private slots:
+    void Records_data();
+    void Records();
+};
+
+void TestControlWords::Records_data() {
+    QTest::addColumn<QStringList>("arguments"); // without the program path
+    QTest::addColumn<QList<quint32>>("messages");
+
+    const quint32 end = MSG_TIMER_END;
+    const quint32 stop = MSG_TIMER_STOP;
+    const quint32 restart = MSG_TIMER_RESTART;
+    QTest::newRow("no arguments") << QStringList{} << QList<quint32>{};
+    QTest::newRow("stop") << QStringList{"timer=stop"} << QList<quint32>{stop};
+    QTest::newRow("stop, restart") << QStringList{"timer=stop", "timer=restart"}
+                                   << QList<quint32>{stop, restart};
+    QTest::newRow("restart, stop") << QStringList{"timer=restart", "timer=stop"}
+                                   << QList<quint32>{restart, stop};
+    QTest::newRow("stop twice") << QStringList{"timer=stop", "timer=stop"}
+                                << QList<quint32>{stop, stop};
+    QTest::newRow("end stops the walk") << QStringList{"timer=end", "timer=stop"}
+                                        << QList<quint32>{end};
+    QTest::newRow("stop, end, restart") << QStringList{"timer=stop", "timer=end", "timer=restart"}
+                                        << QList<quint32>{stop, end};
+    QTest::newRow("other words between")
+        << QStringList{"time=90", "timer=stop", "caption=x", "timer=restart"}
+        << QList<quint32>{stop, restart};
+    QTest::newRow("letter case")
+        << QStringList{"Timer=stop", "timer=STOP", "TIMER=END", "timer=Restart"}
+        << QList<quint32>{};
+    QTest::newRow("one character more or fewer")
+        << QStringList{"timer=sto", "timer=stopp", "timer=ends", "timer=restar"}
+        << QList<quint32>{};
+    QTest::newRow("blanks kept inside quotes")
+        << QStringList{"timer=stop ", " timer=stop", "timer= end", "timer =end"}
+        << QList<quint32>{};
+    QTest::newRow("bare prefix") << QStringList{"timer=", "timer"} << QList<quint32>{};
+}
+
+void TestControlWords::Records() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QList<quint32>, messages);
+
+    // Argument 0 is the program path and never a control word, even when it looks like one.
+    const QList<ControlRecord> records =
+        ControlRecordsForArguments(QStringList{QStringLiteral("timer=end")} + arguments);
+    QList<quint32> numbers;
+    for (const ControlRecord& record : records) {
+        QCOMPARE(record.WParam, 1u);
+        QCOMPARE(record.LParam, 1u);
+        numbers.append(record.Message);
+    }
+    QCOMPARE(numbers, messages);
+}
+
+QTEST_MAIN(TestControlWords)
+#include "tst_ControlWords.moc"

@@ -1,0 +1,360 @@
+#include "DialogFixture.h"
+
+#include "platform/ControlRecord.h"
+#include "shell/PaintedLabel.h"
+
+#include <QTest>
+
+namespace {
+
+void Send(TForm_KWIL& dialog, quint32 message, quint32 wParam = 1, quint32 lParam = 1) {
+    dialog.HandleControlMessage(ControlRecord{message, wParam, lParam});
+}
+
+constexpr quint32 Start = 1'000'000;
+
+} // namespace
+
+// The countdown as the dialog runs it: ticks against a counter the test sets, the stop and
+// restart commands with their guards, the tone timer's switching and the close at zero.
+class TestCountdownDialog : public QObject {
+    Q_OBJECT
+private slots:
+    void DesignTextUntilFirstTick();
+    void DefaultRun();
+    void StopAndRestart();
+    void CommandGuards_data();
+    void CommandGuards();
+    void CounterWrap_data();
+    void CounterWrap();
+    void Totals_data();
+    void Totals();
+    void Threshold_data();
+    void Threshold();
+    void RestartBelowThresholdWaitsForTick();
+    void StopAfterTimeRanOut();
+    void CloseIsOnlyARequest();
+};
+
+void TestCountdownDialog::DesignTextUntilFirstTick() {
+    DialogFixture fixture;
+    fixture.Now = Start;
+    auto dialog = fixture.CreateDialog({QStringLiteral("time=90")});
+    QVERIFY(fixture.Errors.isEmpty());
+    QVERIFY(dialog->TimerMain->Enabled());
+    QCOMPARE(dialog->TimerMain->Interval(), 300u);
+    QCOMPARE(dialog->Clock.StartTick, Start);
+    QCOMPARE(dialog->Clock.RemainingSeconds, 90);
+    QCOMPARE(dialog->LabelTime->Text(), QStringLiteral("00:00:00"));
+
+    fixture.Now = Start + 300;
+    Tick(*dialog);
+    QCOMPARE(dialog->LabelTime->Text(), QStringLiteral("00:01:30"));
+}
+
+void TestCountdownDialog::DefaultRun() {
+    DialogFixture fixture;
+    fixture.Now = Start;
+    auto dialog = fixture.CreateDialog();
+    QCOMPARE(dialog->TotalSeconds(), 180);
+    QCOMPARE(dialog->BeepStartSeconds(), 30);
+    QVERIFY(!dialog->TimerBeep->Enabled());
+
+    struct Step {
+        quint32 At; // ms after the start
+        const char* Shown;
+        bool Tones;
+        int Closes;
+    };
+    const Step steps[] = {
+        {300, "00:03:00", false, 0},     {999, "00:03:00", false, 0},
+        {1000, "00:02:59", false, 0},    {150999, "00:00:30", false, 0},
+        {151000, "00:00:29", true, 0},   {179999, "00:00:01", true, 0},
+        {180000, "00:00:00", true, 1},   {180300, "00:00:00", true, 2},
+        {181000, "00:00:-01", true, 3},
+    };
+    for (const Step& step : steps) {
+        fixture.Now = Start + step.At;
+        Tick(*dialog);
+        const QByteArray where = QByteArray::number(step.At) + " ms";
+        QVERIFY2(dialog->LabelTime->Text() == QLatin1String(step.Shown),
+                 (where + ": " + dialog->LabelTime->Text().toUtf8()).constData());
+        QVERIFY2(dialog->TimerBeep->Enabled() == step.Tones, where.constData());
+        QVERIFY2(dialog->CloseRequests() == step.Closes, where.constData());
+        // The clock stays Running to the end, and a tick stores nothing.
+        QVERIFY2(dialog->TimerMain->Enabled(), where.constData());
+        QCOMPARE(dialog->Clock.RemainingSeconds, 180);
+    }
+}
+
+void TestCountdownDialog::StopAndRestart() {
+    DialogFixture fixture;
+    fixture.Now = Start;
+    auto dialog = fixture.CreateDialog();
+
+    // 2.9 s count as 2: the fraction is dropped. The stopped time shows at once.
+    fixture.Now = Start + 2900;
+    Send(*dialog, MSG_TIMER_STOP);
+    QVERIFY(!dialog->TimerMain->Enabled());
+    QVERIFY(!dialog->TimerBeep->Enabled());
+    QCOMPARE(dialog->Clock.RemainingSeconds, 178);
+    QCOMPARE(dialog->LabelTime->Text(), QStringLiteral("00:02:58"));
+
+    // A second stop must not take the same stretch off again.
+    fixture.Now = Start + 10000;
+    Send(*dialog, MSG_TIMER_STOP);
+    QCOMPARE(dialog->Clock.RemainingSeconds, 178);
+    QCOMPARE(dialog->LabelTime->Text(), QStringLiteral("00:02:58"));
+
+    fixture.Now = Start + 20000;
+    Send(*dialog, MSG_TIMER_RESTART);
+    QVERIFY(dialog->TimerMain->Enabled());
+    QVERIFY(!dialog->TimerBeep->Enabled());
+    QCOMPARE(dialog->Clock.StartTick, Start + 20000);
+    QCOMPARE(dialog->LabelTime->Text(), QStringLiteral("00:02:58"));
+
+    // Less than a second after a restart a stop takes nothing off.
+    fixture.Now = Start + 20900;
+    Send(*dialog, MSG_TIMER_STOP);
+    QCOMPARE(dialog->Clock.RemainingSeconds, 178);
+
+    fixture.Now = Start + 30000;
+    Send(*dialog, MSG_TIMER_RESTART);
+    // A restart of a running countdown keeps its start reading.
+    fixture.Now = Start + 30500;
+    Send(*dialog, MSG_TIMER_RESTART);
+    QCOMPARE(dialog->Clock.StartTick, Start + 30000);
+
+    fixture.Now = Start + 31500;
+    Tick(*dialog);
+    QCOMPARE(dialog->LabelTime->Text(), QStringLiteral("00:02:57"));
+    QCOMPARE(dialog->Clock.RemainingSeconds, 178);
+
+    fixture.Now = Start + 32000;
+    Send(*dialog, MSG_TIMER_STOP);
+    QCOMPARE(dialog->Clock.RemainingSeconds, 176);
+    QCOMPARE(dialog->LabelTime->Text(), QStringLiteral("00:02:56"));
+    QCOMPARE(dialog->CloseRequests(), 0);
+}
+
+void TestCountdownDialog::CommandGuards_data() {
+    QTest::addColumn<bool>("stoppedBefore");
+    QTest::addColumn<quint32>("message");
+    QTest::addColumn<quint32>("wParam");
+    QTest::addColumn<quint32>("lParam");
+    QTest::addColumn<bool>("runningAfter");
+    QTest::addColumn<int>("closes");
+
+    const quint32 end = MSG_TIMER_END;
+    const quint32 stop = MSG_TIMER_STOP;
+    const quint32 restart = MSG_TIMER_RESTART;
+    QTest::newRow("stop 1 1") << false << stop << 1u << 1u << false << 0;
+    QTest::newRow("stop 0 1") << false << stop << 0u << 1u << true << 0;
+    QTest::newRow("stop 1 0") << false << stop << 1u << 0u << true << 0;
+    QTest::newRow("stop 2 1") << false << stop << 2u << 1u << true << 0;
+    QTest::newRow("stop 1 FFFFFFFF") << false << stop << 1u << 0xFFFFFFFFu << true << 0;
+    QTest::newRow("stop 10001 1") << false << stop << 0x10001u << 1u << true << 0;
+    QTest::newRow("stop when stopped") << true << stop << 1u << 1u << false << 0;
+    QTest::newRow("restart 1 1") << true << restart << 1u << 1u << true << 0;
+    QTest::newRow("restart 1 2") << true << restart << 1u << 2u << false << 0;
+    QTest::newRow("restart 0 0") << true << restart << 0u << 0u << false << 0;
+    QTest::newRow("restart when running") << false << restart << 1u << 1u << true << 0;
+    QTest::newRow("end 1 1 running") << false << end << 1u << 1u << true << 1;
+    QTest::newRow("end 1 1 stopped") << true << end << 1u << 1u << false << 1;
+    QTest::newRow("end 0 1") << false << end << 0u << 1u << true << 0;
+    QTest::newRow("end 1 0") << false << end << 1u << 0u << true << 0;
+    QTest::newRow("unknown number") << false << 2014u << 1u << 1u << true << 0;
+}
+
+void TestCountdownDialog::CommandGuards() {
+    QFETCH(bool, stoppedBefore);
+    QFETCH(quint32, message);
+    QFETCH(quint32, wParam);
+    QFETCH(quint32, lParam);
+    QFETCH(bool, runningAfter);
+    QFETCH(int, closes);
+
+    DialogFixture fixture;
+    fixture.Now = Start;
+    auto dialog = fixture.CreateDialog();
+    fixture.Now = Start + 5000;
+    if (stoppedBefore) {
+        Send(*dialog, MSG_TIMER_STOP);
+        QVERIFY(!dialog->TimerMain->Enabled());
+    }
+    const qint32 remainingBefore = dialog->Clock.RemainingSeconds;
+    const quint32 startBefore = dialog->Clock.StartTick;
+
+    fixture.Now = Start + 12000;
+    Send(*dialog, message, wParam, lParam);
+    QCOMPARE(dialog->TimerMain->Enabled(), runningAfter);
+    QCOMPARE(dialog->CloseRequests(), closes);
+    const bool stopped = !stoppedBefore && !runningAfter;
+    const bool restarted = stoppedBefore && runningAfter;
+    QCOMPARE(dialog->Clock.RemainingSeconds, stopped ? remainingBefore - 12 : remainingBefore);
+    QCOMPARE(dialog->Clock.StartTick, restarted ? Start + 12000 : startBefore);
+    QVERIFY(fixture.Errors.isEmpty());
+}
+
+void TestCountdownDialog::CounterWrap_data() {
+    QTest::addColumn<quint32>("start");
+    QTest::addColumn<quint32>("tick");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("296 ms before the wrap, 704 after") << 0xFFFFFED8u << 704u << "00:02:59";
+    QTest::newRow("one ms short of a second across the wrap")
+        << 0xFFFFFED8u << 703u << "00:03:00";
+    QTest::newRow("start at the last reading") << 0xFFFFFFFFu << 999u << "00:02:59";
+    QTest::newRow("readings of 2^31 and more") << 0x80000000u << 0x8000EE48u << "00:01:59";
+    QTest::newRow("start just below 2^31, tick above")
+        << 0x7FFFFE0Cu << 0x800005DCu << "00:02:58"; // 2000 ms later
+}
+
+void TestCountdownDialog::CounterWrap() {
+    QFETCH(quint32, start);
+    QFETCH(quint32, tick);
+    QFETCH(QString, shown);
+
+    DialogFixture fixture;
+    fixture.Now = start;
+    auto dialog = fixture.CreateDialog();
+    fixture.Now = tick;
+    Tick(*dialog);
+    QCOMPARE(dialog->LabelTime->Text(), shown);
+    QCOMPARE(dialog->CloseRequests(), 0);
+}
+
+void TestCountdownDialog::Totals_data() {
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<quint32>("firstAt");
+    QTest::addColumn<QString>("firstShown");
+    QTest::addColumn<quint32>("secondAt");
+    QTest::addColumn<QString>("secondShown");
+    QTest::addColumn<int>("closes");
+
+    QTest::newRow("0") << "time=0" << 300u << "00:00:00" << 1300u << "00:00:-01" << 2;
+    QTest::newRow("-5") << "time=-5" << 300u << "00:00:-05" << 1000u << "00:00:-06" << 2;
+    QTest::newRow("a day") << "time=86400" << 300u << "24:00:00" << 1000u << "23:59:59" << 0;
+    QTest::newRow("more than a day")
+        << "time=100000" << 13600999u << "24:00:00" << 13601000u << "23:59:59" << 0;
+    QTest::newRow("one second") << "time=1" << 999u << "00:00:01" << 1000u << "00:00:00" << 1;
+}
+
+void TestCountdownDialog::Totals() {
+    QFETCH(QString, option);
+    QFETCH(quint32, firstAt);
+    QFETCH(QString, firstShown);
+    QFETCH(quint32, secondAt);
+    QFETCH(QString, secondShown);
+    QFETCH(int, closes);
+
+    DialogFixture fixture;
+    fixture.Now = Start;
+    auto dialog = fixture.CreateDialog({option});
+    fixture.Now = Start + firstAt;
+    Tick(*dialog);
+    QCOMPARE(dialog->LabelTime->Text(), firstShown);
+    fixture.Now = Start + secondAt;
+    Tick(*dialog);
+    QCOMPARE(dialog->LabelTime->Text(), secondShown);
+    QCOMPARE(dialog->CloseRequests(), closes);
+}
+
+void TestCountdownDialog::Threshold_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<quint32>("tickAt");
+    QTest::addColumn<bool>("tones");
+
+    const QStringList zero{"time=10", "beepstart=0"};
+    const QStringList negative{"time=10", "beepstart=-5"};
+    const QStringList above{"time=10", "beepstart=11"};
+    const QStringList equal{"time=10", "beepstart=10"};
+    QTest::newRow("0, one second left") << zero << 9000u << false;
+    QTest::newRow("0, time up") << zero << 10000u << false;
+    QTest::newRow("negative, time up") << negative << 10000u << false;
+    QTest::newRow("negative, late tick") << negative << 15000u << false;
+    QTest::newRow("negative, later tick") << negative << 16000u << true;
+    QTest::newRow("above the total, first tick") << above << 300u << true;
+    QTest::newRow("equal to the total, first tick") << equal << 300u << false;
+    QTest::newRow("equal to the total, one second in") << equal << 1000u << true;
+}
+
+void TestCountdownDialog::Threshold() {
+    QFETCH(QStringList, options);
+    QFETCH(quint32, tickAt);
+    QFETCH(bool, tones);
+
+    DialogFixture fixture;
+    fixture.Now = Start;
+    auto dialog = fixture.CreateDialog(options);
+    fixture.Now = Start + tickAt;
+    Tick(*dialog);
+    QCOMPARE(dialog->TimerBeep->Enabled(), tones);
+}
+
+void TestCountdownDialog::RestartBelowThresholdWaitsForTick() {
+    DialogFixture fixture;
+    fixture.Now = Start;
+    auto dialog = fixture.CreateDialog();
+    fixture.Now = Start + 160000;
+    Tick(*dialog);
+    QVERIFY(dialog->TimerBeep->Enabled());
+
+    fixture.Now = Start + 161000;
+    Send(*dialog, MSG_TIMER_STOP);
+    QCOMPARE(dialog->Clock.RemainingSeconds, 19);
+    QVERIFY(!dialog->TimerBeep->Enabled());
+
+    fixture.Now = Start + 170000;
+    Send(*dialog, MSG_TIMER_RESTART);
+    QVERIFY(dialog->TimerMain->Enabled());
+    QVERIFY(!dialog->TimerBeep->Enabled());
+
+    fixture.Now = Start + 170300;
+    Tick(*dialog);
+    QCOMPARE(dialog->LabelTime->Text(), QStringLiteral("00:00:19"));
+    QVERIFY(dialog->TimerBeep->Enabled());
+}
+
+void TestCountdownDialog::StopAfterTimeRanOut() {
+    DialogFixture fixture;
+    fixture.Now = Start;
+    auto dialog = fixture.CreateDialog({QStringLiteral("time=10")});
+    fixture.Now = Start + 11000;
+    Send(*dialog, MSG_TIMER_STOP);
+    QCOMPARE(dialog->Clock.RemainingSeconds, -1);
+    QCOMPARE(dialog->LabelTime->Text(), QStringLiteral("00:00:-01"));
+    QVERIFY(!dialog->TimerMain->Enabled());
+    QCOMPARE(dialog->CloseRequests(), 0);
+
+    fixture.Now = Start + 50000;
+    Send(*dialog, MSG_TIMER_RESTART);
+    QCOMPARE(dialog->CloseRequests(), 0);
+    fixture.Now = Start + 50300;
+    Tick(*dialog);
+    QCOMPARE(dialog->CloseRequests(), 1);
+    QCOMPARE(dialog->LabelTime->Text(), QStringLiteral("00:00:-01"));
+}
+
+void TestCountdownDialog::CloseIsOnlyARequest() {
+    DialogFixture fixture;
+    fixture.Now = Start;
+    auto dialog = fixture.CreateDialog();
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+
+    // The window system's close request, the end command and a tick at zero all ask; the
+    // window stays and keeps counting until the event loop takes the request.
+    QVERIFY(!dialog->close());
+    QCOMPARE(dialog->CloseRequests(), 1);
+    Send(*dialog, MSG_TIMER_END);
+    QCOMPARE(dialog->CloseRequests(), 2);
+    QVERIFY(dialog->isVisible());
+    QVERIFY(dialog->TimerMain->Enabled());
+    fixture.Now = Start + 2000;
+    Tick(*dialog);
+    QCOMPARE(dialog->LabelTime->Text(), QStringLiteral("00:02:58"));
+}
+
+QTEST_MAIN(TestCountdownDialog)
+#include "tst_CountdownDialog.moc"

@@ -1,0 +1,237 @@
+#include "DialogFixture.h"
+
+#include "shell/IconView.h"
+#include "shell/PaintedLabel.h"
+
+#include <QScreen>
+#include <QTest>
+#include <climits>
+
+namespace {
+
+// The layout rule for a client area of this size: the time strip along the bottom with a margin
+// of 3 all round, the icon area 57 wide on the left above it, the message area the rest.
+void VerifyLayout(const TForm_KWIL& dialog, QSize client) {
+    QCOMPARE(dialog.size(), client);
+    const int line = dialog.LabelTime->LineHeight();
+    QVERIFY(line > 0);
+    const int upper = client.height() - line - 6;
+    QCOMPARE(dialog.LabelTime->geometry(),
+             QRect(3, client.height() - 3 - line, client.width() - 6, line));
+    QCOMPARE(dialog.ImageIcon->geometry(), QRect(0, 0, 57, upper));
+    QCOMPARE(dialog.LabelMessage->geometry(), QRect(57, 0, client.width() - 57, upper));
+}
+
+} // namespace
+
+// The dialog's geometry: the layout rule at design size, after font changes and resizing,
+// where the icon goes in its area, the icon table, the double-click and the first showing.
+class TestDialogLayout : public QObject {
+    Q_OBJECT
+private slots:
+    void DesignLayout();
+    void LargerTimeFontMakesStripTaller();
+    void LayoutFollowsSize();
+    void IconPlacementInArea_data();
+    void IconPlacementInArea();
+    void IconInDialog();
+    void IconTable_data();
+    void IconTable();
+    void DoubleClick_data();
+    void DoubleClick();
+    void FirstShowingCentresOnce();
+};
+
+void TestDialogLayout::DesignLayout() {
+    DialogFixture fixture;
+    auto dialog = fixture.CreateDialog();
+    VerifyLayout(*dialog, QSize(316, 115));
+    QCOMPARE(dialog->LabelTime->geometry().width(), 310);
+    QCOMPARE(dialog->LabelMessage->geometry().width(), 259);
+    QCOMPARE(dialog->objectName(), QStringLiteral("Form_KWIL"));
+    QCOMPARE(dialog->findChild<PaintedLabel*>(QStringLiteral("LabelTime")), dialog->LabelTime);
+    QCOMPARE(dialog->findChild<PaintedLabel*>(QStringLiteral("LabelMessage")),
+             dialog->LabelMessage);
+    QCOMPARE(dialog->findChild<IconView*>(QStringLiteral("ImageIcon")), dialog->ImageIcon);
+    QVERIFY(dialog->windowFlags() & Qt::WindowStaysOnTopHint);
+    QVERIFY(!(dialog->windowFlags() & Qt::WindowCloseButtonHint));
+}
+
+void TestDialogLayout::LargerTimeFontMakesStripTaller() {
+    DialogFixture fixture;
+    auto dialog = fixture.CreateDialog();
+    const int designLine = dialog->LabelTime->LineHeight();
+    const int designIconHeight = dialog->ImageIcon->height();
+
+    dialog->SetFontSize(LabelRole::Time, 40);
+    QCOMPARE(dialog->FontSize(LabelRole::Time), 40);
+    QVERIFY(dialog->LabelTime->LineHeight() > designLine);
+    VerifyLayout(*dialog, QSize(316, 115));
+    QVERIFY(dialog->ImageIcon->height() < designIconHeight);
+
+    // The message font plays no part in the layout.
+    const QRect timeStrip = dialog->LabelTime->geometry();
+    dialog->SetFontSize(LabelRole::Message, 40);
+    QCOMPARE(dialog->LabelTime->geometry(), timeStrip);
+}
+
+void TestDialogLayout::LayoutFollowsSize() {
+    DialogFixture fixture;
+    fixture.WriteFile(QStringLiteral("setting.ini"), "[window]\r\nwidth=400\r\nheight=200\r\n");
+    auto dialog = fixture.CreateDialog();
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    VerifyLayout(*dialog, QSize(400, 200));
+
+    dialog->resize(250, 90);
+    QTRY_COMPARE(dialog->size(), QSize(250, 90));
+    VerifyLayout(*dialog, QSize(250, 90));
+}
+
+void TestDialogLayout::IconPlacementInArea_data() {
+    QTest::addColumn<QSize>("icon");
+    QTest::addColumn<QSize>("area");
+    QTest::addColumn<QPoint>("corner");
+
+    QTest::newRow("design area") << QSize(32, 32) << QSize(57, 82) << QPoint(12, 25);
+    QTest::newRow("exact fit") << QSize(32, 32) << QSize(32, 32) << QPoint(0, 0);
+    QTest::newRow("odd margins") << QSize(32, 32) << QSize(35, 37) << QPoint(1, 2);
+    QTest::newRow("area lower than the icon") << QSize(32, 32) << QSize(57, 20) << QPoint(18, 0);
+    QTest::newRow("area narrower than the icon") << QSize(32, 32) << QSize(20, 57) << QPoint(0, 18);
+    QTest::newRow("area smaller both ways") << QSize(32, 32) << QSize(10, 15) << QPoint(0, 2);
+    QTest::newRow("empty area") << QSize(32, 32) << QSize(0, 0) << QPoint(0, 0);
+    QTest::newRow("wide icon") << QSize(64, 32) << QSize(40, 40) << QPoint(0, 10);
+    QTest::newRow("wide icon, low area") << QSize(64, 32) << QSize(40, 10) << QPoint(10, 0);
+    QTest::newRow("tall icon") << QSize(16, 64) << QSize(40, 32) << QPoint(16, 0);
+    QTest::newRow("tall icon, narrow area") << QSize(30, 40) << QSize(20, 100) << QPoint(0, 37);
+}
+
+void TestDialogLayout::IconPlacementInArea() {
+    QFETCH(QSize, icon);
+    QFETCH(QSize, area);
+    QFETCH(QPoint, corner);
+    QCOMPARE(IconPlacement(icon, area), corner);
+}
+
+void TestDialogLayout::IconInDialog() {
+    DialogFixture fixture;
+    auto dialog = fixture.CreateDialog();
+    QVERIFY(dialog->ImageIcon->HasIcon());
+    QCOMPARE(dialog->ImageIcon->IconPosition(), QPoint(12, 25));
+
+    // A window too low for the icon: the corner moves as if the icon were shrunk to fit, and
+    // the icon is cut off at the bottom of its area.
+    const int line = dialog->LabelTime->LineHeight();
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    dialog->resize(316, line + 6 + 20);
+    QTRY_COMPARE(dialog->ImageIcon->size(), QSize(57, 20));
+    QCOMPARE(dialog->ImageIcon->IconPosition(), QPoint(18, 0));
+}
+
+void TestDialogLayout::IconTable_data() {
+    QTest::addColumn<qint32>("index");
+    QTest::addColumn<QString>("icon"); // empty: the icon stays as it was
+
+    QTest::newRow("0") << 0 << "application";
+    QTest::newRow("1") << 1 << "error";
+    QTest::newRow("2") << 2 << "question";
+    QTest::newRow("3") << 3 << "warning";
+    QTest::newRow("4") << 4 << "information";
+    QTest::newRow("5") << 5 << "system";
+    QTest::newRow("6") << 6 << "warning";
+    QTest::newRow("7") << 7 << "error";
+    QTest::newRow("8") << 8 << "";
+    QTest::newRow("9") << 9 << "";
+    QTest::newRow("-1") << -1 << "";
+    QTest::newRow("INT_MIN") << INT_MIN << "";
+    QTest::newRow("INT_MAX") << INT_MAX << "";
+}
+
+void TestDialogLayout::IconTable() {
+    QFETCH(qint32, index);
+    QFETCH(QString, icon);
+
+    DialogFixture fixture;
+    auto dialog = fixture.CreateDialog({QStringLiteral("icon=2")});
+    QCOMPARE(dialog->ImageIcon->IconName(), QStringLiteral("question"));
+    const QImage before = dialog->ImageIcon->grab().toImage();
+
+    dialog->SetIconIndex(index);
+    if (icon.isEmpty()) {
+        QCOMPARE(dialog->ImageIcon->IconName(), QStringLiteral("question"));
+        QCOMPARE(dialog->ImageIcon->grab().toImage(), before);
+        return;
+    }
+    QCOMPARE(dialog->ImageIcon->IconName(), icon);
+    QVERIFY(dialog->ImageIcon->HasIcon());
+    // Every stock icon is 32 x 32, drawn unscaled in the middle of the design area.
+    QCOMPARE(dialog->ImageIcon->IconPosition(), QPoint(12, 25));
+    if (index != 2)
+        QVERIFY(dialog->ImageIcon->grab().toImage() != before);
+}
+
+void TestDialogLayout::DoubleClick_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QPoint>("where"); // null: the middle of the target
+    QTest::addColumn<bool>("leftButton");
+    QTest::addColumn<int>("closes");
+
+    QTest::newRow("time") << "LabelTime" << QPoint() << true << 1;
+    QTest::newRow("message") << "LabelMessage" << QPoint() << true << 1;
+    QTest::newRow("icon") << "ImageIcon" << QPoint() << true << 1;
+    QTest::newRow("margin below the time") << "Form_KWIL" << QPoint(150, 114) << true << 1;
+    QTest::newRow("margin left of the time") << "Form_KWIL" << QPoint(1, 100) << true << 1;
+    QTest::newRow("right button on the time") << "LabelTime" << QPoint() << false << 0;
+    QTest::newRow("right button on the margin") << "Form_KWIL" << QPoint(1, 100) << false << 0;
+}
+
+void TestDialogLayout::DoubleClick() {
+    QFETCH(QString, target);
+    QFETCH(QPoint, where);
+    QFETCH(bool, leftButton);
+    QFETCH(int, closes);
+
+    DialogFixture fixture;
+    auto dialog = fixture.CreateDialog();
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    QWidget* widget = dialog->objectName() == target ? dialog.get()
+                                                     : dialog->findChild<QWidget*>(target);
+    QVERIFY(widget);
+    const Qt::MouseButton button = leftButton ? Qt::LeftButton : Qt::RightButton;
+    QTest::mouseClick(widget, button, {}, where);
+    QCOMPARE(dialog->CloseRequests(), 0); // a single click does nothing
+    QTest::mouseDClick(widget, button, {}, where);
+    QCOMPARE(dialog->CloseRequests(), closes);
+}
+
+void TestDialogLayout::FirstShowingCentresOnce() {
+    DialogFixture fixture;
+    fixture.WriteFile(QStringLiteral("setting.ini"),
+                      "[window]\r\nleft=5000\r\ntop=4000\r\nwidth=300\r\nheight=150\r\n");
+    auto dialog = fixture.CreateDialog();
+    QCOMPARE(dialog->Left(), 5000);
+    QCOMPARE(dialog->Top(), 4000);
+
+    dialog->ShowFirstTime();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect work = screen->availableGeometry();
+    const QSize outer = dialog->frameGeometry().size();
+    const QPoint centre(std::max((work.width() - outer.width()) / 2, screen->virtualGeometry().x()),
+                        std::max((work.height() - outer.height()) / 2,
+                                 screen->virtualGeometry().y()));
+    QTRY_COMPARE(dialog->pos(), centre);
+    QCOMPARE(dialog->size(), QSize(300, 150));
+    QVERIFY(dialog->isVisible());
+
+    dialog->move(centre + QPoint(10, 20));
+    QTRY_COMPARE(dialog->pos(), centre + QPoint(10, 20));
+    dialog->ShowFirstTime();
+    QTest::qWait(50);
+    QCOMPARE(dialog->pos(), centre + QPoint(10, 20));
+}
+
+QTEST_MAIN(TestDialogLayout)
+#include "tst_DialogLayout.moc"

@@ -1,0 +1,303 @@
+#include "DialogFixture.h"
+
+#include "platform/ControlRecord.h"
+#include "shell/ErrorReport.h"
+#include "shell/IconView.h"
+#include "shell/PaintedLabel.h"
+#include "shell/SystemColors.h"
+
+#include <QTest>
+
+namespace {
+
+const QString BeepFile = QStringLiteral("beep.txt");
+const QString SettingsName = QStringLiteral("setting.ini");
+
+// After a failed start-up nothing counts: all four counters are as the dialog was made.
+void VerifyNotCounting(const TForm_KWIL& dialog) {
+    QVERIFY(!dialog.TimerMain->Enabled());
+    QVERIFY(!dialog.TimerBeep->Enabled());
+    QCOMPARE(dialog.Clock.TotalSeconds, 0);
+    QCOMPARE(dialog.Clock.RemainingSeconds, 0);
+    QCOMPARE(dialog.Clock.BeepStartSeconds, 0);
+    QCOMPARE(dialog.Clock.StartTick, 0u);
+    QCOMPARE(dialog.LabelTime->Text(), QStringLiteral("00:00:00"));
+}
+
+QStringList FileLines(const QByteArray& content) {
+    return QString::fromUtf8(content).split(QStringLiteral("\r\n"));
+}
+
+} // namespace
+
+// The start-up sequence run by the dialog's constructor: tone list, settings, options, start;
+// what each failing step reports and leaves behind; and the settings written at destruction.
+class TestDialogStartup : public QObject {
+    Q_OBJECT
+private slots:
+    void WindowExistsBeforeStartup();
+    void ToneListUnreadable_data();
+    void ToneListUnreadable();
+    void ResumeAfterFailedStartupClosesAtFirstTick();
+    void SettingsUnreadable_data();
+    void SettingsUnreadable();
+    void StartupOptions_data();
+    void StartupOptions();
+    void SettingsWrittenAtDestruction();
+    void FailedStartupKeepsStoredSettings();
+};
+
+void TestDialogStartup::WindowExistsBeforeStartup() {
+    DialogFixture fixture;
+    fixture.WriteFile(SettingsName, "[window]\r\ntitle=Stored\r\n");
+    bool called = false;
+    fixture.WindowCreated = [&](TForm_KWIL& dialog) {
+        called = true;
+        QVERIFY(dialog.testAttribute(Qt::WA_WState_Created));
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.Title(), QStringLiteral("Tindravel"));
+        QVERIFY(!dialog.TimerMain->Enabled());
+        QVERIFY(!dialog.BeepList);
+    };
+    auto dialog = fixture.CreateDialog({QStringLiteral("time=90")});
+    QVERIFY(called);
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(dialog->Title(), QStringLiteral("Stored"));
+    QVERIFY(dialog->TimerMain->Enabled());
+}
+
+void TestDialogStartup::ToneListUnreadable_data() {
+    QTest::addColumn<bool>("directory");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("missing") << false << "No such file or directory";
+    QTest::newRow("a directory") << true << "Is a directory";
+}
+
+void TestDialogStartup::ToneListUnreadable() {
+    QFETCH(bool, directory);
+    QFETCH(QString, reason);
+
+    DialogFixture fixture;
+    fixture.RemoveFile(BeepFile);
+    if (directory)
+        fixture.MakeDirectory(BeepFile);
+    // Neither the settings nor the options may reach the dialog.
+    fixture.WriteFile(SettingsName, "[window]\r\ntitle=Stored\r\n[icon]\r\nindex=2\r\n");
+    auto dialog = fixture.CreateDialog(
+        {QStringLiteral("caption=Tea"), QStringLiteral("time=90"), QStringLiteral("icon=3")});
+
+    const QString expected =
+        QStringLiteral("ファイル ") + fixture.PathOf(BeepFile) + QStringLiteral(" は開けません。 ") +
+        reason + u' ';
+    QCOMPARE(fixture.Errors, QStringList{expected});
+    QCOMPARE(ErrorBoxText(fixture.Errors.front()), expected); // ends in a blank: no "."
+
+    QCOMPARE(dialog->Title(), QStringLiteral("Tindravel"));
+    QCOMPARE(dialog->Message(), QStringLiteral("Message"));
+    QVERIFY(!dialog->ImageIcon->HasIcon());
+    VerifyNotCounting(*dialog);
+
+    // The list exists, empty: a tone pass plays nothing.
+    QVERIFY(dialog->BeepList);
+    QVERIFY(dialog->BeepList->isEmpty());
+    BeepTimerFires(*dialog);
+    QVERIFY(fixture.Tones.Played.isEmpty());
+}
+
+void TestDialogStartup::ResumeAfterFailedStartupClosesAtFirstTick() {
+    DialogFixture fixture;
+    fixture.RemoveFile(BeepFile);
+    fixture.Now = 7000;
+    auto dialog = fixture.CreateDialog();
+    QCOMPARE(fixture.Errors.size(), 1);
+
+    fixture.Now = 8000;
+    dialog->HandleControlMessage(ControlRecord{MSG_TIMER_RESTART, 1, 1});
+    QVERIFY(dialog->TimerMain->Enabled());
+    QCOMPARE(dialog->Clock.StartTick, 8000u);
+    QCOMPARE(dialog->CloseRequests(), 0);
+    fixture.Now = 8300;
+    Tick(*dialog);
+    QCOMPARE(dialog->CloseRequests(), 1);
+    QCOMPARE(dialog->LabelTime->Text(), QStringLiteral("00:00:00"));
+}
+
+void TestDialogStartup::SettingsUnreadable_data() {
+    QTest::addColumn<QByteArray>("settings"); // empty: setting.ini is a directory
+    QTest::addColumn<QString>("error");       // "@" stands for the path of setting.ini
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("icon");
+
+    QTest::newRow("a directory") << QByteArray() << "ファイル @ は開けません。 Is a directory " << 316
+                                 << "Tindravel"
+                                 << "Message"
+                                 << "";
+    QTest::newRow("window colour abc")
+        << QByteArray("[window]\r\nwidth=400\r\ncolor=abc\r\ntitle=Stored\r\n")
+        << "''abc'' は整数ではありません" << 400 << "Tindravel"
+        << "Message"
+        << "";
+    QTest::newRow("empty window colour")
+        << QByteArray("[window]\r\ncolor=\r\n") << "'''' は整数ではありません" << 316 << "Tindravel"
+        << "Message"
+        << "";
+    QTest::newRow("time font colour red")
+        << QByteArray("[window]\r\ntitle=Stored\r\n[time]\r\nfontcolor=red\r\n"
+                      "[timer]\r\ntime=90\r\n")
+        << "''red'' は整数ではありません" << 316 << "Stored"
+        << "message"
+        << "information";
+}
+
+void TestDialogStartup::SettingsUnreadable() {
+    QFETCH(QByteArray, settings);
+    QFETCH(QString, error);
+    QFETCH(int, width);
+    QFETCH(QString, title);
+    QFETCH(QString, message);
+    QFETCH(QString, icon);
+
+    DialogFixture fixture;
+    if (settings.isEmpty())
+        fixture.MakeDirectory(SettingsName);
+    else
+        fixture.WriteFile(SettingsName, settings);
+    auto dialog = fixture.CreateDialog({QStringLiteral("caption=Tea"), QStringLiteral("time=90")});
+
+    error.replace(u'@', fixture.PathOf(SettingsName));
+    QCOMPARE(fixture.Errors, QStringList{error});
+    // The box adds a full stop to a message that ends in a letter, not to one ending in a blank.
+    QCOMPARE(ErrorBoxText(error), error.endsWith(u' ') ? error : error + u'.');
+
+    QCOMPARE(dialog->Width(), width);
+    QCOMPARE(dialog->Title(), title);
+    QCOMPARE(dialog->Message(), message);
+    QCOMPARE(dialog->ImageIcon->IconName(), icon);
+    QCOMPARE(dialog->ImageIcon->HasIcon(), !icon.isEmpty());
+    QCOMPARE(dialog->Color(), clBtnFace);
+    VerifyNotCounting(*dialog);
+}
+
+void TestDialogStartup::StartupOptions_data() {
+    QTest::addColumn<QByteArray>("settings"); // empty: no setting.ini
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("icon");
+    QTest::addColumn<int>("total");
+    QTest::addColumn<int>("beepStart");
+
+    const QString title = QStringLiteral("TindRavel");
+    const QString message = QStringLiteral("message");
+    const QString info = QStringLiteral("information");
+    const QByteArray question("[icon]\r\nindex=2\r\n");
+    const QByteArray stored("[window]\r\ntitle=Stored\r\n[timer]\r\ntime=77\r\nbeep_start=10\r\n");
+    auto row = [](const char* name) { return QTest::newRow(name); };
+
+    row("none") << QByteArray() << QStringList{} << title << message << info << 180 << 30;
+    row("time=90") << QByteArray() << QStringList{"time=90"} << title << message << info << 90
+                   << 30;
+    row("time=abc") << QByteArray() << QStringList{"time=abc"} << title << message << info << 1801
+                    << 30;
+    row("time=1:30") << stored << QStringList{"time=1:30"} << "Stored" << message << info << 1801
+                     << 10;
+    row("time=0") << QByteArray() << QStringList{"time=0"} << title << message << info << 0 << 30;
+    row("time=-5") << QByteArray() << QStringList{"time=-5"} << title << message << info << -5
+                   << 30;
+    row("time=$3C") << QByteArray() << QStringList{"time=$3C"} << title << message << info << 60
+                    << 30;
+    row("later time wins") << stored << QStringList{"time=90", "time=60"} << "Stored" << message
+                           << info << 60 << 10;
+    row("bare time=") << stored << QStringList{"time="} << "Stored" << message << info << 77 << 10;
+    row("caption=Tea") << stored << QStringList{"caption=Tea"} << "Tea" << message << info << 77
+                       << 10;
+    row("bare caption=") << stored << QStringList{"caption="} << "Stored" << message << info << 77
+                         << 10;
+    row("caption keeps <br>") << QByteArray() << QStringList{"caption=a<br>b"} << "a<br>b"
+                              << message << info << 180 << 30;
+    row("message=Tea<br>time") << QByteArray() << QStringList{"message=Tea<br>time"} << title
+                               << "Tea\r\ntime" << info << 180 << 30;
+    row("message=A<BR>B") << QByteArray() << QStringList{"message=A<BR>B"} << title << "A<BR>B"
+                          << info << 180 << 30;
+    row("icon=2") << QByteArray() << QStringList{"icon=2"} << title << message << "question" << 180
+                  << 30;
+    row("icon=12") << QByteArray() << QStringList{"icon=12"} << title << message << "error" << 180
+                   << 30;
+    row("icon=9") << question << QStringList{"icon=9"} << title << message << "question" << 180
+                  << 30;
+    row("icon=8") << question << QStringList{"icon=8"} << title << message << "question" << 180
+                  << 30;
+    row("icon=x") << question << QStringList{"icon=x"} << title << message << info << 180 << 30;
+    row("icon=-1") << question << QStringList{"icon=-1"} << title << message << info << 180 << 30;
+    row("beepstart=5") << stored << QStringList{"beepstart=5"} << "Stored" << message << info << 77
+                       << 5;
+    row("beepstart=abc") << stored << QStringList{"beepstart=abc"} << "Stored" << message << info
+                         << 77 << 30;
+    row("other letter case") << stored << QStringList{"Time=90", "CAPTION=x", "time =90"}
+                             << "Stored" << message << info << 77 << 10;
+    row("control word on a first start")
+        << QByteArray() << QStringList{"timer=end", "timer=stop"} << title << message << info
+        << 180 << 30;
+}
+
+void TestDialogStartup::StartupOptions() {
+    QFETCH(QByteArray, settings);
+    QFETCH(QStringList, options);
+    QFETCH(QString, title);
+    QFETCH(QString, message);
+    QFETCH(QString, icon);
+    QFETCH(int, total);
+    QFETCH(int, beepStart);
+
+    DialogFixture fixture;
+    if (!settings.isEmpty())
+        fixture.WriteFile(SettingsName, settings);
+    auto dialog = fixture.CreateDialog(options);
+
+    QVERIFY(fixture.Errors.isEmpty());
+    QCOMPARE(dialog->Title(), title);
+    QCOMPARE(dialog->Message(), message);
+    QCOMPARE(dialog->ImageIcon->IconName(), icon);
+    QCOMPARE(dialog->TotalSeconds(), total);
+    QCOMPARE(dialog->Clock.RemainingSeconds, total);
+    QCOMPARE(dialog->BeepStartSeconds(), beepStart);
+    QVERIFY(dialog->TimerMain->Enabled());
+    QCOMPARE(dialog->CloseRequests(), 0);
+}
+
+void TestDialogStartup::SettingsWrittenAtDestruction() {
+    DialogFixture fixture;
+    auto dialog = fixture.CreateDialog({QStringLiteral("caption=Tea"),
+                                        QStringLiteral("message=Tea<br>time"),
+                                        QStringLiteral("time=240"), QStringLiteral("icon=2")});
+    QVERIFY(fixture.ReadFile(SettingsName).isEmpty());
+    dialog.reset();
+
+    QVERIFY(fixture.Errors.isEmpty());
+    const QStringList lines = FileLines(fixture.ReadFile(SettingsName));
+    for (const char* line : {"[window]", "title=Tea", "message=Tea<br>time", "[icon]", "index=4",
+                             "[timer]", "time=240", "beep_start=30", "beep_interval=5000"})
+        QVERIFY2(lines.contains(QLatin1String(line)), line);
+}
+
+void TestDialogStartup::FailedStartupKeepsStoredSettings() {
+    DialogFixture fixture;
+    fixture.RemoveFile(BeepFile);
+    fixture.WriteFile(SettingsName, "[window]\r\ntitle=Stored\r\nmessage=Kept\r\n[icon]\r\n"
+                                    "index=2\r\n[timer]\r\ntime=77\r\nbeep_interval=100\r\n");
+    auto dialog = fixture.CreateDialog({QStringLiteral("caption=Tea")});
+    QCOMPARE(fixture.Errors.size(), 1);
+    dialog.reset();
+
+    QCOMPARE(fixture.Errors.size(), 1);
+    const QStringList lines = FileLines(fixture.ReadFile(SettingsName));
+    for (const char* line :
+         {"title=Stored", "message=Kept", "index=2", "time=77", "beep_interval=100"})
+        QVERIFY2(lines.contains(QLatin1String(line)), line);
+}
+
+QTEST_MAIN(TestDialogStartup)
+#include "tst_DialogStartup.moc"

@@ -1,0 +1,214 @@
+#include "DialogFixture.h"
+
+#include "platform/ControlRecord.h"
+
+#include <QTest>
+
+namespace {
+
+constexpr quint32 Start = 50'000;
+const QByteArray ThreeTones("440,200\r\n660,100\r\n880,50\r\n");
+
+// Runs after the tone now playing, when the dialog next handles events.
+template <typename Action> void AfterThisTone(TForm_KWIL& dialog, Action action) {
+    QMetaObject::invokeMethod(&dialog, action, Qt::QueuedConnection);
+}
+
+// A dialog whose tone timer the first tick has switched on.
+std::unique_ptr<TForm_KWIL> DialogWithTonesOn(DialogFixture& fixture) {
+    fixture.WriteFile(QStringLiteral("beep.txt"), ThreeTones);
+    fixture.Now = Start;
+    auto dialog = fixture.CreateDialog({QStringLiteral("beepstart=1000")});
+    fixture.Now = Start + 300;
+    Tick(*dialog);
+    return dialog;
+}
+
+} // namespace
+
+// beep.txt as the dialog plays it: which tones a pass plays, what runs between them, and how a
+// stop, a close or another firing of the tone timer during a pass are taken.
+class TestDialogTones : public QObject {
+    Q_OBJECT
+private slots:
+    void PassPlaysFile_data();
+    void PassPlaysFile();
+    void EveryPassStartsAtTheFirstLine();
+    void EventsRunAfterEveryTone();
+    void StopDuringPass();
+    void CloseDuringPass();
+    void NoPassInsideAPass_data();
+    void NoPassInsideAPass();
+    void ToneInterval_data();
+    void ToneInterval();
+};
+
+void TestDialogTones::PassPlaysFile_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("tones");
+
+    QTest::newRow("440,200") << QByteArray("440,200\r\n") << QStringList{"440,200"};
+    QTest::newRow("blank before the duration") << QByteArray("440, 200\r\n") << QStringList{"440,200"};
+    QTest::newRow("blank after the frequency") << QByteArray("440 ,200\r\n") << QStringList{"100,200"};
+    QTest::newRow("two commas") << QByteArray("440,200,300\r\n") << QStringList{"440,100"};
+    QTest::newRow("comma alone") << QByteArray(",\r\n") << QStringList{"100,100"};
+    QTest::newRow("no frequency") << QByteArray(",200\r\n") << QStringList{"100,200"};
+    QTest::newRow("hexadecimal") << QByteArray("$1B8,$C8\r\n") << QStringList{"440,200"};
+    QTest::newRow("no comma") << QByteArray("440\r\n") << QStringList{};
+    QTest::newRow("empty line and blanks") << QByteArray("\r\n   \r\n") << QStringList{};
+    QTest::newRow("empty file") << QByteArray() << QStringList{};
+    QTest::newRow("last line without line end")
+        << QByteArray("440,200\r\n880,50") << QStringList{"440,200", "880,50"};
+    QTest::newRow("LF and CR line ends")
+        << QByteArray("440,200\n660,100\r880,50\n") << QStringList{"440,200", "660,100", "880,50"};
+    QTest::newRow("UTF-8 mark") << QByteArray("\xEF\xBB\xBF"
+                                              "440,200\r\n")
+                                << QStringList{"440,200"};
+    QTest::newRow("UTF-16LE mark") << QByteArray("\xFF\xFE" "4\0" "4\0" "0\0" ",\0" "2\0" "0\0" "0\0",
+                                                 16)
+                                   << QStringList{"440,200"};
+    QTest::newRow("out of range tones are not played")
+        << QByteArray("20,100\r\n440,-1\r\n440,200\r\n") << QStringList{"440,200"};
+    QTest::newRow("the whole list in file order")
+        << QByteArray("440,200\r\n440, 200\r\n440 ,200\r\n440,200,300\r\n,\r\n,200\r\n"
+                      "$1B8,$C8\r\n440\r\n\r\n   \r\n440,200\r\n880,50")
+        << QStringList{"440,200", "440,200", "100,200", "440,100", "100,100",
+                       "100,200", "440,200", "440,200", "880,50"};
+}
+
+void TestDialogTones::PassPlaysFile() {
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, tones);
+
+    DialogFixture fixture;
+    fixture.WriteFile(QStringLiteral("beep.txt"), file);
+    auto dialog = fixture.CreateDialog();
+    QVERIFY(fixture.Errors.isEmpty());
+    QVERIFY(fixture.Tones.Played.isEmpty()); // nothing plays before the tone timer fires
+    BeepTimerFires(*dialog);
+    QCOMPARE(fixture.Tones.Played, tones);
+}
+
+void TestDialogTones::EveryPassStartsAtTheFirstLine() {
+    DialogFixture fixture;
+    auto dialog = DialogWithTonesOn(fixture);
+    BeepTimerFires(*dialog);
+    BeepTimerFires(*dialog);
+    QCOMPARE(fixture.Tones.Played,
+             (QStringList{"440,200", "660,100", "880,50", "440,200", "660,100", "880,50"}));
+}
+
+void TestDialogTones::EventsRunAfterEveryTone() {
+    DialogFixture fixture;
+    auto dialog = DialogWithTonesOn(fixture);
+    QList<qsizetype> tonesBeforeEvent;
+    fixture.Tones.OnPlay = [&] {
+        AfterThisTone(*dialog, [&] { tonesBeforeEvent.append(fixture.Tones.Played.size()); });
+    };
+    BeepTimerFires(*dialog);
+    QCOMPARE(tonesBeforeEvent, (QList<qsizetype>{1, 2, 3}));
+}
+
+void TestDialogTones::StopDuringPass() {
+    DialogFixture fixture;
+    auto dialog = DialogWithTonesOn(fixture);
+    QVERIFY(dialog->TimerBeep->Enabled());
+
+    QList<bool> runningAtTone;
+    fixture.Tones.OnPlay = [&] {
+        runningAtTone.append(dialog->TimerMain->Enabled());
+        if (runningAtTone.size() == 1) {
+            AfterThisTone(*dialog, [&] {
+                fixture.Now = Start + 2500;
+                dialog->HandleControlMessage(ControlRecord{MSG_TIMER_STOP, 1, 1});
+            });
+        }
+    };
+    BeepTimerFires(*dialog);
+
+    // The pass plays on to its last line; the stop took effect between the first two tones.
+    QCOMPARE(fixture.Tones.Played, (QStringList{"440,200", "660,100", "880,50"}));
+    QCOMPARE(runningAtTone, (QList<bool>{true, false, false}));
+    QVERIFY(!dialog->TimerBeep->Enabled());
+    QVERIFY(!dialog->TimerMain->Enabled());
+    QCOMPARE(dialog->Clock.RemainingSeconds, 178);
+
+    // Tones come back only with a tick after the restart.
+    fixture.Tones.OnPlay = nullptr;
+    fixture.Now = Start + 10000;
+    dialog->HandleControlMessage(ControlRecord{MSG_TIMER_RESTART, 1, 1});
+    QVERIFY(!dialog->TimerBeep->Enabled());
+    fixture.Now = Start + 10300;
+    Tick(*dialog);
+    QVERIFY(dialog->TimerBeep->Enabled());
+}
+
+void TestDialogTones::CloseDuringPass() {
+    DialogFixture fixture;
+    auto dialog = DialogWithTonesOn(fixture);
+    fixture.Tones.OnPlay = [&] {
+        if (fixture.Tones.Played.size() == 1)
+            AfterThisTone(*dialog, [&] {
+                dialog->HandleControlMessage(ControlRecord{MSG_TIMER_END, 1, 1});
+            });
+    };
+    BeepTimerFires(*dialog);
+    QCOMPARE(fixture.Tones.Played, (QStringList{"440,200", "660,100", "880,50"}));
+    QCOMPARE(dialog->CloseRequests(), 1);
+    QVERIFY(dialog->BeepList);
+}
+
+void TestDialogTones::NoPassInsideAPass_data() {
+    QTest::addColumn<bool>("posted");
+    QTest::newRow("fired from inside a tone") << false;
+    QTest::newRow("fired between tones") << true;
+}
+
+void TestDialogTones::NoPassInsideAPass() {
+    QFETCH(bool, posted);
+
+    DialogFixture fixture;
+    auto dialog = DialogWithTonesOn(fixture);
+    fixture.Tones.OnPlay = [&] {
+        if (fixture.Tones.Played.size() != 1)
+            return;
+        if (posted)
+            AfterThisTone(*dialog, [&] { BeepTimerFires(*dialog); });
+        else
+            BeepTimerFires(*dialog);
+    };
+    BeepTimerFires(*dialog);
+    QCOMPARE(fixture.Tones.Played, (QStringList{"440,200", "660,100", "880,50"}));
+
+    // The refused firing leaves the player ready for the next one.
+    fixture.Tones.OnPlay = nullptr;
+    BeepTimerFires(*dialog);
+    QCOMPARE(fixture.Tones.Played.size(), 6);
+}
+
+void TestDialogTones::ToneInterval_data() {
+    QTest::addColumn<QByteArray>("settings"); // empty: no setting.ini
+    QTest::addColumn<quint32>("interval");
+
+    QTest::newRow("no setting") << QByteArray() << 5000u;
+    QTest::newRow("0") << QByteArray("[timer]\r\nbeep_interval=0\r\n") << 0u;
+    QTest::newRow("250") << QByteArray("[timer]\r\nbeep_interval=250\r\n") << 250u;
+    QTest::newRow("-1") << QByteArray("[timer]\r\nbeep_interval=-1\r\n") << 4294967295u;
+}
+
+void TestDialogTones::ToneInterval() {
+    QFETCH(QByteArray, settings);
+    QFETCH(quint32, interval);
+
+    DialogFixture fixture;
+    if (!settings.isEmpty())
+        fixture.WriteFile(QStringLiteral("setting.ini"), settings);
+    auto dialog = fixture.CreateDialog();
+    QCOMPARE(dialog->TimerBeep->Interval(), interval);
+    QCOMPARE(dialog->BeepInterval(), interval);
+    // Reading the interval does not start the tone timer.
+    QVERIFY(!dialog->TimerBeep->Enabled());
+}
+
+QTEST_MAIN(TestDialogTones)
+#include "tst_DialogTones.moc"
