@@ -21,6 +21,8 @@ public:
     virtual void SetWidth(int value) = 0;
     virtual int Height() const = 0;
     virtual void SetHeight(int value) = 0;
+    // Whether the user moved or resized the window since it was first shown.
+    virtual bool GeometryChangedByUser() const = 0;
     virtual ColorValue Color() const = 0;
     virtual void SetColor(ColorValue value) = 0;
     virtual QString Title() const = 0;

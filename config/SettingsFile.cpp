@@ -16,9 +16,9 @@ namespace {
 
 enum class ValueKind { Integer, Text, Message, Color, Style };
 
-// The geometry keys are written even when they were never read: the user may have moved or
-// resized the window during the run, and that is worth keeping.
-enum class SavePolicy { WhenRead, Always };
+// The geometry keys are also written when they were never read but the user moved or resized
+// the window during the run: that position and size are the user's own, not design values.
+enum class SavePolicy { WhenRead, WhenReadOrMoved };
 
 // A value as the dialog holds it: integers and colours, texts, font styles.
 using Value = std::variant<qint32, QString, FontStyles>;
@@ -84,16 +84,16 @@ constexpr LabelRole TimeFont = LabelRole::Time;
 const Setting SettingsTable[] = {
     {u"window"_s, u"left"_s, ValueKind::Integer, Current,
      [](const DialogProperties& d) -> Value { return qint32{d.Left()}; },
-     [](DialogProperties& d, const Value& v) { d.SetLeft(Int(v)); }, SavePolicy::Always},
+     [](DialogProperties& d, const Value& v) { d.SetLeft(Int(v)); }, SavePolicy::WhenReadOrMoved},
     {u"window"_s, u"top"_s, ValueKind::Integer, Current,
      [](const DialogProperties& d) -> Value { return qint32{d.Top()}; },
-     [](DialogProperties& d, const Value& v) { d.SetTop(Int(v)); }, SavePolicy::Always},
+     [](DialogProperties& d, const Value& v) { d.SetTop(Int(v)); }, SavePolicy::WhenReadOrMoved},
     {u"window"_s, u"width"_s, ValueKind::Integer, Current,
      [](const DialogProperties& d) -> Value { return qint32{d.Width()}; },
-     [](DialogProperties& d, const Value& v) { d.SetWidth(Int(v)); }, SavePolicy::Always},
+     [](DialogProperties& d, const Value& v) { d.SetWidth(Int(v)); }, SavePolicy::WhenReadOrMoved},
     {u"window"_s, u"height"_s, ValueKind::Integer, Current,
      [](const DialogProperties& d) -> Value { return qint32{d.Height()}; },
-     [](DialogProperties& d, const Value& v) { d.SetHeight(Int(v)); }, SavePolicy::Always},
+     [](DialogProperties& d, const Value& v) { d.SetHeight(Int(v)); }, SavePolicy::WhenReadOrMoved},
     {u"window"_s, u"color"_s, ValueKind::Color, Current,
      [](const DialogProperties& d) -> Value { return d.Color(); },
      [](DialogProperties& d, const Value& v) { d.SetColor(Int(v)); }},
@@ -208,7 +208,9 @@ void SettingsFile::Save(const DialogProperties& dialog) const {
     for (int position = 0; position < int(std::size(SettingsTable)); ++position) {
         const Setting& setting = SettingsTable[position];
         // A key never read keeps its stored text: the dialog's value did not come from it.
-        if (setting.Policy == SavePolicy::Always || position < KeysRead)
+        const bool moved =
+            setting.Policy == SavePolicy::WhenReadOrMoved && dialog.GeometryChangedByUser();
+        if (moved || position < KeysRead)
             WriteValue(document, setting, setting.Get(dialog));
     }
     document.UpdateFile();

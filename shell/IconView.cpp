@@ -40,6 +40,11 @@ void IconView::SetIcon(const QIcon& icon, const QString& name) {
     setAccessibleName(name);
     // One device pixel per icon pixel: the stock icons are shown at their standard size.
     Picture = icon.pixmap(QSize(StockIconSize, StockIconSize), 1.0);
+    // pixmap() never enlarges, and some styles carry an icon only at 16 pixels (Fusion's
+    // computer icon): bring it to the standard size, or it would sit off-centre and small.
+    if (!Picture.isNull() && Picture.size() != QSize(StockIconSize, StockIconSize))
+        Picture = Picture.scaled(StockIconSize, StockIconSize, Qt::KeepAspectRatio,
+                                 Qt::SmoothTransformation);
     Picture.setDevicePixelRatio(1.0);
     update();
 }

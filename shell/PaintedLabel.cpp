@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <cmath>
 
 namespace {
 // CR LF, a lone CR and a lone LF all start a new line.
@@ -42,10 +43,27 @@ void PaintedLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), Background);
     painter.setPen(TextColor);
-    int flags = Qt::AlignCenter | Qt::TextExpandTabs; // tab stops every eight 'x' widths
+    // Qt expands tabs (every eight 'x' widths) only in left-aligned text and lays out no more
+    // lines than fit: so each line is measured and drawn left-aligned from the x that centres
+    // it, and the block is centred even when it is taller than the label.
+    int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextExpandTabs | Qt::TextDontClip;
     if (ShowPrefix)
         flags |= Qt::TextShowMnemonic;
-    painter.drawText(rect(), flags, ToDrawnLines(Caption));
+    const QStringList lines = ToDrawnLines(Caption).split(u'\n');
+    const qreal leading = QFontMetricsF(font()).leading();
+    QList<QRectF> boxes;
+    qreal blockHeight = 0;
+    for (const QString& line : lines) {
+        if (!boxes.isEmpty())
+            blockHeight = std::ceil(blockHeight + leading); // as Qt spaces its own lines
+        QRectF box = painter.boundingRect(QRectF(), flags, line);
+        box.moveTo((width() - box.width()) / 2, blockHeight);
+        blockHeight += box.height();
+        boxes.append(box);
+    }
+    const qreal top = (height() - blockHeight) / 2;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        painter.drawText(boxes[i].translated(0, top), flags, lines[i]);
 }
 
 void PaintedLabel::mouseDoubleClickEvent(QMouseEvent* event) {

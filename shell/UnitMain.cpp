@@ -214,6 +214,11 @@ void TForm_KWIL::ShowFirstTime() {
     show();
     raise();
     activateWindow();
+    ShownGeometry = QRect(pos(), size());
+}
+
+bool TForm_KWIL::GeometryChangedByUser() const {
+    return ShownOnce && QRect(pos(), size()) != ShownGeometry;
 }
 
 void TForm_KWIL::BringToFront() {

@@ -6,6 +6,7 @@
 #include "core/TonePlayer.h"
 #include "shell/DialogEnvironment.h"
 
+#include <QRect>
 #include <QStringList>
 #include <QWidget>
 #include <memory>
@@ -63,6 +64,7 @@ public:
     void SetWidth(int value) override;
     int Height() const override;
     void SetHeight(int value) override;
+    bool GeometryChangedByUser() const override;
     ColorValue Color() const override { return WindowColor; }
     void SetColor(ColorValue value) override;
     QString Title() const override;
@@ -130,5 +132,6 @@ private:
     LabelFont TimeFont;
     ColorValue WindowColor;
     bool ShownOnce = false;
+    QRect ShownGeometry; // position and size right after the first showing
     int CloseRequestCount = 0;
 };

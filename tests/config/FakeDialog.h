@@ -34,6 +34,9 @@ public:
 
     State Values;
     QStringList Calls;
+    bool MovedByUser = false;
+
+    bool GeometryChangedByUser() const override { return MovedByUser; }
 
     int Left() const override { return Values.Left; }
     void SetLeft(int value) override {

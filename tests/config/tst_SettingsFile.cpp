@@ -404,6 +404,7 @@ void TestSettingsFile::keysAfterBadColourKeepStoredText() {
     QVERIFY_THROWS_EXCEPTION(AppError, settings.Load(dialog));
     QCOMPARE(dialog.Values.Left, 1);
     dialog.Values.Left = 77; // moved by the user
+    dialog.MovedByUser = true;
 
     settings.Save(dialog);
     QCOMPARE(ReadBytes(SettingPath()),
@@ -414,33 +415,41 @@ void TestSettingsFile::keysAfterBadColourKeepStoredText() {
 
 void TestSettingsFile::saveWithoutLoadWritesOnlyGeometry_data() {
     QTest::addColumn<bool>("fileExists");
+    QTest::addColumn<bool>("moved");
     QTest::addColumn<QByteArray>("stored");
     QTest::addColumn<QByteArray>("saved");
 
-    QTest::newRow("no file") << false << QByteArray()
-                             << QByteArray("[window]\r\nleft=0\r\ntop=0\r\nwidth=332\r\n"
-                                           "height=154\r\n\r\n");
-    QTest::newRow("stored settings")
-        << true
-        << QByteArray("[window]\r\nleft=10\r\ntop=20\r\nwidth=300\r\nheight=100\r\n"
-                      "color=clRed\r\ntitle=Mine\r\nmessage=a<br>b\r\n\r\n[icon]\r\nindex=2\r\n"
-                      "\r\n[time]\r\nfontname=Mono\r\n\r\n[timer]\r\ntime=600\r\n"
-                      "beep_start=10\r\n")
+    const QByteArray stored(
+        "[window]\r\nleft=10\r\ntop=20\r\nwidth=300\r\nheight=100\r\n"
+        "color=clRed\r\ntitle=Mine\r\nmessage=a<br>b\r\n\r\n[icon]\r\nindex=2\r\n"
+        "\r\n[time]\r\nfontname=Mono\r\n\r\n[timer]\r\ntime=600\r\n"
+        "beep_start=10\r\n");
+    QTest::newRow("no file, window moved")
+        << false << true << QByteArray()
+        << QByteArray("[window]\r\nleft=0\r\ntop=0\r\nwidth=332\r\nheight=154\r\n\r\n");
+    QTest::newRow("no file, window left alone") << false << false << QByteArray() << QByteArray();
+    QTest::newRow("stored settings, window moved")
+        << true << true << stored
         << QByteArray("[window]\r\nleft=0\r\ntop=0\r\nwidth=332\r\nheight=154\r\n"
                       "color=clRed\r\ntitle=Mine\r\nmessage=a<br>b\r\n\r\n[icon]\r\nindex=2\r\n"
                       "\r\n[time]\r\nfontname=Mono\r\n\r\n[timer]\r\ntime=600\r\n"
                       "beep_start=10\r\n\r\n");
+    // Design geometry that never came from the file must not replace the stored one.
+    QTest::newRow("stored settings, window left alone")
+        << true << false << stored << QByteArray(stored + "\r\n");
 }
 
 void TestSettingsFile::saveWithoutLoadWritesOnlyGeometry() {
     // As when the tone list failed to load and the settings were never read.
     QFETCH(bool, fileExists);
+    QFETCH(bool, moved);
     QFETCH(QByteArray, stored);
     QFETCH(QByteArray, saved);
 
     if (fileExists)
         WriteBytes(SettingPath(), stored);
     FakeDialog dialog;
+    dialog.MovedByUser = moved;
     SettingsFile(SettingPath()).Save(dialog);
     QCOMPARE(ReadBytes(SettingPath()), saved);
 }
@@ -467,6 +476,7 @@ void TestSettingsFile::fileNotReadWholeLeftUntouched() {
     QCOMPARE(dialog.Values.Title, title);
     QCOMPARE(dialog.Values.TotalSeconds, 180); // after the readable part
     dialog.Values.Left = 77;
+    dialog.MovedByUser = true;
 
     settings.Save(dialog);
     QCOMPARE(ReadBytes(SettingPath()), stored);
@@ -479,6 +489,7 @@ void TestSettingsFile::fileNotReadWholeCountsAsNeverRead() {
     settings.Load(dialog);
     // Mended by hand while the dialog runs: the defaults it holds were still never read.
     WriteBytes(SettingPath(), "[window]\r\ntitle=Mine\r\n[timer]\r\ntime=600\r\n");
+    dialog.MovedByUser = true; // only what the user did in this run is saved
 
     settings.Save(dialog);
     QCOMPARE(ReadBytes(SettingPath()),

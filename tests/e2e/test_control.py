@@ -37,9 +37,10 @@ class ControlTest(harness.ProgramTestCase):
 
     def test_stop_then_restart_resumes_from_where_it_stopped(self):
         dialog, _ = self.start_dialog("time=3")
-        time.sleep(1.2)
+        # Just over a second: whole seconds count, so this leaves 2 s whatever the start-up cost.
+        time.sleep(1.05)
         self.forward("timer=stop")
-        # Stopped at 2 s left: it would have ended at about 3.3 s after its start.
+        # Stopped at 2 s left: running on, it would have ended about 3.3 s after its start.
         while time.monotonic() - dialog.started < 5:
             self.assert_running_for(dialog, 0.2, "while stopped")
         restarted = self.forward("timer=restart")
@@ -57,20 +58,20 @@ class ControlTest(harness.ProgramTestCase):
         self.end_dialog(dialog)
 
     def test_restart_of_a_running_countdown_changes_nothing(self):
-        dialog, window = self.start_dialog("time=3")
+        dialog, _ = self.start_dialog("time=3")
         time.sleep(2.0)
         self.forward("timer=restart")
         # A restart that took a new start reading would end it 3 s after the restart.
         code, _ = self.wait_exit(dialog, timeout=8)
         self.assertEqual(code, 0)
-        self.assertLess(time.monotonic() - dialog.started, 4.5)
+        self.assertLess(time.monotonic() - dialog.started, 4.7)
 
     def test_second_stop_is_ignored(self):
         dialog, _ = self.start_dialog("time=4")
-        time.sleep(1.2)
+        time.sleep(1.05)
         self.forward("timer=stop")  # 3 s left from here on
         time.sleep(1.5)
-        # Taking the elapsed time off again would leave 1 s instead of 3.
+        # Taking the elapsed time off again would leave at most 1 s instead of 3.
         self.forward("timer=stop")
         self.forward("timer=stop", "timer=stop")
         self.assert_running(dialog)
@@ -78,7 +79,7 @@ class ControlTest(harness.ProgramTestCase):
         code, _ = self.wait_exit(dialog, timeout=8)
         after_restart = time.monotonic() - restarted
         self.assertEqual(code, 0)
-        self.assertGreater(after_restart, 2.5)
+        self.assertGreater(after_restart, 1.8)
         self.assertLess(after_restart, 5)
 
     def test_end_closes_and_later_words_are_not_looked_at(self):

@@ -37,9 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QByteArray pending;
     QList<ControlRecord> pieces;
     for (qsizetype offset = 0; offset < input.size();) {
-        const qsizetype length =
-            std::min<qsizetype>(1 + (static_cast<unsigned char>(input[offset]) & 15),
-                                input.size() - offset);
+        const qsizetype length = std::min<qsizetype>(
+            1 + (static_cast<unsigned char>(input[offset]) & 15), input.size() - offset);
         pending.append(input.mid(offset, length));
         pieces += TakeControlRecords(pending);
         offset += length;

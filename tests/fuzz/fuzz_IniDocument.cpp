@@ -31,7 +31,7 @@ struct Operation {
 };
 
 // A fallback no value can equal: values never hold a NUL.
-const QString Absent = QStringLiteral("\0absent", 7);
+const QString Absent = QChar(u'\0') + QLatin1String("absent");
 
 bool SameName(const QString& a, const QString& b) {
     return a == b || a.toUpper() == b.toUpper();
@@ -90,8 +90,7 @@ void CollectNames(const QStringList& lines, const QList<Operation>& operations,
             keys.append(line.left(line.indexOf(u'=')));
     }
     for (const Operation& operation : operations) {
-        sections << operation.Section << operation.Section.toLower()
-                 << operation.Section.toUpper();
+        sections << operation.Section << operation.Section.toLower() << operation.Section.toUpper();
         keys << operation.Key << operation.Key.toLower() << operation.Key.toUpper();
     }
     sections.removeDuplicates();
@@ -108,15 +107,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const QByteArray input = QByteArray::fromRawData(reinterpret_cast<const char*>(data),
-                                                     static_cast<qsizetype>(size));
+    const QByteArray input =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     static const QByteArray marker("\n--ops--\n");
     const qsizetype split = input.lastIndexOf(marker);
     const QByteArray fileBytes = split < 0 ? input : input.left(split);
     const QList<Operation> operations =
         split < 0 ? QList<Operation>() : ParseOperations(input.mid(split + marker.size()));
 
-    const QString path = ScratchDirectory::Path() + u"/setting.ini";
+    const QString path = ScratchDirectory::Path() + QLatin1String("/setting.ini");
     WriteScratchFile(path, reinterpret_cast<const uint8_t*>(fileBytes.constData()),
                      static_cast<size_t>(fileBytes.size()));
 

@@ -80,8 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::memcpy(&value, data + size - 4, sizeof value);
         FUZZ_CHECK(ParseIntegerText(QString::number(value)) == value);
         FUZZ_CHECK(ParseIntegerText(u'$' + QString::number(quint32(value), 16)) == value);
-        FUZZ_CHECK(ParseIntegerText(u"0X" + QString::number(quint32(value), 16).toUpper()) ==
-                   value);
+        FUZZ_CHECK(ParseIntegerText(QLatin1String("0X") +
+                                    QString::number(quint32(value), 16).toUpper()) == value);
     }
     return 0;
 }

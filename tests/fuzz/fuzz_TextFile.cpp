@@ -76,8 +76,8 @@ Reference Decode(const uint8_t* data, size_t size) {
         const bool big = data[0] == 0xFE;
         reference.Encoding = big ? TextEncoding::Utf16BE : TextEncoding::Utf16LE;
         for (size_t i = 2; i + 1 < size; i += 2)
-            reference.Text += QChar(char16_t(big ? data[i] << 8 | data[i + 1]
-                                                 : data[i + 1] << 8 | data[i]));
+            reference.Text +=
+                QChar(char16_t(big ? data[i] << 8 | data[i + 1] : data[i + 1] << 8 | data[i]));
     } else if (startsWith("\xEF\xBB\xBF", 3)) {
         reference.Encoding = TextEncoding::Utf8;
         if (!DecodeStrictUtf8(data + 3, size - 3, reference.Text)) {
@@ -95,7 +95,7 @@ QStringList CutReference(QString text) {
     const qsizetype nul = text.indexOf(QChar(u'\0'));
     if (nul >= 0)
         text.truncate(nul);
-    text.replace(u"\r\n", u"\n").replace(u'\r', u'\n');
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
     if (text.isEmpty())
         return {};
     if (text.endsWith(u'\n'))
@@ -125,8 +125,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const QString input = ScratchDirectory::Path() + u"/input.txt";
-    const QString saved = ScratchDirectory::Path() + u"/saved.txt";
+    const QString input = ScratchDirectory::Path() + QLatin1String("/input.txt");
+    const QString saved = ScratchDirectory::Path() + QLatin1String("/saved.txt");
     WriteScratchFile(input, data, size);
 
     const TextFileContent content = LoadTextFile(input);
@@ -158,8 +158,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(again.Lines == content.Lines);
     FUZZ_CHECK(again.Lossless);
     // The save went through a temporary file, which must be gone.
-    FUZZ_CHECK(QDir(ScratchDirectory::Path()).entryList(QDir::AllEntries | QDir::Hidden |
-                                                        QDir::NoDotAndDotDot)
+    FUZZ_CHECK(QDir(ScratchDirectory::Path())
+                   .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
                    .size() == 2);
     return 0;
 }

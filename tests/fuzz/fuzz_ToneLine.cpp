@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         qint32 numbers[2];
         std::memcpy(numbers, data + size - 8, sizeof numbers);
         const QString written = QString::number(numbers[0]) + u',' + QString::number(numbers[1]);
-        FUZZ_CHECK(ParseToneLine(written) == Tone{numbers[0], numbers[1]});
+        FUZZ_CHECK(ParseToneLine(written) == (Tone{numbers[0], numbers[1]}));
     }
     return 0;
 }

@@ -19,22 +19,22 @@ void TestControlWords::Records_data() {
     const quint32 restart = MSG_TIMER_RESTART;
     QTest::newRow("no arguments") << QStringList{} << QList<quint32>{};
     QTest::newRow("stop") << QStringList{"timer=stop"} << QList<quint32>{stop};
-    QTest::newRow("stop, restart") << QStringList{"timer=stop", "timer=restart"}
-                                   << QList<quint32>{stop, restart};
-    QTest::newRow("restart, stop") << QStringList{"timer=restart", "timer=stop"}
-                                   << QList<quint32>{restart, stop};
+    QTest::newRow("stop, restart")
+        << QStringList{"timer=stop", "timer=restart"} << QList<quint32>{stop, restart};
+    QTest::newRow("restart, stop")
+        << QStringList{"timer=restart", "timer=stop"} << QList<quint32>{restart, stop};
     QTest::newRow("stop twice") << QStringList{"timer=stop", "timer=stop"}
                                 << QList<quint32>{stop, stop};
-    QTest::newRow("end stops the walk") << QStringList{"timer=end", "timer=stop"}
-                                        << QList<quint32>{end};
-    QTest::newRow("stop, end, restart") << QStringList{"timer=stop", "timer=end", "timer=restart"}
-                                        << QList<quint32>{stop, end};
+    QTest::newRow("end stops the walk")
+        << QStringList{"timer=end", "timer=stop"} << QList<quint32>{end};
+    QTest::newRow("stop, end, restart")
+        << QStringList{"timer=stop", "timer=end", "timer=restart"} << QList<quint32>{stop, end};
     QTest::newRow("other words between")
         << QStringList{"time=90", "timer=stop", "caption=x", "timer=restart"}
         << QList<quint32>{stop, restart};
-    QTest::newRow("letter case")
-        << QStringList{"Timer=stop", "timer=STOP", "TIMER=END", "timer=Restart"}
-        << QList<quint32>{};
+    QTest::newRow("letter case") << QStringList{"Timer=stop", "timer=STOP", "TIMER=END",
+                                                "timer=Restart"}
+                                 << QList<quint32>{};
     QTest::newRow("one character more or fewer")
         << QStringList{"timer=sto", "timer=stopp", "timer=ends", "timer=restar"}
         << QList<quint32>{};

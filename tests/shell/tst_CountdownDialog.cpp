@@ -67,10 +67,10 @@ void TestCountdownDialog::DefaultRun() {
         int Closes;
     };
     const Step steps[] = {
-        {300, "00:03:00", false, 0},     {999, "00:03:00", false, 0},
-        {1000, "00:02:59", false, 0},    {150999, "00:00:30", false, 0},
-        {151000, "00:00:29", true, 0},   {179999, "00:00:01", true, 0},
-        {180000, "00:00:00", true, 1},   {180300, "00:00:00", true, 2},
+        {300, "00:03:00", false, 0},    {999, "00:03:00", false, 0},
+        {1000, "00:02:59", false, 0},   {150999, "00:00:30", false, 0},
+        {151000, "00:00:29", true, 0},  {179999, "00:00:01", true, 0},
+        {180000, "00:00:00", true, 1},  {180300, "00:00:00", true, 2},
         {181000, "00:00:-01", true, 3},
     };
     for (const Step& step : steps) {
@@ -202,8 +202,7 @@ void TestCountdownDialog::CounterWrap_data() {
     QTest::addColumn<QString>("shown");
 
     QTest::newRow("296 ms before the wrap, 704 after") << 0xFFFFFED8u << 704u << "00:02:59";
-    QTest::newRow("one ms short of a second across the wrap")
-        << 0xFFFFFED8u << 703u << "00:03:00";
+    QTest::newRow("one ms short of a second across the wrap") << 0xFFFFFED8u << 703u << "00:03:00";
     QTest::newRow("start at the last reading") << 0xFFFFFFFFu << 999u << "00:02:59";
     QTest::newRow("readings of 2^31 and more") << 0x80000000u << 0x8000EE48u << "00:01:59";
     QTest::newRow("start just below 2^31, tick above")

@@ -3,6 +3,7 @@
 #include "shell/IconView.h"
 #include "shell/PaintedLabel.h"
 
+#include <QApplication>
 #include <QScreen>
 #include <QTest>
 #include <climits>
@@ -20,6 +21,14 @@ void VerifyLayout(const TForm_KWIL& dialog, QSize client) {
              QRect(3, client.height() - 3 - line, client.width() - 6, line));
     QCOMPARE(dialog.ImageIcon->geometry(), QRect(0, 0, 57, upper));
     QCOMPARE(dialog.LabelMessage->geometry(), QRect(57, 0, client.width() - 57, upper));
+}
+
+bool HasPixel(const QImage& image, const QColor& color) {
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) == color)
+                return true;
+    return false;
 }
 
 } // namespace
@@ -40,6 +49,8 @@ private slots:
     void DoubleClick_data();
     void DoubleClick();
     void FirstShowingCentresOnce();
+    void Colours_data();
+    void Colours();
 };
 
 void TestDialogLayout::DesignLayout() {
@@ -117,14 +128,18 @@ void TestDialogLayout::IconInDialog() {
     DialogFixture fixture;
     auto dialog = fixture.CreateDialog();
     QVERIFY(dialog->ImageIcon->HasIcon());
+    const int line = dialog->LabelTime->LineHeight();
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+
+    // The design icon area, whatever the time font's line height here.
+    dialog->resize(316, 82 + line + 6);
+    QTRY_COMPARE(dialog->ImageIcon->size(), QSize(57, 82));
     QCOMPARE(dialog->ImageIcon->IconPosition(), QPoint(12, 25));
 
     // A window too low for the icon: the corner moves as if the icon were shrunk to fit, and
     // the icon is cut off at the bottom of its area.
-    const int line = dialog->LabelTime->LineHeight();
-    dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
-    dialog->resize(316, line + 6 + 20);
+    dialog->resize(316, 20 + line + 6);
     QTRY_COMPARE(dialog->ImageIcon->size(), QSize(57, 20));
     QCOMPARE(dialog->ImageIcon->IconPosition(), QPoint(18, 0));
 }
@@ -165,8 +180,8 @@ void TestDialogLayout::IconTable() {
     }
     QCOMPARE(dialog->ImageIcon->IconName(), icon);
     QVERIFY(dialog->ImageIcon->HasIcon());
-    // Every stock icon is 32 x 32, drawn unscaled in the middle of the design area.
-    QCOMPARE(dialog->ImageIcon->IconPosition(), QPoint(12, 25));
+    // Every stock icon is 32 x 32, drawn unscaled in the middle of its area.
+    QCOMPARE(dialog->ImageIcon->IconPosition(), QPoint(12, (dialog->ImageIcon->height() - 32) / 2));
     if (index != 2)
         QVERIFY(dialog->ImageIcon->grab().toImage() != before);
 }
@@ -196,8 +211,8 @@ void TestDialogLayout::DoubleClick() {
     auto dialog = fixture.CreateDialog();
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
-    QWidget* widget = dialog->objectName() == target ? dialog.get()
-                                                     : dialog->findChild<QWidget*>(target);
+    QWidget* widget =
+        dialog->objectName() == target ? dialog.get() : dialog->findChild<QWidget*>(target);
     QVERIFY(widget);
     const Qt::MouseButton button = leftButton ? Qt::LeftButton : Qt::RightButton;
     QTest::mouseClick(widget, button, {}, where);
@@ -219,9 +234,9 @@ void TestDialogLayout::FirstShowingCentresOnce() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect work = screen->availableGeometry();
     const QSize outer = dialog->frameGeometry().size();
-    const QPoint centre(std::max((work.width() - outer.width()) / 2, screen->virtualGeometry().x()),
-                        std::max((work.height() - outer.height()) / 2,
-                                 screen->virtualGeometry().y()));
+    const QPoint centre(
+        std::max((work.width() - outer.width()) / 2, screen->virtualGeometry().x()),
+        std::max((work.height() - outer.height()) / 2, screen->virtualGeometry().y()));
     QTRY_COMPARE(dialog->pos(), centre);
     QCOMPARE(dialog->size(), QSize(300, 150));
     QVERIFY(dialog->isVisible());
@@ -231,6 +246,44 @@ void TestDialogLayout::FirstShowingCentresOnce() {
     dialog->ShowFirstTime();
     QTest::qWait(50);
     QCOMPARE(dialog->pos(), centre + QPoint(10, 20));
+}
+
+void TestDialogLayout::Colours_data() {
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<QColor>("background"); // invalid: the desktop's button face
+    QTest::addColumn<QColor>("time");       // invalid: the desktop's window text
+
+    QTest::newRow("design") << QByteArray() << QColor() << QColor();
+    QTest::newRow("named") << QByteArray(
+                                  "[window]\r\ncolor=clRed\r\n[time]\r\nfontcolor=clBlue\r\n")
+                           << QColor(255, 0, 0) << QColor(0, 0, 255);
+    QTest::newRow("by value")
+        << QByteArray("[window]\r\ncolor=$00FF8000\r\n[time]\r\nfontcolor=$0000FF00\r\n")
+        << QColor(0, 0x80, 0xFF) << QColor(0, 255, 0);
+}
+
+void TestDialogLayout::Colours() {
+    QFETCH(QByteArray, settings);
+    QFETCH(QColor, background);
+    QFETCH(QColor, time);
+    if (!background.isValid())
+        background = QApplication::palette().color(QPalette::Button);
+    if (!time.isValid())
+        time = QApplication::palette().color(QPalette::WindowText);
+
+    DialogFixture fixture;
+    if (!settings.isEmpty())
+        fixture.WriteFile(QStringLiteral("setting.ini"), settings);
+    auto dialog = fixture.CreateDialog();
+    QVERIFY(fixture.Errors.isEmpty());
+
+    // Both labels are filled with the window's colour, and so are the margins around the time.
+    const QImage window = dialog->grab().toImage();
+    QCOMPARE(window.pixelColor(1, dialog->height() - 1), background);
+    const QImage timeLabel = dialog->LabelTime->grab().toImage();
+    QCOMPARE(timeLabel.pixelColor(0, 0), background);
+    QCOMPARE(dialog->LabelMessage->grab().toImage().pixelColor(0, 0), background);
+    QVERIFY(HasPixel(timeLabel, time));
 }
 
 QTEST_MAIN(TestDialogLayout)

@@ -44,6 +44,7 @@ private slots:
     void StartupOptions_data();
     void StartupOptions();
     void SettingsWrittenAtDestruction();
+    void SaveErrorReportedAtDestruction();
     void FailedStartupKeepsStoredSettings();
 };
 
@@ -87,9 +88,8 @@ void TestDialogStartup::ToneListUnreadable() {
     auto dialog = fixture.CreateDialog(
         {QStringLiteral("caption=Tea"), QStringLiteral("time=90"), QStringLiteral("icon=3")});
 
-    const QString expected =
-        QStringLiteral("ファイル ") + fixture.PathOf(BeepFile) + QStringLiteral(" は開けません。 ") +
-        reason + u' ';
+    const QString expected = QStringLiteral("ファイル ") + fixture.PathOf(BeepFile) +
+                             QStringLiteral(" は開けません。 ") + reason + u' ';
     QCOMPARE(fixture.Errors, QStringList{expected});
     QCOMPARE(ErrorBoxText(fixture.Errors.front()), expected); // ends in a blank: no "."
 
@@ -124,17 +124,18 @@ void TestDialogStartup::ResumeAfterFailedStartupClosesAtFirstTick() {
 }
 
 void TestDialogStartup::SettingsUnreadable_data() {
-    QTest::addColumn<QByteArray>("settings"); // empty: setting.ini is a directory
+    QTest::addColumn<QByteArray>("settings"); // empty: setting.ini is a link to itself
     QTest::addColumn<QString>("error");       // "@" stands for the path of setting.ini
     QTest::addColumn<int>("width");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("icon");
 
-    QTest::newRow("a directory") << QByteArray() << "ファイル @ は開けません。 Is a directory " << 316
-                                 << "Tindravel"
-                                 << "Message"
-                                 << "";
+    QTest::newRow("cannot be opened")
+        << QByteArray() << "ファイル @ は開けません。 Too many levels of symbolic links " << 316
+        << "Tindravel"
+        << "Message"
+        << "";
     QTest::newRow("window colour abc")
         << QByteArray("[window]\r\nwidth=400\r\ncolor=abc\r\ntitle=Stored\r\n")
         << "''abc'' は整数ではありません" << 400 << "Tindravel"
@@ -162,7 +163,7 @@ void TestDialogStartup::SettingsUnreadable() {
 
     DialogFixture fixture;
     if (settings.isEmpty())
-        fixture.MakeDirectory(SettingsName);
+        QVERIFY(QFile::link(SettingsName, fixture.PathOf(SettingsName)));
     else
         fixture.WriteFile(SettingsName, settings);
     auto dialog = fixture.CreateDialog({QStringLiteral("caption=Tea"), QStringLiteral("time=90")});
@@ -195,7 +196,7 @@ void TestDialogStartup::StartupOptions_data() {
     const QString info = QStringLiteral("information");
     const QByteArray question("[icon]\r\nindex=2\r\n");
     const QByteArray stored("[window]\r\ntitle=Stored\r\n[timer]\r\ntime=77\r\nbeep_start=10\r\n");
-    auto row = [](const char* name) { return QTest::newRow(name); };
+    auto row = [](const char* name) -> QTestData& { return QTest::newRow(name); };
 
     row("none") << QByteArray() << QStringList{} << title << message << info << 180 << 30;
     row("time=90") << QByteArray() << QStringList{"time=90"} << title << message << info << 90
@@ -238,9 +239,8 @@ void TestDialogStartup::StartupOptions_data() {
                          << 77 << 30;
     row("other letter case") << stored << QStringList{"Time=90", "CAPTION=x", "time =90"}
                              << "Stored" << message << info << 77 << 10;
-    row("control word on a first start")
-        << QByteArray() << QStringList{"timer=end", "timer=stop"} << title << message << info
-        << 180 << 30;
+    row("control word on a first start") << QByteArray() << QStringList{"timer=end", "timer=stop"}
+                                         << title << message << info << 180 << 30;
 }
 
 void TestDialogStartup::StartupOptions() {
@@ -270,9 +270,9 @@ void TestDialogStartup::StartupOptions() {
 
 void TestDialogStartup::SettingsWrittenAtDestruction() {
     DialogFixture fixture;
-    auto dialog = fixture.CreateDialog({QStringLiteral("caption=Tea"),
-                                        QStringLiteral("message=Tea<br>time"),
-                                        QStringLiteral("time=240"), QStringLiteral("icon=2")});
+    auto dialog =
+        fixture.CreateDialog({QStringLiteral("caption=Tea"), QStringLiteral("message=Tea<br>time"),
+                              QStringLiteral("time=240"), QStringLiteral("icon=2")});
     QVERIFY(fixture.ReadFile(SettingsName).isEmpty());
     dialog.reset();
 
@@ -281,6 +281,20 @@ void TestDialogStartup::SettingsWrittenAtDestruction() {
     for (const char* line : {"[window]", "title=Tea", "message=Tea<br>time", "[icon]", "index=4",
                              "[timer]", "time=240", "beep_start=30", "beep_interval=5000"})
         QVERIFY2(lines.contains(QLatin1String(line)), line);
+}
+
+void TestDialogStartup::SaveErrorReportedAtDestruction() {
+    DialogFixture fixture;
+    fixture.MakeDirectory(SettingsName); // reads as no file, cannot be written
+    auto dialog = fixture.CreateDialog();
+    QVERIFY(fixture.Errors.isEmpty());
+    QVERIFY(dialog->TimerMain->Enabled());
+    dialog.reset();
+
+    QCOMPARE(fixture.Errors.size(), 1);
+    const QString prefix = QStringLiteral("ファイル \"") + fixture.PathOf(SettingsName) +
+                           QStringLiteral("\" を作成できません。");
+    QVERIFY2(fixture.Errors.front().startsWith(prefix), qPrintable(fixture.Errors.front()));
 }
 
 void TestDialogStartup::FailedStartupKeepsStoredSettings() {

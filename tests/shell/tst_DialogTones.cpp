@@ -48,8 +48,10 @@ void TestDialogTones::PassPlaysFile_data() {
     QTest::addColumn<QStringList>("tones");
 
     QTest::newRow("440,200") << QByteArray("440,200\r\n") << QStringList{"440,200"};
-    QTest::newRow("blank before the duration") << QByteArray("440, 200\r\n") << QStringList{"440,200"};
-    QTest::newRow("blank after the frequency") << QByteArray("440 ,200\r\n") << QStringList{"100,200"};
+    QTest::newRow("blank before the duration")
+        << QByteArray("440, 200\r\n") << QStringList{"440,200"};
+    QTest::newRow("blank after the frequency")
+        << QByteArray("440 ,200\r\n") << QStringList{"100,200"};
     QTest::newRow("two commas") << QByteArray("440,200,300\r\n") << QStringList{"440,100"};
     QTest::newRow("comma alone") << QByteArray(",\r\n") << QStringList{"100,100"};
     QTest::newRow("no frequency") << QByteArray(",200\r\n") << QStringList{"100,200"};
@@ -64,7 +66,14 @@ void TestDialogTones::PassPlaysFile_data() {
     QTest::newRow("UTF-8 mark") << QByteArray("\xEF\xBB\xBF"
                                               "440,200\r\n")
                                 << QStringList{"440,200"};
-    QTest::newRow("UTF-16LE mark") << QByteArray("\xFF\xFE" "4\0" "4\0" "0\0" ",\0" "2\0" "0\0" "0\0",
+    QTest::newRow("UTF-16LE mark") << QByteArray("\xFF\xFE"
+                                                 "4\0"
+                                                 "4\0"
+                                                 "0\0"
+                                                 ",\0"
+                                                 "2\0"
+                                                 "0\0"
+                                                 "0\0",
                                                  16)
                                    << QStringList{"440,200"};
     QTest::newRow("out of range tones are not played")

@@ -19,19 +19,28 @@ void TestErrorReport::BoxText_data() {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
 
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("empty") << ""
+                           << "";
     QTest::newRow("ends in a blank") << "ファイル /x/beep.txt は開けません。 No such file "
                                      << "ファイル /x/beep.txt は開けません。 No such file ";
     QTest::newRow("ends in a letter") << "''abc'' は整数ではありません"
                                       << "''abc'' は整数ではありません.";
-    QTest::newRow("ends in an ASCII letter") << "abc" << "abc.";
-    QTest::newRow("ends in a full stop") << "abc." << "abc.";
-    QTest::newRow("ends in a bracket") << "abc)" << "abc)";
-    QTest::newRow("ends in a minus") << "abc-" << "abc-";
-    QTest::newRow("ends in a slash") << "abc/" << "abc/.";
-    QTest::newRow("ends in a digit") << "error 5" << "error 5.";
-    QTest::newRow("ends in a line break") << "abc\n" << "abc\n";
-    QTest::newRow("ends in a surrogate pair") << "abc\U0001F600" << "abc\U0001F600.";
+    QTest::newRow("ends in an ASCII letter") << "abc"
+                                             << "abc.";
+    QTest::newRow("ends in a full stop") << "abc."
+                                         << "abc.";
+    QTest::newRow("ends in a bracket") << "abc)"
+                                       << "abc)";
+    QTest::newRow("ends in a minus") << "abc-"
+                                     << "abc-";
+    QTest::newRow("ends in a slash") << "abc/"
+                                     << "abc/.";
+    QTest::newRow("ends in a digit") << "error 5"
+                                     << "error 5.";
+    QTest::newRow("ends in a line break") << "abc\n"
+                                          << "abc\n";
+    QTest::newRow("ends in a surrogate pair") << "abc\U0001F600"
+                                              << "abc\U0001F600.";
 }
 
 void TestErrorReport::BoxText() {

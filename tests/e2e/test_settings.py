@@ -1,0 +1,222 @@
+"""setting.ini as the program reads it at start and writes it back at exit, compared byte for
+byte with the file worked out by hand."""
+
+import unittest
+
+import harness
+from harness import setUpModule, tearDownModule  # noqa: F401  (one Xvfb per module)
+
+
+def centred(width, height):
+    return {"x": (harness.SCREEN_WIDTH - width) // 2, "y": (harness.SCREEN_HEIGHT - height) // 2,
+            "width": width, "height": height, "viewable": True}
+
+
+def crlf(text):
+    return text.replace("\n", "\r\n").encode("ascii")
+
+
+# Header and key case, a comment, blanks around a value, a charset beyond 8 bits, colours as
+# numbers and in lower case, a stored icon other than 4 and sections of its own: what comes
+# back is what the program holds, in the file's own order. left/top are where the window was
+# shown, centred; width/height its client size.
+KITCHEN_SETTINGS = """; kitchen timer
+[Window]
+LEFT=5
+top = 7
+width=400
+height=150
+color=16744448
+title=Kitchen timer
+message=Tea<br>is ready
+extra=kept
+
+[icon]
+index=2
+
+[message]
+fontname=DejaVu Sans
+fontsize=18
+fontcharset=384
+fontcolor=clnavy
+fontstyle=1010
+
+[time]
+fontname=DejaVu Sans Mono
+fontsize=24
+fontcharset=0
+fontcolor=255
+fontstyle=  0100
+
+[timer]
+time=2
+beep_start=1
+beep_interval=-1
+
+[notes]
+owner=kitchen
+"""
+
+KITCHEN_WRITTEN = """[Window]
+left=312
+top=309
+width=400
+height=150
+color=$00FF8000
+title=Kitchen timer
+message=Tea<br>is ready
+extra=kept
+
+[icon]
+index=4
+
+[message]
+fontname=DejaVu Sans
+fontsize=18
+fontcharset=128
+fontcolor=clNavy
+fontstyle=1010
+
+[time]
+fontname=DejaVu Sans Mono
+fontsize=24
+fontcharset=0
+fontcolor=clRed
+fontstyle=0100
+
+[timer]
+time=2
+beep_start=1
+beep_interval=-1
+
+[notes]
+owner=kitchen
+
+"""
+
+# No file: the design look, with the options of the start on top; the icon is never stored.
+FRESH_WRITTEN = """[window]
+left=354
+top=326
+width=316
+height=115
+color=clBtnFace
+title=Kitchen
+message=Tea<br>time
+
+[icon]
+index=4
+
+[message]
+fontname=MS UI Gothic
+fontsize=22
+fontcharset=128
+fontcolor=clWindowText
+fontstyle=0000
+
+[time]
+fontname=Lucida Console
+fontsize=20
+fontcharset=0
+fontcolor=clWindowText
+fontstyle=0000
+
+[timer]
+time=2
+beep_start=30
+beep_interval=5000
+
+"""
+
+# Options win over the file; keys found are replaced where they stand, missing keys go to the
+# end of their section and missing sections to the end of the file.
+PARTIAL_SETTINGS = """[window]
+title=From file
+message=From file
+
+[timer]
+time=100
+beep_start=5
+"""
+
+PARTIAL_WRITTEN = """[window]
+title=From option
+message=A<br>B
+left=354
+top=326
+width=316
+height=115
+color=clBtnFace
+
+[timer]
+time=2
+beep_start=1
+beep_interval=5000
+
+[icon]
+index=4
+
+[message]
+fontname=MS UI Gothic
+fontsize=22
+fontcharset=128
+fontcolor=clWindowText
+fontstyle=0000
+
+[time]
+fontname=Lucida Console
+fontsize=20
+fontcharset=0
+fontcolor=clWindowText
+fontstyle=0000
+
+"""
+
+CASES = {
+    "file with every key": {
+        "settings": KITCHEN_SETTINGS, "args": [],
+        "title": "Kitchen timer", "geometry": centred(400, 150), "written": KITCHEN_WRITTEN,
+    },
+    "no file, options": {
+        "settings": None, "args": ["time=2", "caption=Kitchen", "message=Tea<br>time", "icon=2"],
+        "title": "Kitchen", "geometry": centred(316, 115), "written": FRESH_WRITTEN,
+    },
+    "options over a partial file": {
+        "settings": PARTIAL_SETTINGS,
+        "args": ["time=2", "caption=From option", "beepstart=1", "message=A<br>B"],
+        "title": "From option", "geometry": centred(316, 115), "written": PARTIAL_WRITTEN,
+    },
+}
+
+
+class SettingsTest(harness.ProgramTestCase):
+    def check(self, case):
+        if case["settings"] is not None:
+            self.write_settings(case["settings"])
+        dialog = self.start(*case["args"])
+        window = self.wait_window(dialog)
+        self.assertEqual(self.title(window), case["title"])
+        self.assertEqual(self.geometry(window), case["geometry"])
+
+        code, seconds = self.wait_exit(dialog, timeout=10)
+        self.assertEqual(code, 0)
+        self.assertGreater(seconds, 1.5)
+        self.assertLess(seconds, 6)
+        written = self.read_settings()
+        self.assertIsNotNone(written, "no setting.ini after the dialog ended")
+        # Line by line, line ends kept, so a difference shows as the lines that differ.
+        self.assertEqual(written.splitlines(keepends=True),
+                         crlf(case["written"]).splitlines(keepends=True))
+
+    def test_file_with_every_key(self):
+        self.check(CASES["file with every key"])
+
+    def test_no_file_and_options(self):
+        self.check(CASES["no file, options"])
+
+    def test_options_over_a_partial_file(self):
+        self.check(CASES["options over a partial file"])
+
+
+if __name__ == "__main__":
+    unittest.main()

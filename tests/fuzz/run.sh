@@ -1,0 +1,78 @@
+#!/bin/sh
+# Builds the libFuzzer targets with clang and runs each for a given time:
+#   tests/fuzz/run.sh [seconds] [target...]
+# seconds defaults to 600; no targets means all of them. FUZZ_PARALLEL (default 1) runs that
+# many targets at once. New inputs go to build/fuzz/corpus/<target> (the committed seeds in
+# tests/fuzz/corpus/<target> are only read), crashes to build/fuzz/artifacts, and each run's
+# log with libFuzzer's final statistics to build/fuzz/logs/<target>.log.
+set -eu
+cd "$(dirname "$0")/../.."
+seconds=${1:-600}
+[ $# -gt 0 ] && shift
+parallel=${FUZZ_PARALLEL:-1}
+
+PACKAGES="clang libclang-rt-14-dev cmake ninja-build qt6-base-dev libasound2-dev"
+missing=""
+for package in $PACKAGES; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+        missing="$missing $package"
+done
+if [ -n "$missing" ]; then
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "missing packages:$missing (run as root to install them)" >&2
+        exit 1
+    fi
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -q
+    apt-get install -y -q --no-install-recommends $missing
+fi
+
+CC=clang CXX=clang++ cmake -S tests/fuzz -B build/fuzz -G Ninja >/dev/null
+cmake --build build/fuzz -j "$(nproc)"
+
+targets="$*"
+if [ -z "$targets" ]; then
+    targets=$(cd tests/fuzz && ls fuzz_*.cpp | sed 's/\.cpp$//')
+fi
+mkdir -p build/fuzz/artifacts build/fuzz/logs
+
+run_target() {
+    target=$1
+    mkdir -p "build/fuzz/corpus/$target"
+    dictionary=""
+    [ -f "tests/fuzz/$target.dict" ] && dictionary="-dict=tests/fuzz/$target.dict"
+    # -timeout catches a hang as a finding; the scratch corpus comes first so that only it grows.
+    # shellcheck disable=SC2086
+    "build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+        -artifact_prefix="build/fuzz/artifacts/$target-" $dictionary \
+        "build/fuzz/corpus/$target" "tests/fuzz/corpus/$target" \
+        >"build/fuzz/logs/$target.log" 2>&1
+}
+
+status=0
+running=0
+pids=""
+for target in $targets; do
+    echo "fuzzing $target for $seconds s"
+    run_target "$target" &
+    pids="$pids $!:$target"
+    running=$((running + 1))
+    if [ "$running" -ge "$parallel" ]; then
+        for entry in $pids; do
+            wait "${entry%%:*}" || { echo "FINDING in ${entry#*:}: see build/fuzz/logs/${entry#*:}.log" >&2; status=1; }
+        done
+        pids=""
+        running=0
+    fi
+done
+for entry in $pids; do
+    wait "${entry%%:*}" || { echo "FINDING in ${entry#*:}: see build/fuzz/logs/${entry#*:}.log" >&2; status=1; }
+done
+
+for target in $targets; do
+    printf '%s: ' "$target"
+    grep -E '^#[0-9]+[[:space:]]+DONE' "build/fuzz/logs/$target.log" | tail -n 1 || echo "no final line"
+    grep -E '^stat::(number_of_executed_units|average_exec_per_sec|new_units_added)' \
+        "build/fuzz/logs/$target.log" | sed 's/^/    /'
+done
+exit "$status"

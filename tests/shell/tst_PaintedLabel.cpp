@@ -1,0 +1,126 @@
+#include "shell/PaintedLabel.h"
+
+#include <QImage>
+#include <QTest>
+#include <algorithm>
+
+namespace {
+
+// The label as painted: black text on white in a fixed font.
+QImage Render(bool showPrefix, const QString& text, QSize size) {
+    PaintedLabel label(showPrefix, nullptr);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(20);
+    label.setFont(font);
+    label.SetTextColor(Qt::black);
+    label.SetBackground(Qt::white);
+    label.SetText(text);
+    label.resize(size);
+    return label.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Leftmost and rightmost inked column.
+QPair<int, int> InkSpan(const QImage& image) {
+    int left = image.width();
+    int right = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) != QColor(Qt::white)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    return {left, right};
+}
+
+} // namespace
+
+// How the labels draw their text: line breaks, the "&" prefix, centring and cutting off.
+class TestPaintedLabel : public QObject {
+    Q_OBJECT
+private slots:
+    void SameDrawing_data();
+    void SameDrawing();
+    void DifferentDrawing_data();
+    void DifferentDrawing();
+    void WideLineCutOffAtBothEnds();
+    void TallBlockCutOffAtTopAndBottom();
+    void TabsAdvanceToTabStops();
+    void BackgroundFilled();
+};
+
+void TestPaintedLabel::SameDrawing_data() {
+    QTest::addColumn<bool>("prefix");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("referencePrefix");
+    QTest::addColumn<QString>("reference");
+
+    QTest::newRow("&& shows one &") << true << "a&&b" << false << "a&b";
+    QTest::newRow("CR LF breaks a line") << true << "ab\r\ncd" << true << "ab\ncd";
+    QTest::newRow("lone CR breaks a line") << true << "ab\rcd" << true << "ab\ncd";
+    QTest::newRow("time label: CR LF breaks a line") << false << "ab\r\ncd" << false << "ab\ncd";
+}
+
+void TestPaintedLabel::SameDrawing() {
+    QFETCH(bool, prefix);
+    QFETCH(QString, text);
+    QFETCH(bool, referencePrefix);
+    QFETCH(QString, reference);
+    const QSize size(200, 80);
+    QCOMPARE(Render(prefix, text, size), Render(referencePrefix, reference, size));
+}
+
+void TestPaintedLabel::DifferentDrawing_data() {
+    QTest::addColumn<bool>("prefix");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("otherPrefix");
+    QTest::addColumn<QString>("other");
+
+    QTest::newRow("time label shows &") << false << "a&b" << false << "ab";
+    QTest::newRow("message label hides &") << true << "&ab" << false << "&ab";
+    QTest::newRow("& underlines") << true << "&ab" << false << "ab";
+    QTest::newRow("two lines are not one") << true << "ab\r\ncd" << true << "abcd";
+}
+
+void TestPaintedLabel::DifferentDrawing() {
+    QFETCH(bool, prefix);
+    QFETCH(QString, text);
+    QFETCH(bool, otherPrefix);
+    QFETCH(QString, other);
+    const QSize size(200, 80);
+    QVERIFY(Render(prefix, text, size) != Render(otherPrefix, other, size));
+}
+
+void TestPaintedLabel::WideLineCutOffAtBothEnds() {
+    // Centred and never wrapped: a narrow label shows the middle of what a wide one shows.
+    const QString text = QStringLiteral("0123456789 0123456789 0123456789");
+    const QImage wide = Render(true, text, QSize(600, 40));
+    const QImage narrow = Render(true, text, QSize(100, 40));
+    QCOMPARE(narrow, wide.copy(250, 0, 100, 40));
+}
+
+void TestPaintedLabel::TallBlockCutOffAtTopAndBottom() {
+    const QString text = QStringLiteral("one\r\ntwo\r\nthree\r\nfour\r\nfive\r\nsix\r\nseven");
+    const QImage tall = Render(true, text, QSize(120, 400));
+    const QImage low = Render(true, text, QSize(120, 40));
+    QCOMPARE(low, tall.copy(0, 180, 120, 40));
+}
+
+void TestPaintedLabel::TabsAdvanceToTabStops() {
+    const QSize size(400, 40);
+    const QPair<int, int> shortCell = InkSpan(Render(true, QStringLiteral("a\tc"), size));
+    const QPair<int, int> longerCell = InkSpan(Render(true, QStringLiteral("abb\tc"), size));
+    // Both lines end at the same tab stop plus "c", so they have the same width and place.
+    QCOMPARE(longerCell, shortCell);
+    QVERIFY2(shortCell.second - shortCell.first > 60,
+             qPrintable(QStringLiteral("%1..%2").arg(shortCell.first).arg(shortCell.second)));
+}
+
+void TestPaintedLabel::BackgroundFilled() {
+    const QImage image = Render(true, QString(), QSize(30, 20));
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            QCOMPARE(image.pixelColor(x, y), QColor(Qt::white));
+}
+
+QTEST_MAIN(TestPaintedLabel)
+#include "tst_PaintedLabel.moc"
