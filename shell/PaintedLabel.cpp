@@ -1,5 +1,7 @@
 #include "shell/PaintedLabel.h"
 
+#include "shell/LabelAccessibility.h"
+
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
@@ -15,13 +17,19 @@ QString ToDrawnLines(QString text) {
 } // namespace
 
 PaintedLabel::PaintedLabel(bool showPrefix, QWidget* parent)
-    : QWidget(parent), ShowPrefix(showPrefix) {}
+    : QWidget(parent), ShowPrefix(showPrefix) {
+    InstallLabelAccessibility();
+}
+
+QString PaintedLabel::SpokenText() const {
+    return ::SpokenText(Caption, ShowPrefix);
+}
 
 void PaintedLabel::SetText(const QString& text) {
     if (text == Caption)
         return;
     Caption = text;
-    setAccessibleName(text);
+    AnnounceTextChange(this);
     update();
 }
 

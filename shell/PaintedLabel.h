@@ -13,6 +13,8 @@ public:
     PaintedLabel(bool showPrefix, QWidget* parent);
 
     QString Text() const { return Caption; }
+    // The text as a screen reader speaks it.
+    QString SpokenText() const;
     void SetText(const QString& text);
     void SetTextColor(const QColor& color);
     void SetBackground(const QColor& color);

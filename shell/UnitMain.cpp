@@ -68,6 +68,8 @@ TForm_KWIL::TForm_KWIL(DialogEnvironment environment)
     ImageIcon->setObjectName(QStringLiteral("ImageIcon"));
     TimerBeep->setObjectName(QStringLiteral("TimerBeep"));
     TimerMain->setObjectName(QStringLiteral("TimerMain"));
+    LabelTime->setAccessibleDescription(QStringLiteral("Remaining time"));
+    LabelMessage->setAccessibleDescription(QStringLiteral("Message"));
 
     setWindowTitle(ApplicationTitle());
     QFont windowFont(QStringLiteral("ＭＳ ゴシック"));

@@ -1,0 +1,53 @@
+#include "shell/LabelAccessibility.h"
+#include "shell/PaintedLabel.h"
+
+#include <QAccessible>
+#include <QtTest>
+
+class TestLabelAccessibility : public QObject {
+    Q_OBJECT
+
+private slots:
+    void spokenText_data();
+    void spokenText();
+    void screenReaderSeesStaticText();
+};
+
+void TestLabelAccessibility::spokenText_data() {
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<bool>("showPrefix");
+    QTest::addColumn<QString>("spoken");
+
+    QTest::newRow("two lines") << "Tea\r\ntime" << true << "Tea time";
+    QTest::newRow("lone CR and LF") << "a\rb\nc" << true << "a b c";
+    QTest::newRow("prefix dropped") << "&Tea" << true << "Tea";
+    QTest::newRow("double prefix is one") << "Fish && chips" << true << "Fish & chips";
+    QTest::newRow("trailing prefix") << "Tea&" << true << "Tea";
+    QTest::newRow("time label keeps &") << "a&&b&c" << false << "a&&b&c";
+}
+
+void TestLabelAccessibility::spokenText() {
+    QFETCH(QString, caption);
+    QFETCH(bool, showPrefix);
+    QFETCH(QString, spoken);
+    QCOMPARE(SpokenText(caption, showPrefix), spoken);
+}
+
+void TestLabelAccessibility::screenReaderSeesStaticText() {
+    QWidget window;
+    auto* label = new PaintedLabel(true, &window);
+    label->setAccessibleDescription(QStringLiteral("Message"));
+    label->SetText(QStringLiteral("Tea\r\n&time"));
+
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(label);
+    QVERIFY(face);
+    QCOMPARE(face->role(), QAccessible::StaticText);
+    QCOMPARE(face->text(QAccessible::Name), QStringLiteral("Tea time"));
+    QCOMPARE(face->text(QAccessible::Description), QStringLiteral("Message"));
+
+    label->SetText(QStringLiteral("00:00:59"));
+    QCOMPARE(face->text(QAccessible::Name), QStringLiteral("00:00:59"));
+}
+
+QTEST_MAIN(TestLabelAccessibility)
+#include "tst_LabelAccessibility.moc"
