@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <iconv.h>
 #include <langinfo.h>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -54,11 +56,11 @@ QByteArray EncodeUtf8(QStringView text) {
     return text.toUtf8();
 }
 
-DecodedText DecodeWithIconv(iconv_t handle, QByteArrayView bytes) {
+// One conversion into the given room; nothing when the room runs out.
+std::optional<DecodedText> DecodeWithRoom(iconv_t handle, QByteArrayView bytes, qsizetype room) {
     DecodedText result;
     QString& text = result.Text;
-    // Most charsets give at most one UTF-16 unit per byte; the loop grows the buffer otherwise.
-    text.resize(bytes.size() + 16);
+    text.resize(room);
     qsizetype used = 0;
 
     char* in = const_cast<char*>(bytes.data());
@@ -77,10 +79,8 @@ DecodedText DecodeWithIconv(iconv_t handle, QByteArrayView bytes) {
             flushing = true; // a stateful charset may still owe characters
             continue;
         }
-        if (error == E2BIG) {
-            text.resize(text.size() * 2 + 16);
-            continue;
-        }
+        if (error == E2BIG)
+            return std::nullopt;
         if (flushing)
             break;
         // EILSEQ or EINVAL (cut off at the end): give up this one byte and start afresh after it.
@@ -94,6 +94,17 @@ DecodedText DecodeWithIconv(iconv_t handle, QByteArrayView bytes) {
     }
     text.truncate(used);
     return result;
+}
+
+// Most charsets give at most one UTF-16 unit per byte. When the room runs out, the conversion
+// starts over with twice the room instead of going on: glibc's TSCII converter garbles a
+// character when a byte that stands for three characters finds room for only one.
+DecodedText DecodeWithIconv(iconv_t handle, QByteArrayView bytes) {
+    for (qsizetype room = bytes.size() + 16;; room = room * 2 + 16) {
+        iconv(handle, nullptr, nullptr, nullptr, nullptr);
+        if (std::optional<DecodedText> result = DecodeWithRoom(handle, bytes, room))
+            return std::move(*result);
+    }
 }
 
 QByteArray EncodeWithIconv(iconv_t handle, QStringView text) {

@@ -1,5 +1,8 @@
 #include "platform/WindowTimer.h"
 
+#include "platform/AppError.h"
+#include "platform/ErrorMessages.h"
+
 #include <QTimer>
 #include <algorithm>
 #include <limits>
@@ -45,11 +48,15 @@ void WindowTimer::Arm() {
     if (IntervalMs <= MaxStepMs) {
         Timer->setSingleShot(false);
         Timer->start(int(IntervalMs));
-        return;
+    } else {
+        Timer->setSingleShot(true);
+        LeftMs = IntervalMs;
+        StartStep();
     }
-    Timer->setSingleShot(true);
-    LeftMs = IntervalMs;
-    StartStep();
+    // Qt refuses a timer where no event loop can serve it; the timer still counts as enabled.
+    // QTimer reports itself active even then: only its id (0) tells.
+    if (Timer->timerId() <= 0)
+        throw TimerError();
 }
 
 void WindowTimer::StartStep() {

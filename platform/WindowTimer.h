@@ -14,6 +14,7 @@ public:
     explicit WindowTimer(quint32 intervalMs, QObject* parent = nullptr);
 
     bool Enabled() const { return IsEnabled; }
+    // Both raise the timer error when the system gives no timer.
     void SetEnabled(bool enabled);
     quint32 Interval() const { return IntervalMs; }
     void SetInterval(quint32 intervalMs);

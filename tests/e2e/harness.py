@@ -12,6 +12,8 @@ import os
 import re
 import select
 import shutil
+import socket
+import struct
 import subprocess
 import tempfile
 import time
@@ -31,6 +33,11 @@ MWM_FUNC_MOVE = 0x4
 MWM_FUNC_MINIMIZE = 0x8
 MWM_FUNC_MAXIMIZE = 0x10
 MWM_FUNC_CLOSE = 0x20
+
+# Control records: message number, wParam, lParam as three little-endian 32-bit numbers.
+MSG_TIMER_END = 2011
+MSG_TIMER_STOP = 2012
+MSG_TIMER_RESTART = 2013
 
 _server = None
 
@@ -118,6 +125,11 @@ def wait_until(predicate, timeout, interval=POLL_SECONDS):
         if time.monotonic() >= deadline:
             return None
         time.sleep(interval)
+
+
+def control_record(message, wparam=1, lparam=1):
+    """One record of the control channel, as a second start writes it."""
+    return struct.pack("<3I", message, wparam, lparam)
 
 
 def parse_xprop(text):
@@ -215,6 +227,28 @@ class ProgramTestCase(unittest.TestCase):
                 return file.read()
         except FileNotFoundError:
             return None
+
+    # The control channel, spoken to directly.
+
+    def control_path(self):
+        """The running dialog's control socket in this test's runtime directory."""
+        return os.path.join(self.runtime_dir, "tindravel", "control")
+
+    def connect_control(self, timeout=2.0):
+        """A new connection to the control socket; the caller closes it."""
+        peer = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        try:
+            # Blocking, so that a full listen backlog is waited out instead of failing with
+            # EAGAIN; the send timeout bounds that wait.
+            seconds = int(timeout)
+            peer.setsockopt(socket.SOL_SOCKET, socket.SO_SNDTIMEO,
+                            struct.pack("ll", seconds, int((timeout - seconds) * 1e6)))
+            peer.connect(self.control_path())
+            peer.settimeout(timeout)
+        except BaseException:
+            peer.close()
+            raise
+        return peer
 
     # Processes.
 

@@ -1,5 +1,10 @@
 // LoadTextFile on raw bytes, checked against a decoder and line cutter written independently
 // here; then the lines it gives are saved in the encoding it found and must read back the same.
+//
+// By default the target runs in the C locale, which the program reads as UTF-8. FUZZ_LOCALE
+// names another locale to run in (tests/fuzz/run.sh makes a few with localedef), so that the
+// iconv path of files without a byte-order mark is fuzzed too. For ISO-8859-1 the reference
+// is exact; for other charsets only what holds for any ASCII-compatible one is checked.
 #include "config/TextFile.h"
 
 #include "platform/AppError.h"
@@ -9,11 +14,21 @@
 
 #include <QDir>
 
+#include <clocale>
+
 namespace {
+
+enum class Charset { Utf8, Latin1, Other };
+Charset LocaleCharset = Charset::Utf8;
+// glibc's TSCII decoder gives sequences its own encoder rejects (the bytes 8A F7 read as four
+// characters of which the encoder takes three), so that text cannot come back unchanged.
+bool RoundTripsExactly = true;
 
 struct Reference {
     TextEncoding Encoding = TextEncoding::Locale;
-    bool Valid = true; // false: invalid UTF-8, so only the shape of the result can be checked
+    // Exact: Text is what must be read. Invalid: bad UTF-8. Unknown: a charset this file cannot
+    // decode on its own. For the last two only the shape of the result can be checked.
+    enum { Exact, Invalid, Unknown } Kind = Exact;
     QString Text;
 };
 
@@ -82,10 +97,15 @@ Reference Decode(const uint8_t* data, size_t size) {
         reference.Encoding = TextEncoding::Utf8;
         if (!DecodeStrictUtf8(data + 3, size - 3, reference.Text)) {
             reference.Text.clear(); // a file that is not UTF-8 reads as empty
-            reference.Valid = false;
+            reference.Kind = Reference::Invalid;
         }
-    } else {
-        reference.Valid = DecodeStrictUtf8(data, size, reference.Text);
+    } else if (LocaleCharset == Charset::Latin1) {
+        reference.Text =
+            QString::fromLatin1(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    } else if (LocaleCharset == Charset::Other) {
+        reference.Kind = Reference::Unknown;
+    } else if (!DecodeStrictUtf8(data, size, reference.Text)) {
+        reference.Kind = Reference::Invalid;
     }
     return reference;
 }
@@ -103,8 +123,9 @@ QStringList CutReference(QString text) {
     return text.split(u'\n');
 }
 
-// The same cut on the undecoded bytes: CR, LF and NUL are single bytes in UTF-8 and no
-// decoder may swallow them into a bad sequence, so the number of lines must agree.
+// The same cut on the undecoded bytes: CR, LF and NUL are single bytes in UTF-8 and in the
+// ASCII-compatible charsets, never part of a longer sequence, and no decoder may swallow them
+// into a bad sequence, so the number of lines must agree.
 qsizetype CountLinesInBytes(const uint8_t* data, size_t size) {
     QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const qsizetype nul = bytes.indexOf('\0');
@@ -119,8 +140,19 @@ qsizetype CountLinesInBytes(const uint8_t* data, size_t size) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // No setlocale: the C locale, which the codec reads as UTF-8. The reference assumes it.
-    FUZZ_CHECK(LocaleCharsetName() == "UTF-8");
+    const char* locale = std::getenv("FUZZ_LOCALE");
+    if (locale && *locale) {
+        if (!std::setlocale(LC_ALL, locale)) {
+            std::fprintf(stderr, "locale %s is not available (LOCPATH?)\n", locale);
+            std::abort();
+        }
+    }
+    const QByteArray charset = LocaleCharsetName();
+    LocaleCharset = charset == "UTF-8"        ? Charset::Utf8
+                    : charset == "ISO-8859-1" ? Charset::Latin1
+                                              : Charset::Other;
+    RoundTripsExactly = charset != "TSCII";
+    std::fprintf(stderr, "locale character set: %s\n", charset.constData());
     return 0;
 }
 
@@ -135,18 +167,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(content.Encoding == reference.Encoding);
     for (const QString& line : content.Lines)
         FUZZ_CHECK(!line.contains(u'\r') && !line.contains(u'\n') && !line.contains(QChar(u'\0')));
-    if (reference.Valid) {
+    const bool replaced = content.Lines.join(QString()).contains(QChar(0xFFFD));
+    switch (reference.Kind) {
+    case Reference::Exact:
         FUZZ_CHECK(content.Lines == CutReference(reference.Text));
         FUZZ_CHECK(content.Lossless == !reference.Text.contains(QChar(u'\0')));
-    } else {
+        break;
+    case Reference::Invalid:
         FUZZ_CHECK(!content.Lossless);
         if (reference.Encoding == TextEncoding::Utf8)
             FUZZ_CHECK(content.Lines.isEmpty());
         else
             FUZZ_CHECK(content.Lines.size() == CountLinesInBytes(data, size));
+        break;
+    case Reference::Unknown:
+        FUZZ_CHECK(content.Lines.size() == CountLinesInBytes(data, size));
+        // Every byte that does not decode leaves a U+FFFD; a NUL ends the text.
+        FUZZ_CHECK(content.Lossless == (!replaced && std::memchr(data, 0, size) == nullptr));
+        break;
     }
 
-    // What was read is written back in its encoding and reads back unchanged, nothing lost.
+    // What was read is written back in its encoding and reads back unchanged, nothing lost. A
+    // charset without U+FFFD writes "?" for it, so such lines cannot come back.
+    if (content.Encoding == TextEncoding::Locale && LocaleCharset != Charset::Utf8 && replaced)
+        return 0;
     try {
         SaveTextFile(saved, content.Lines, content.Encoding);
     } catch (const AppError& error) {
@@ -155,7 +199,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const TextFileContent again = LoadTextFile(saved);
     FUZZ_CHECK(again.Encoding == content.Encoding);
-    FUZZ_CHECK(again.Lines == content.Lines);
+    if (content.Encoding == TextEncoding::Locale && !RoundTripsExactly)
+        FUZZ_CHECK(again.Lines.size() == content.Lines.size()); // '?' stands in, no line is lost
+    else
+        FUZZ_CHECK(again.Lines == content.Lines);
     FUZZ_CHECK(again.Lossless);
     // The save went through a temporary file, which must be gone.
     FUZZ_CHECK(QDir(ScratchDirectory::Path())

@@ -44,6 +44,8 @@ private slots:
     void decodeEucJp();
     void encodeEucJp_data();
     void encodeEucJp();
+    void decodeTscii_data();
+    void decodeTscii();
 
 private:
     TestLocale FindOrBuildLocale(const QString& installedPattern, const QString& source,
@@ -53,6 +55,7 @@ private:
     QTemporaryDir CompiledLocales;
     TestLocale Latin1;
     TestLocale EucJp;
+    TestLocale Tscii;
 };
 
 void tst_LocaleCodec::initTestCase() {
@@ -63,6 +66,8 @@ void tst_LocaleCodec::initTestCase() {
                                QStringLiteral("en_US"), QStringLiteral("ISO-8859-1"));
     EucJp = FindOrBuildLocale(QStringLiteral(R"(\.euc-?jp$)"), QStringLiteral("ja_JP"),
                               QStringLiteral("EUC-JP"));
+    Tscii = FindOrBuildLocale(QStringLiteral(R"(\.tscii$)"), QStringLiteral("ta_IN"),
+                              QStringLiteral("TSCII"));
 }
 
 void tst_LocaleCodec::cleanup() {
@@ -278,6 +283,36 @@ void tst_LocaleCodec::encodeEucJp() {
     QFETCH(QByteArray, bytes);
     SwitchTo(EucJp, "EUC-JP");
     QCOMPARE(EncodeLocaleText(text), bytes);
+}
+
+// TSCII has bytes that stand for three characters, more than the room first set aside; the
+// rows run out of room at each point of such a byte (found by fuzzing: glibc's converter lost
+// a character when only one of the three fitted).
+void tst_LocaleCodec::decodeTscii_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("lossless");
+
+    const QString ksha = QStringLiteral("\u0B95\u0BCD\u0BB7");
+    QTest::newRow("one byte, three characters") << QByteArray("\x87") << ksha << true;
+    for (int count = 8; count <= 14; ++count) {
+        QTest::addRow("%d such bytes and a line end", count)
+            << (QByteArray(count, '\x87') + "\r\n")
+            << (ksha.repeated(count) + QStringLiteral("\r\n")) << true;
+    }
+    QTest::newRow("a bad byte among them")
+        << (QByteArray(12, '\x87') + '\xFF' + QByteArray(4, '\x87'))
+        << (ksha.repeated(12) + QChar(0xFFFD) + ksha.repeated(4)) << false;
+}
+
+void tst_LocaleCodec::decodeTscii() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QFETCH(bool, lossless);
+    SwitchTo(Tscii, "TSCII");
+    const DecodedText decoded = DecodeLocaleText(bytes);
+    QCOMPARE(decoded.Text, text);
+    QCOMPARE(decoded.Lossless, lossless);
 }
 
 QTEST_GUILESS_MAIN(tst_LocaleCodec)

@@ -1,9 +1,12 @@
 #include "platform/WindowTimer.h"
 
+#include "platform/AppError.h"
+
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <limits>
 
 // Timing checks use lower bounds where they can (a busy machine only makes timers later) and
@@ -37,6 +40,7 @@ private slots:
     void IntervalZeroNeverFires();
     void LongIntervalsDoNotFireEarly_data();
     void LongIntervalsDoNotFireEarly();
+    void RefusedTimerRaisesTimerError();
 };
 
 void TestWindowTimer::init() {
@@ -180,6 +184,24 @@ void TestWindowTimer::LongIntervalsDoNotFireEarly() {
     // Back to a short interval, it fires again: the long one left nothing stuck.
     timer.SetInterval(30);
     QTRY_VERIFY_WITH_TIMEOUT(spy.count() >= 1, 5000);
+}
+
+void TestWindowTimer::RefusedTimerRaisesTimerError() {
+    // Qt refuses a timer that belongs to another thread, as a system out of timers would.
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("QObject::startTimer: .*")));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("QObject::killTimer: .*")));
+    QThread elsewhere;
+    WindowTimer timer(300);
+    timer.moveToThread(&elsewhere);
+    try {
+        timer.SetEnabled(true);
+        QFAIL("no error raised");
+    } catch (const AppError& error) {
+        QCOMPARE(error.Message(), QStringLiteral("タイマーが足りません"));
+    }
+    QVERIFY(timer.Enabled()); // counts as enabled although no timer runs
 }
 
 QTEST_GUILESS_MAIN(TestWindowTimer)

@@ -1,0 +1,413 @@
+"""Hostile peers on the control channel: bursts of connections, oversized, truncated and silent
+peers, floods of records and peers of another user. Whatever they do, the dialog keeps counting,
+keeps its memory and descriptors, and still obeys the next real second start at once."""
+
+import errno
+import os
+import pwd
+import random
+import select
+import socket
+import struct
+import sys
+import time
+import unittest
+
+import harness
+from harness import MSG_TIMER_END, MSG_TIMER_RESTART, control_record
+from harness import setUpModule, tearDownModule  # noqa: F401  (one Xvfb per module)
+
+END = control_record(MSG_TIMER_END)
+RESTART = control_record(MSG_TIMER_RESTART)  # changes nothing while the countdown runs
+UNKNOWN = control_record(0x7FFF)
+
+BURST = 1000
+# From a valid end record being written to the dialog's process being gone; the dialog itself
+# takes a few tens of ms, the rest is headroom for a loaded 2-core machine.
+QUICK_END = 0.5
+SILENCE_LIMIT = 5.0  # a peer that says nothing is let go well within this
+MAX_RSS_GROWTH = 2 * 1024 * 1024
+# A dialog that kept as little as 1 KiB of each peer would grow by 10 MB over 10 rounds.
+ROUND = 1000
+
+# Records that come close to a real one and must all be ignored: wrong parameters, wrong byte
+# order, neighbouring and absurd message numbers.
+DECOYS = b"".join([
+    control_record(MSG_TIMER_END, 0, 1),
+    control_record(MSG_TIMER_END, 1, 0),
+    control_record(MSG_TIMER_END, 1, 2),
+    control_record(MSG_TIMER_END, 0xFFFFFFFF, 0xFFFFFFFF),
+    struct.pack(">3I", MSG_TIMER_END, 1, 1),
+    control_record(0),
+    control_record(MSG_TIMER_END - 1),
+    control_record(MSG_TIMER_RESTART + 1),
+    control_record(0xFFFFFFFF),
+])
+# Past the 4 KiB a peer may send, made of records the dialog drops, then real end records that
+# a dialog without a byte limit would obey.
+OVERSIZED = UNKNOWN * 342 + END * ((1024 * 1024 - 342 * 12) // 12)
+# Far more records than a second start ever sends: all harmless but the last one.
+FLOOD = RESTART * 300 + END
+GARBAGE = random.Random(2011).randbytes(1024 * 1024)
+
+
+def report(text):
+    """A measured figure, shown beside the test's name in the verbose output."""
+    print(f"\n    {text}", file=sys.stderr, end=" ", flush=True)
+
+
+def send_quietly(peer, data):
+    """Writes data; a dialog that hangs up on the peer part-way is no error here."""
+    try:
+        peer.sendall(data)
+    except (BrokenPipeError, ConnectionResetError, TimeoutError):
+        pass
+
+
+def hung_up(peer, timeout):
+    """Seconds until the dialog closed its end of the connection, or None if it did not."""
+    start = time.monotonic()
+    peer.settimeout(timeout)
+    try:
+        while peer.recv(4096):
+            pass
+    except ConnectionResetError:
+        pass
+    except TimeoutError:
+        return None
+    return time.monotonic() - start
+
+
+def gone_at(process, timeout):
+    """The monotonic time the process was seen ending, without a polling interval in the way
+    (a pidfd turns readable at the exit); None when it still runs after timeout seconds."""
+    pidfd = os.pidfd_open(process.pid)
+    try:
+        ready, _, _ = select.select([pidfd], [], [], timeout)
+        seen = time.monotonic()
+    finally:
+        os.close(pidfd)
+    if not ready:
+        return None
+    process.wait(timeout=5)
+    return seen
+
+
+def descriptor_count(process):
+    return len(os.listdir(f"/proc/{process.pid}/fd"))
+
+
+def resident_bytes(process):
+    with open(f"/proc/{process.pid}/status", encoding="ascii") as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) * 1024
+    raise AssertionError("no VmRSS in /proc status")
+
+
+class HostileTestCase(harness.ProgramTestCase):
+    def start_dialog(self, *args):
+        dialog = self.start(*args)
+        self.wait_window(dialog)
+        return dialog
+
+    def hold(self, peer):
+        self.addCleanup(peer.close)
+        return peer
+
+    def burst(self, count):
+        """Opens count connections as fast as one thread can: every third is held without a
+        word, every seventh writes garbage past the per-peer limit, the others hang up at once.
+        Returns the held sockets; every connection must get through."""
+        held = []
+        try:
+            for index in range(count):
+                peer = self.connect_control()
+                if index % 7 == 0:
+                    send_quietly(peer, GARBAGE[:5000])
+                if index % 3 == 0:
+                    held.append(peer)
+                else:
+                    peer.close()
+        except OSError as error:
+            for peer in held:
+                peer.close()
+            self.fail(f"connection {index + 1} of the burst failed: {error}")
+        return held
+
+    def wait_descriptors(self, dialog, count, what):
+        """Waits until the dialog has let go of every peer (its descriptors are back to count)."""
+        if not harness.wait_until(lambda: descriptor_count(dialog) <= count, 5):
+            self.fail(f"{what}: the dialog holds {descriptor_count(dialog)} descriptors, "
+                      f"{count} before")
+
+    def end_by_record(self, dialog):
+        """Writes one valid end record on a fresh connection; returns the seconds from the write
+        to the dialog's exit."""
+        peer = self.connect_control()
+        written = time.monotonic()
+        peer.sendall(END)
+        peer.close()
+        seen = gone_at(dialog, 5)
+        if seen is None:
+            self.fail("the dialog did not obey a valid end record within 5 s")
+        self.assertEqual(dialog.returncode, 0)
+        return seen - written
+
+    def end_by_second_start(self, dialog):
+        code, seconds = self.run_second("timer=end")
+        self.assertEqual(code, 0)
+        self.assertLess(seconds, 2.0, f"the second start took {seconds:.2f} s")
+        code, _ = self.wait_exit(dialog, timeout=3)
+        self.assertEqual(code, 0)
+
+
+class BurstTest(HostileTestCase):
+    def test_countdown_runs_on_under_sustained_bursts(self):
+        dialog = self.start_dialog("time=3")
+        bursts = 0
+        deadline = time.monotonic() + 10
+        while dialog.poll() is None and time.monotonic() < deadline:
+            try:
+                held = self.burst(BURST)
+            except AssertionError:
+                # A dialog that ends removes its socket first, then leaves.
+                if harness.wait_until(lambda: dialog.poll() is not None, 1.0):
+                    break
+                raise
+            for peer in held:
+                peer.close()
+            bursts += 1
+        code, seconds = self.wait_exit(dialog, timeout=5)
+        report(f"{bursts} bursts of {BURST}; time=3 ended after {seconds:.2f} s")
+        self.assertEqual(code, 0)
+        self.assertGreaterEqual(bursts, 3, "too few bursts to load the dialog")
+        # Counted from the process start, so it can only be later than 3 s; a stalled clock or
+        # tick would make it late.
+        self.assertGreater(seconds, 3.0)
+        self.assertLess(seconds, 5.0)
+
+    def test_next_start_after_a_burst_is_handled_at_once(self):
+        for ender in ("record", "second start"):
+            with self.subTest(ender=ender):
+                dialog = self.start_dialog("time=60")
+                descriptors = descriptor_count(dialog)
+                held = self.burst(BURST)
+                for peer in held:
+                    peer.close()
+                self.wait_descriptors(dialog, descriptors, "after the burst")
+                self.assert_running(dialog, "after the burst")
+                if ender == "record":
+                    latency = self.end_by_record(dialog)
+                    report(f"end handled {1000 * latency:.0f} ms after it was written")
+                    self.assertLess(latency, QUICK_END)
+                else:
+                    self.end_by_second_start(dialog)
+
+    # Known fault: silent peers take all 32 places for up to 2 s, and a connection arriving
+    # meanwhile is closed unread, so a real second start is lost although it reports success.
+    @unittest.expectedFailure
+    def test_held_silent_peers_do_not_lock_out_a_second_start(self):
+        dialog = self.start_dialog("time=60")
+        for peer in self.burst(BURST):
+            self.hold(peer)
+        latency = self.end_by_record(dialog)
+        report(f"end handled {1000 * latency:.0f} ms after it was written")
+        self.assertLess(latency, QUICK_END)
+
+
+class MalformedPeerTest(HostileTestCase):
+    def oversized(self):
+        peer = self.hold(self.connect_control())
+        send_quietly(peer, OVERSIZED)
+        self.assertIsNotNone(hung_up(peer, 2), "a peer past 4 KiB was not cut off")
+
+    def garbage(self):
+        peer = self.hold(self.connect_control())
+        send_quietly(peer, GARBAGE)
+        self.assertIsNotNone(hung_up(peer, 2), "a peer sending 1 MB was not cut off")
+
+    def flood(self):
+        peer = self.hold(self.connect_control())
+        send_quietly(peer, FLOOD)
+        self.assertIsNotNone(hung_up(peer, 2), "a flood of records was not cut off")
+
+    def decoys(self):
+        with self.connect_control() as peer:
+            peer.sendall(DECOYS)
+
+    def truncated_then_closed(self):
+        with self.connect_control() as peer:
+            peer.sendall(END[:5])
+
+    def truncated_then_held(self):
+        self.hold(self.connect_control()).sendall(END[:11])
+
+    def split_between_peers(self):
+        # Halves of one record on two connections must not make a record together.
+        self.hold(self.connect_control()).sendall(END[:6])
+        with self.connect_control() as peer:
+            peer.sendall(END[6:])
+
+    def never_sends(self):
+        self.hold(self.connect_control())
+
+    def test_malformed_peers_are_ignored_and_a_second_start_still_works(self):
+        cases = (self.oversized, self.garbage, self.flood, self.decoys,
+                 self.truncated_then_closed, self.truncated_then_held,
+                 self.split_between_peers, self.never_sends)
+        for case in cases:
+            with self.subTest(peer=case.__name__):
+                dialog = self.start_dialog("time=60")
+                case()
+                self.assert_running_for(dialog, 0.3, f"after {case.__name__}")
+                # Held peers are still connected: the dialog serves the next one meanwhile.
+                self.end_by_second_start(dialog)
+
+    def test_silent_and_truncated_peers_are_let_go(self):
+        dialog = self.start_dialog("time=60")
+        silent = self.hold(self.connect_control())
+        truncated = self.hold(self.connect_control())
+        truncated.sendall(END[:11])
+        for name, peer in (("silent", silent), ("truncated", truncated)):
+            with self.subTest(peer=name):
+                seconds = hung_up(peer, SILENCE_LIMIT)
+                self.assertIsNotNone(seconds, f"a {name} peer was held over {SILENCE_LIMIT} s")
+        self.assert_running(dialog)
+        latency = self.end_by_record(dialog)
+        self.assertLess(latency, QUICK_END)
+
+
+class ResourceTest(HostileTestCase):
+    def hostile_round(self, count):
+        """count hostile connections of every kind. The held ones hang up after each hundred,
+        so that they stay within the dialog's 32 places and every peer of the round is served."""
+        held = []
+        for index in range(count):
+            if index % 100 == 0:
+                for peer in held:
+                    peer.close()
+                held.clear()
+            peer = self.connect_control()
+            kind = index % 8
+            if kind == 0:
+                send_quietly(peer, GARBAGE if index == 0 else GARBAGE[:8192])
+            elif kind == 1:
+                send_quietly(peer, FLOOD[:-len(END)])
+            elif kind == 2:
+                send_quietly(peer, DECOYS)
+            elif kind == 3:
+                send_quietly(peer, END[:5])
+            elif kind == 4:
+                send_quietly(peer, END[:11])
+                held.append(peer)
+                continue
+            elif kind == 5:
+                held.append(peer)
+                continue
+            peer.close()
+        for peer in held:
+            peer.close()
+
+    def test_memory_and_descriptors_stay_flat(self):
+        dialog = self.start_dialog("time=120")
+        descriptors = descriptor_count(dialog)
+        # One round first: what the first peers allocate once (event loop tables, the heap's
+        # first growth) is not growth that hostile peers cause.
+        self.hostile_round(ROUND)
+        self.wait_descriptors(dialog, descriptors, "after the first round")
+        before = resident_bytes(dialog)
+        for round_number in range(10):
+            self.hostile_round(ROUND)
+            self.wait_descriptors(dialog, descriptors, f"after round {round_number + 1}")
+        after = resident_bytes(dialog)
+        report(f"VmRSS {before / 1024:.0f} KiB before, {after / 1024:.0f} KiB after "
+               f"10 rounds of {ROUND}")
+        self.assertLess(after - before, MAX_RSS_GROWTH)
+        self.assert_running(dialog)
+        self.end_by_second_start(dialog)
+
+
+def other_user():
+    try:
+        entry = pwd.getpwnam("nobody")
+        return entry.pw_uid, entry.pw_gid
+    except KeyError:
+        return 65534, 65534
+
+
+@unittest.skipUnless(os.geteuid() == 0, "only root can run a peer as another user")
+class OtherUserTest(HostileTestCase):
+    def as_other_user(self, action):
+        """Runs action() in a child process as `nobody`; returns the text it returns."""
+        uid, gid = other_user()
+        read_end, write_end = os.pipe()
+        pid = os.fork()
+        if pid == 0:
+            try:
+                os.close(read_end)
+                os.setgroups([])
+                os.setgid(gid)
+                os.setuid(uid)
+                result = action()
+            except BaseException as error:  # anything, as text for the parent to show
+                result = f"{type(error).__name__}: {error}"
+            os.write(write_end, result.encode("utf-8", "replace"))
+            os._exit(0)
+        os.close(write_end)
+        try:
+            ready, _, _ = select.select([read_end], [], [], 10)
+            result = os.read(read_end, 4096).decode() if ready else "no answer"
+        finally:
+            os.close(read_end)
+            if not ready:
+                os.kill(pid, 9)
+            os.waitpid(pid, 0)
+        return result
+
+    def reach(self):
+        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as peer:
+            peer.settimeout(2)
+            try:
+                peer.connect(self.control_path())
+            except OSError as error:
+                return os.strerror(error.errno)
+            return "connected"
+
+    def knock(self):
+        """Connects, asks the dialog to end and waits to see what it does with the connection."""
+        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as peer:
+            peer.settimeout(2)
+            peer.connect(self.control_path())
+            send_quietly(peer, END)
+            return "hung up" if hung_up(peer, 2) is not None else "held"
+
+    def test_runtime_directory_keeps_other_users_out(self):
+        dialog = self.start_dialog("time=60")
+        # Only the program's own directory may stand in the way, not the test's temporary one.
+        os.chmod(self.runtime_dir, 0o755)
+        self.assertEqual(self.as_other_user(self.reach), os.strerror(errno.EACCES))
+        self.assert_running(dialog)
+        self.end_by_second_start(dialog)
+
+    def test_peer_of_another_user_is_hung_up_on_unheard(self):
+        dialog = self.start_dialog("time=60")
+        directory = os.path.dirname(self.control_path())
+        # Open the way that the directory and socket modes close, to reach the check behind them.
+        os.chmod(self.runtime_dir, 0o755)
+        os.chmod(directory, 0o711)
+        os.chmod(self.control_path(), 0o666)
+        try:
+            self.assertEqual(self.as_other_user(self.knock), "hung up")
+            self.assert_running_for(dialog, 0.5, "after an end record from another user")
+        finally:
+            # A start finds a directory that others may enter untrustworthy and would not
+            # forward to the dialog.
+            os.chmod(directory, 0o700)
+            if os.path.exists(self.control_path()):
+                os.chmod(self.control_path(), 0o600)
+        self.end_by_second_start(dialog)
+
+
+if __name__ == "__main__":
+    unittest.main()
