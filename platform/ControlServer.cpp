@@ -22,6 +22,9 @@ constexpr qsizetype MaxPeerBytes = 4096;
 constexpr int PeerSilenceMs = 2000;
 constexpr int ListenBacklog = 64;
 constexpr int AcceptRetryMs = 100;
+// Accepted per wake-up of the listening socket, so a flood of connections still leaves the
+// event loop turns for the countdown's ticks in between.
+constexpr int AcceptBatch = 16;
 static_assert((MaxPeerBytes + 1) % ControlRecordSize != 0);
 
 } // namespace
@@ -54,6 +57,7 @@ public:
     QByteArray Pending;
     qsizetype BytesReceived = 0;
     int RecordsDelivered = 0;
+    bool Delivering = false; // its records are being handed on, maybe in a nested event loop
 };
 
 ControlServer::ControlServer(const QByteArray& socketPath, QObject* parent)
@@ -106,7 +110,7 @@ bool ControlServer::Listen() {
 
 void ControlServer::AcceptPending() {
     const QPointer<ControlServer> alive(this);
-    while (alive && ListenFd >= 0) {
+    for (int accepted = 0; alive && ListenFd >= 0 && accepted < AcceptBatch; ++accepted) {
         const int fd = ::accept4(ListenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED)
@@ -128,7 +132,15 @@ void ControlServer::AcceptPending() {
         const bool sameUser =
             ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 &&
             length == sizeof credentials && credentials.uid == ::geteuid();
-        if (!sameUser || PeerCount >= MaxPeers) {
+        // At the limit the oldest connection makes room: a second start writes at once and
+        // hangs up, so whoever has held a place longest is the least likely to be one.
+        if (sameUser && Peers.size() >= MaxPeers) {
+            const auto oldest = std::find_if(Peers.cbegin(), Peers.cend(),
+                                             [](const Peer* peer) { return !peer->Delivering; });
+            if (oldest != Peers.cend())
+                ClosePeer(*oldest);
+        }
+        if (!sameUser || Peers.size() >= MaxPeers) {
             ::close(fd);
             continue;
         }
@@ -138,11 +150,16 @@ void ControlServer::AcceptPending() {
 
 void ControlServer::ServePeer(int fd) {
     Peer* peer = new Peer(fd, this);
-    ++PeerCount;
+    Peers.append(peer);
     connect(peer->Notifier, &QSocketNotifier::activated, this, [this, peer] { ReadPeer(peer); });
     connect(peer->SilenceTimer, &QTimer::timeout, this, [this, peer] { ClosePeer(peer); });
     peer->SilenceTimer->start();
+    const QPointer<ControlServer> alive(this);
     emit PeerConnected();
+    // What a second start wrote is usually there already: take it before a later connection
+    // could push this one out.
+    if (alive)
+        ReadPeer(peer);
 }
 
 void ControlServer::ReadPeer(Peer* peer) {
@@ -172,6 +189,7 @@ void ControlServer::ReadPeer(Peer* peer) {
         // or later records could overtake earlier ones, nor time out while it waits.
         peer->Notifier->setEnabled(false);
         peer->SilenceTimer->stop();
+        peer->Delivering = true;
         for (const ControlRecord& record : records) {
             if (peer->RecordsDelivered >= MaxPeerRecords)
                 break;
@@ -180,6 +198,7 @@ void ControlServer::ReadPeer(Peer* peer) {
             if (!alive || peer->Fd < 0)
                 return;
         }
+        peer->Delivering = false;
         if (overLimit || peer->RecordsDelivered >= MaxPeerRecords) {
             ClosePeer(peer);
             return;
@@ -193,7 +212,7 @@ void ControlServer::ClosePeer(Peer* peer) {
     if (peer->Fd < 0)
         return;
     peer->Close();
-    --PeerCount;
+    Peers.removeOne(peer);
     // Deferred: this may run inside the peer's own notifier or timer signal.
     peer->deleteLater();
 }

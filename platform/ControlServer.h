@@ -3,6 +3,7 @@
 #include "platform/ControlRecord.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 
 class QSocketNotifier;
@@ -35,5 +36,5 @@ private:
     QByteArray SocketPath;
     int ListenFd = -1;
     QSocketNotifier* ListenNotifier = nullptr;
-    int PeerCount = 0;
+    QList<Peer*> Peers; // open connections, oldest first
 };

@@ -224,10 +224,20 @@ bool TForm_KWIL::GeometryChangedByUser() const {
 }
 
 void TForm_KWIL::BringToFront() {
-    if (isMinimized())
-        showNormal();
-    raise();
-    activateWindow();
+    // Once per turn of the event loop, however many starts connect in it.
+    if (FrontRequested)
+        return;
+    FrontRequested = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            FrontRequested = false;
+            if (isMinimized())
+                showNormal();
+            raise();
+            activateWindow();
+        },
+        Qt::QueuedConnection);
 }
 
 void TForm_KWIL::HandleControlMessage(const ControlRecord& record) {

@@ -132,6 +132,7 @@ private:
     LabelFont TimeFont;
     ColorValue WindowColor;
     bool ShownOnce = false;
+    bool FrontRequested = false;
     QRect ShownGeometry; // position and size right after the first showing
     int CloseRequestCount = 0;
 };

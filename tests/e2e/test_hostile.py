@@ -195,6 +195,8 @@ class BurstTest(HostileTestCase):
                 held = self.burst(BURST)
                 for peer in held:
                     peer.close()
+                # Until the dialog has seen the held peers hang up, all its places may still
+                # be taken (see the known fault below).
                 self.wait_descriptors(dialog, descriptors, "after the burst")
                 self.assert_running(dialog, "after the burst")
                 if ender == "record":
@@ -204,9 +206,8 @@ class BurstTest(HostileTestCase):
                 else:
                     self.end_by_second_start(dialog)
 
-    # Known fault: silent peers take all 32 places for up to 2 s, and a connection arriving
-    # meanwhile is closed unread, so a real second start is lost although it reports success.
-    @unittest.expectedFailure
+    # Silent peers may hold every place: the oldest make room, so a real second start that
+    # arrives meanwhile is still read and obeyed.
     def test_held_silent_peers_do_not_lock_out_a_second_start(self):
         dialog = self.start_dialog("time=60")
         for peer in self.burst(BURST):
@@ -352,9 +353,12 @@ class OtherUserTest(HostileTestCase):
                 result = action()
             except BaseException as error:  # anything, as text for the parent to show
                 result = f"{type(error).__name__}: {error}"
-            os.write(write_end, result.encode("utf-8", "replace"))
-            os._exit(0)
+            try:
+                os.write(write_end, result.encode("utf-8", "replace"))
+            finally:
+                os._exit(0)  # never back into the test runner's copy
         os.close(write_end)
+        ready = []
         try:
             ready, _, _ = select.select([read_end], [], [], 10)
             result = os.read(read_end, 4096).decode() if ready else "no answer"

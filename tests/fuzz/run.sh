@@ -13,21 +13,7 @@ seconds=${1:-600}
 [ $# -gt 0 ] && shift
 parallel=${FUZZ_PARALLEL:-1}
 
-PACKAGES="clang libclang-rt-14-dev cmake ninja-build qt6-base-dev libasound2-dev locales"
-missing=""
-for package in $PACKAGES; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
-        missing="$missing $package"
-done
-if [ -n "$missing" ]; then
-    if [ "$(id -u)" -ne 0 ]; then
-        echo "missing packages:$missing (run as root to install them)" >&2
-        exit 1
-    fi
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -q
-    apt-get install -y -q --no-install-recommends $missing
-fi
+scripts/install-deps.sh clang libclang-rt-14-dev locales
 
 CC=clang CXX=clang++ cmake -S tests/fuzz -B build/fuzz -G Ninja >/dev/null
 cmake --build build/fuzz -j "$(nproc)"

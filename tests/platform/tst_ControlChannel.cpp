@@ -405,27 +405,18 @@ void tst_ControlChannel::peerLimit() {
     for (RawPeer& peer : peers)
         QVERIFY(peer.Connect(SocketPath));
 
-    // Connections are accepted in order; those beyond the limit are hung up on at once.
-    for (int i = Held; i < int(peers.size()); ++i)
+    // Every connection is accepted in order; at the limit the oldest ones make room.
+    QTRY_COMPARE(connected.count(), int(peers.size()));
+    for (int i = 0; i < int(peers.size()) - Held; ++i)
         QTRY_VERIFY2(peers[i].ClosedByServer(), qPrintable(QString::number(i)));
-    for (int i = 0; i < Held; ++i)
+    for (int i = int(peers.size()) - Held; i < int(peers.size()); ++i)
         QVERIFY2(!peers[i].ClosedByServer(), qPrintable(QString::number(i)));
-    QCOMPARE(connected.count(), Held);
 
-    // A record from a peer over the limit is never read.
-    RawPeer extra;
-    QVERIFY(extra.Connect(SocketPath));
-    extra.Send(EncodeControlRecords({Record(MSG_TIMER_END)})); // may meet the hang-up already
-    QTRY_VERIFY(extra.ClosedByServer());
-    QCOMPARE(received.count(), 0);
-
-    // Room frees up as held peers go away.
-    for (int i = 0; i < Held; ++i)
-        peers[i].Close();
-    QTest::qWait(200);
+    // Silent peers holding every place cannot lock a second start out.
     QVERIFY(SendControlRecords(SocketPath, {Record(MSG_TIMER_STOP)}));
     QTRY_COMPARE(received.count(), 1);
-    QCOMPARE(connected.count(), Held + 1);
+    QCOMPARE(RecordsOf(received), QList<ControlRecord>{Record(MSG_TIMER_STOP)});
+    QCOMPARE(connected.count(), int(peers.size()) + 1);
 }
 
 void tst_ControlChannel::otherUserRejected() {
