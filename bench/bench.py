@@ -578,7 +578,9 @@ def main():
     programs = [
         Program("tindravel", "Tindravel",
                 ["tindravel", f"time={COUNTDOWN_SECONDS}", "message=x"],
-                files=((args.tindravel, "tindravel"), (args.beep, "beep.txt"))),
+                files=((args.tindravel, "tindravel"), (args.beep, "beep.txt"),
+                       (os.path.join(os.path.dirname(args.tindravel), "tindravel-dialog.so"),
+                        "tindravel-dialog.so"))),
         Program("bare", "bare Qt window", [args.bare, str(COUNTDOWN_SECONDS)]),
         Program("yad", "yad", ["yad", "--text=x", f"--timeout={COUNTDOWN_SECONDS}",
                                "--timeout-indicator=bottom"]),

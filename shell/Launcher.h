@@ -15,7 +15,7 @@ std::optional<InstancePaths> FindInstancePaths();
 // A second start: forwards the control words to the running dialog and ends. Loads no GUI.
 int ForwardToRunningDialog(const InstancePaths& paths, const QStringList& arguments);
 
-// A first start: the dialog as the main window, its control channel (when this start holds
-// the marker), the event loop, then the settings saved as the dialog is destroyed.
-int RunDialog(int& argc, char** argv, const QStringList& arguments,
-              const std::optional<InstancePaths>& marker);
+// A first start: loads the dialog module from the program directory and runs the dialog.
+// The GUI toolkit comes with the module, so a second start never pays for loading it.
+int LoadAndRunDialog(int& argc, char** argv, const QStringList& arguments,
+                     const std::optional<InstancePaths>& marker);

@@ -21,5 +21,5 @@ int main(int argc, char** argv) {
             break;
         }
     }
-    return RunDialog(argc, argv, arguments, paths);
+    return LoadAndRunDialog(argc, argv, arguments, paths);
 }

@@ -23,6 +23,7 @@ SCREEN_WIDTH = 1024
 SCREEN_HEIGHT = 768
 POLL_SECONDS = 0.05
 DEFAULT_BEEP_TEXT = b"440,150\r\n"
+DIALOG_MODULE = "tindravel-dialog.so"
 
 # _MOTIF_WM_HINTS: flags, then functions; these are the bits of both fields.
 MWM_HINTS_FUNCTIONS = 0x1
@@ -185,6 +186,9 @@ class ProgramTestCase(unittest.TestCase):
         # A copy, not a symlink: the program resolves its directory from /proc/self/exe.
         self.exe = os.path.join(self.program_dir, "tindravel")
         shutil.copy2(source, self.exe)
+        # A first start loads the dialog from this module beside the executable.
+        shutil.copy2(os.path.join(os.path.dirname(source), DIALOG_MODULE),
+                     os.path.join(self.program_dir, DIALOG_MODULE))
         if self.BEEP_TEXT is not None:
             self.write_program_file("beep.txt", self.BEEP_TEXT)
         self.runtime_dir = tempfile.mkdtemp(prefix="tindravel-run-")

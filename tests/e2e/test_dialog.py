@@ -1,6 +1,7 @@
 """The dialog as a user meets it: it ends by itself, closes on a double-click, stays on top
 without close buttons, opens centred at its design size, and fails plainly without a display."""
 
+import os
 import subprocess
 import unittest
 
@@ -97,6 +98,17 @@ class DialogTest(harness.ProgramTestCase):
         self.assertEqual(len(lines), 1, f"stderr: {result.stderr!r}")
         self.assertTrue(lines[0].strip(), "the line is empty")
         self.assertEqual(result.stdout, b"")
+        self.assertIsNone(self.read_settings(), "setting.ini written without a dialog")
+
+    def test_without_its_dialog_module_says_so_in_one_line(self):
+        os.remove(self.program_path(harness.DIALOG_MODULE))
+        result = subprocess.run([self.exe, "time=2"], env=self.env, stdin=subprocess.DEVNULL,
+                                capture_output=True, timeout=15)
+        self.assertEqual(result.returncode, 1)
+        lines = result.stderr.decode("utf-8", "replace").splitlines()
+        self.assertEqual(len(lines), 1, f"stderr: {result.stderr!r}")
+        self.assertTrue(lines[0].startswith("tindravel: cannot load the dialog: "), lines[0])
+        self.assertIn(harness.DIALOG_MODULE, lines[0])
         self.assertIsNone(self.read_settings(), "setting.ini written without a dialog")
 
 

@@ -26,6 +26,7 @@ class InstallTest(harness.ProgramTestCase):
     def test_files_land_where_the_desktop_looks(self):
         expected = [
             ("lib", "tindravel", "tindravel"),
+            ("lib", "tindravel", "tindravel-dialog.so"),
             ("lib", "tindravel", "beep.txt"),
             ("share", "applications", "org.tindravel.Tindravel.desktop"),
             ("share", "icons", "hicolor", "16x16", "apps", "tindravel.png"),
