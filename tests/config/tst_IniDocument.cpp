@@ -1,5 +1,7 @@
 #include "config/IniDocument.h"
 
+#include "FileBytes.h"
+
 #include "platform/AppError.h"
 #include "platform/ErrorMessages.h"
 
@@ -20,19 +22,6 @@ Q_DECLARE_METATYPE(TextEncoding)
 namespace {
 
 const QString Default = QStringLiteral("<default>");
-
-void WriteBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(file.errorString()));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray ReadBytes(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray("<cannot read>");
-    return file.readAll();
-}
 
 QByteArray Encode(const QString& text, QStringConverter::Encoding encoding) {
     QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);

@@ -1,5 +1,7 @@
 #include "config/TextFile.h"
 
+#include "FileBytes.h"
+
 #include "platform/AppError.h"
 #include "platform/ErrorMessages.h"
 
@@ -24,19 +26,6 @@ namespace {
 
 const QChar HighSurrogate(0xD83D);
 const QChar LowSurrogate(0xDE00);
-
-void WriteBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(file.errorString()));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray ReadBytes(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray("<cannot read>");
-    return file.readAll();
-}
 
 // Every name in a folder, hidden ones included: a failed save must leave no temporary file.
 QStringList EntriesOf(const QString& path) {
