@@ -503,7 +503,8 @@ def write_report(path, context, programs, results, second, floor, trace, needed)
     w(f"- One Xvfb ({SCREEN}, no window manager, no session bus) for the whole run. Each start "
       "gets a fresh run directory and `XDG_RUNTIME_DIR`, `LC_ALL=C.UTF-8` and "
       "`ALSA_CONFIG_PATH=/dev/null` (no sound device); Tindravel runs from a copy of the "
-      "executable with `beep.txt` beside it, so `setting.ini` starts from the defaults each time.")
+      "executable with `tindravel-dialog.so` and `beep.txt` beside it, so `setting.ini` starts "
+      "from the defaults each time.")
     w(f"- Commands: " + "; ".join(f"{p.title}: `{' '.join(p.base_argv)}`" for p in programs)
       + f". Every countdown is {COUNTDOWN_SECONDS} s long, so none ends (and Tindravel plays "
       "no tones) during a run.")

@@ -6,6 +6,8 @@
 set -eu
 cd "$(dirname "$0")/.."
 command="bench/run.sh $*"
+niceness=$(nice)
+[ "$niceness" = 0 ] || command="nice -n $niceness $command"
 scripts/install-deps.sh
 
 # On top of the project's own packages: the peer program, Xlib headers for mapwatch, strace for
