@@ -24,7 +24,13 @@ int ForwardToRunningDialog(const InstancePaths& paths, const QStringList& argume
 
 int LoadAndRunDialog(int& argc, char** argv, const QStringList& arguments,
                      const std::optional<InstancePaths>& marker) {
-    const QByteArray path = ProgramDirectory().toLocal8Bit() + TINDRAVEL_DIALOG_MODULE;
+    const QString directory = ProgramDirectory();
+    if (directory.isEmpty()) {
+        // A bare file name would make dlopen search the library path for some other file.
+        std::fputs("tindravel: cannot find the program's own directory\n", stderr);
+        return 1;
+    }
+    const QByteArray path = directory.toLocal8Bit() + TINDRAVEL_DIALOG_MODULE;
     void* module = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
     const auto run =
         module ? reinterpret_cast<RunDialogEntry>(dlsym(module, TINDRAVEL_DIALOG_ENTRY)) : nullptr;

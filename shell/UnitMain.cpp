@@ -310,19 +310,19 @@ void TForm_KWIL::ApplyColors() {
 }
 
 void TForm_KWIL::ApplyFont(LabelRole label) {
-    const LabelFont& spec = FontOf(label);
-    QFont font(spec.Name);
+    const LabelFont& wanted = FontOf(label);
+    QFont font(wanted.Name);
     if (label == LabelRole::Time)
         font.setStyleHint(QFont::TypeWriter); // a monospace stand-in where the family is missing
     // A negative height is the character height without leading, as Qt's pixel size is.
-    const int pixels = spec.Height == INT_MIN ? INT_MAX : std::abs(spec.Height);
+    const int pixels = wanted.Height == INT_MIN ? INT_MAX : std::abs(wanted.Height);
     font.setPixelSize(pixels != 0 ? std::min(pixels, LargestFontPixels) : 13);
-    font.setBold(spec.Style.Bold);
-    font.setItalic(spec.Style.Italic);
-    font.setUnderline(spec.Style.Underline);
-    font.setStrikeOut(spec.Style.StrikeOut);
+    font.setBold(wanted.Style.Bold);
+    font.setItalic(wanted.Style.Italic);
+    font.setUnderline(wanted.Style.Underline);
+    font.setStrikeOut(wanted.Style.StrikeOut);
     LabelOf(label)->setFont(font);
-    LabelOf(label)->SetTextColor(ResolveColor(spec.Color, QApplication::palette()));
+    LabelOf(label)->SetTextColor(ResolveColor(wanted.Color, QApplication::palette()));
     ArrangeComponents();
 }
 
