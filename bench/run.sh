@@ -8,24 +8,9 @@ cd "$(dirname "$0")/.."
 command="bench/run.sh $*"
 niceness=$(nice)
 [ "$niceness" = 0 ] || command="nice -n $niceness $command"
-scripts/install-deps.sh
-
 # On top of the project's own packages: the peer program, Xlib headers for mapwatch, strace for
 # the second-start check and readelf. kteatime is left out on purpose: it pulls in KDE.
-missing=""
-for package in yad libx11-dev strace binutils; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
-        missing="$missing $package"
-done
-if [ -n "$missing" ]; then
-    if [ "$(id -u)" -ne 0 ]; then
-        echo "missing packages:$missing (run as root to install them)" >&2
-        exit 1
-    fi
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -q
-    apt-get install -y -q --no-install-recommends $missing
-fi
+scripts/install-deps.sh yad libx11-dev strace binutils
 
 jobs=$(nproc)
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null

@@ -57,7 +57,6 @@ int RunDialog(int& argc, char** argv, const QStringList& arguments,
         server->Listen();
     };
     auto dialog = std::make_unique<TForm_KWIL>(std::move(environment));
-    dialog->setWindowIcon(ProgramIcon());
     dialog->ShowFirstTime();
     QApplication::exec();
     // A second start from here on finds nobody listening, so nothing reaches a closing dialog.

@@ -15,6 +15,7 @@ import shutil
 import socket
 import struct
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -126,6 +127,26 @@ def wait_until(predicate, timeout, interval=POLL_SECONDS):
         if time.monotonic() >= deadline:
             return None
         time.sleep(interval)
+
+
+def report(text):
+    """A measured figure, shown beside the test's name in the verbose output."""
+    print(f"\n    {text}", file=sys.stderr, end=" ", flush=True)
+
+
+def write_alsa_file_config(directory, output, truncate=True):
+    """Writes a self-contained ALSA configuration whose default device writes raw S16_LE samples
+    to output, and returns its path for ALSA_CONFIG_PATH. Including the system configuration
+    would define its own default device after this one. With truncate False, each open of the
+    device writes the next file of the series output, output.0001, ..."""
+    path = os.path.join(directory, "asound.conf")
+    lines = ["pcm.!default {", "    type file", "    slave.pcm { type null }",
+             f'    file "{output}"', '    format "raw"']
+    if not truncate:
+        lines.append("    truncate false")
+    with open(path, "w", encoding="ascii") as file:
+        file.write("\n".join(lines + ["}", ""]))
+    return path
 
 
 def control_record(message, wparam=1, lparam=1):

@@ -9,7 +9,6 @@ import random
 import select
 import socket
 import struct
-import sys
 import time
 import unittest
 
@@ -49,11 +48,6 @@ OVERSIZED = UNKNOWN * 342 + END * ((1024 * 1024 - 342 * 12) // 12)
 # Far more records than a second start ever sends: all harmless but the last one.
 FLOOD = RESTART * 300 + END
 GARBAGE = random.Random(2011).randbytes(1024 * 1024)
-
-
-def report(text):
-    """A measured figure, shown beside the test's name in the verbose output."""
-    print(f"\n    {text}", file=sys.stderr, end=" ", flush=True)
 
 
 def send_quietly(peer, data):
@@ -179,7 +173,7 @@ class BurstTest(HostileTestCase):
                 peer.close()
             bursts += 1
         code, seconds = self.wait_exit(dialog, timeout=5)
-        report(f"{bursts} bursts of {BURST}; time=3 ended after {seconds:.2f} s")
+        harness.report(f"{bursts} bursts of {BURST}; time=3 ended after {seconds:.2f} s")
         self.assertEqual(code, 0)
         self.assertGreaterEqual(bursts, 3, "too few bursts to load the dialog")
         # Counted from the process start, so it can only be later than 3 s; a stalled clock or
@@ -201,7 +195,7 @@ class BurstTest(HostileTestCase):
                 self.assert_running(dialog, "after the burst")
                 if ender == "record":
                     latency = self.end_by_record(dialog)
-                    report(f"end handled {1000 * latency:.0f} ms after it was written")
+                    harness.report(f"end handled {1000 * latency:.0f} ms after it was written")
                     self.assertLess(latency, QUICK_END)
                 else:
                     self.end_by_second_start(dialog)
@@ -213,7 +207,7 @@ class BurstTest(HostileTestCase):
         for peer in self.burst(BURST):
             self.hold(peer)
         latency = self.end_by_record(dialog)
-        report(f"end handled {1000 * latency:.0f} ms after it was written")
+        harness.report(f"end handled {1000 * latency:.0f} ms after it was written")
         self.assertLess(latency, QUICK_END)
 
 
@@ -322,7 +316,7 @@ class ResourceTest(HostileTestCase):
             self.hostile_round(ROUND)
             self.wait_descriptors(dialog, descriptors, f"after round {round_number + 1}")
         after = resident_bytes(dialog)
-        report(f"VmRSS {before / 1024:.0f} KiB before, {after / 1024:.0f} KiB after "
+        harness.report(f"VmRSS {before / 1024:.0f} KiB before, {after / 1024:.0f} KiB after "
                f"10 rounds of {ROUND}")
         self.assertLess(after - before, MAX_RSS_GROWTH)
         self.assert_running(dialog)

@@ -13,7 +13,6 @@ import fcntl
 import os
 import select
 import socket
-import sys
 import threading
 import time
 import unittest
@@ -36,21 +35,6 @@ TONE_LISTS = {
 LOAD_ALLOWANCE = 0.5  # extra start-up time a large tone list may cost
 STALL_ALLOWANCE = 0.2  # beyond the longest tone, for a loaded 2-core machine
 PROBE_INTERVAL = 0.2
-
-# Each open of the device writes into the FIFO; raw samples, no header.
-PACED_CONFIG = """pcm.!default {{
-    type file
-    slave.pcm {{ type null }}
-    file "{path}"
-    format "raw"
-}}
-"""
-
-
-def report(text):
-    """A measured figure, shown beside the test's name in the verbose output."""
-    print(f"\n    {text}", file=sys.stderr, end=" ", flush=True)
-
 
 class PacedSink:
     """A FIFO drained at the sample rate: a writer blocks once its small buffer is full."""
@@ -148,7 +132,7 @@ class ToneListScaleTest(harness.ProgramTestCase):
         for _ in range(2):
             for name, text in kinds.items():
                 fastest[name] = min(fastest[name], self.time_to_window(text))
-        report(", ".join(f"{name}: {seconds:.2f} s" for name, seconds in fastest.items()))
+        harness.report(", ".join(f"{name}: {seconds:.2f} s" for name, seconds in fastest.items()))
         for name in TONE_LISTS:
             with self.subTest(tone_list=name):
                 self.assertLess(fastest[name] - fastest["small"], LOAD_ALLOWANCE)
@@ -164,9 +148,8 @@ class ToneListScaleTest(harness.ProgramTestCase):
                 fifo = os.path.join(self.root, f"tones-{len(self.processes)}.fifo")
                 sink = PacedSink(fifo)
                 self.addCleanup(sink.close)
-                config = os.path.join(self.root, "asound.conf")
-                with open(config, "w", encoding="ascii") as file:
-                    file.write(PACED_CONFIG.format(path=fifo))
+                # Each open of the device writes into the FIFO; raw samples, no header.
+                config = harness.write_alsa_file_config(self.root, fifo)
                 env = dict(self.env, ALSA_CONFIG_PATH=config)
 
                 dialog = self.start(env=env)
@@ -181,7 +164,7 @@ class ToneListScaleTest(harness.ProgramTestCase):
                 code, seconds = self.wait_exit(dialog, timeout=5)
                 played = sink.seconds_played()
                 worst = max(probe.latencies, default=0.0)
-                report(f"{name}: ended after {seconds:.2f} s, {played:.2f} s of tones, "
+                harness.report(f"{name}: ended after {seconds:.2f} s, {played:.2f} s of tones, "
                        f"longest wait {1000 * worst:.0f} ms in {len(probe.latencies)} probes")
 
                 self.assertEqual(code, 0)

@@ -15,19 +15,6 @@ SAMPLE_RATE = 48000
 TONE_LIST = b"440,150\r\n880,100\r\n"
 EXPECTED_TONES = [(440, 150), (880, 100)]
 
-# The file plugin over a null slave: each open of the device writes the next file of the
-# series tones.raw, tones.raw.0001, ... as raw S16_LE samples. Self-contained on purpose: the
-# system configuration, if included, would define its own default device after this one.
-CAPTURE_CONFIG = """pcm.!default {{
-    type file
-    slave.pcm {{ type null }}
-    file "{path}"
-    format "raw"
-    truncate false
-}}
-"""
-
-
 def read_samples(path):
     samples = array.array("h")
     with open(path, "rb") as file:
@@ -50,10 +37,9 @@ class ToneCaptureTest(harness.ProgramTestCase):
     def setUp(self):
         super().setUp()
         self.capture = os.path.join(self.root, "tones.raw")
-        config = os.path.join(self.root, "asound.conf")
-        with open(config, "w", encoding="ascii") as file:
-            file.write(CAPTURE_CONFIG.format(path=self.capture))
-        self.env["ALSA_CONFIG_PATH"] = config
+        # Each open of the device writes the next file of the series tones.raw, tones.raw.0001
+        self.env["ALSA_CONFIG_PATH"] = harness.write_alsa_file_config(
+            self.root, self.capture, truncate=False)
 
     def captured_files(self):
         """The capture files in the order the tones were played."""
