@@ -1,24 +1,19 @@
 #include "platform/ProgramDirectory.h"
 
-#include <QByteArray>
-#include <QFile>
-
 #include <unistd.h>
 
-QString ProgramDirectory() {
+std::string ProgramDirectory() {
     // readlink does not say whether it truncated, so grow the buffer until the link fits.
-    QByteArray target(256, Qt::Uninitialized);
+    std::string target(256, '\0');
     for (;;) {
-        const ssize_t length = ::readlink("/proc/self/exe", target.data(), size_t(target.size()));
+        const ssize_t length = ::readlink("/proc/self/exe", target.data(), target.size());
         if (length < 0)
-            return QString();
-        if (length < target.size()) {
-            target.truncate(length);
+            return {};
+        if (size_t(length) < target.size()) {
+            target.resize(size_t(length));
             break;
         }
         target.resize(target.size() * 2);
     }
-    // Decoded the way Qt encodes file names again, so the path opens the same file.
-    const QString path = QFile::decodeName(target);
-    return path.left(path.lastIndexOf(u'/') + 1);
+    return target.substr(0, target.rfind('/') + 1);
 }

@@ -24,14 +24,14 @@ int ForwardToRunningDialog(const InstancePaths& paths, const QStringList& argume
 
 int LoadAndRunDialog(int& argc, char** argv, const QStringList& arguments,
                      const std::optional<InstancePaths>& marker) {
-    const QString directory = ProgramDirectory();
-    if (directory.isEmpty()) {
+    const std::string directory = ProgramDirectory();
+    if (directory.empty()) {
         // A bare file name would make dlopen search the library path for some other file.
         std::fputs("tindravel: cannot find the program's own directory\n", stderr);
         return 1;
     }
-    const QByteArray path = directory.toLocal8Bit() + TINDRAVEL_DIALOG_MODULE;
-    void* module = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
+    const std::string path = directory + TINDRAVEL_DIALOG_MODULE;
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     const auto run =
         module ? reinterpret_cast<RunDialogEntry>(dlsym(module, TINDRAVEL_DIALOG_ENTRY)) : nullptr;
     if (!run) {

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QStyle>
@@ -44,7 +45,8 @@ DialogEnvironment WithDefaults(DialogEnvironment environment) {
     if (!environment.Milliseconds)
         environment.Milliseconds = SystemMilliseconds;
     if (environment.ProgramDirectory.isEmpty())
-        environment.ProgramDirectory = ProgramDirectory();
+        environment.ProgramDirectory =
+            QFile::decodeName(QByteArray::fromStdString(ProgramDirectory()));
     return environment;
 }
 } // namespace

@@ -26,7 +26,7 @@ public:
             return;
         QFile file(report);
         const bool written = file.open(QIODevice::WriteOnly) &&
-                             file.write(ProgramDirectory().toUtf8()) >= 0 && file.flush();
+                             file.write(ProgramDirectory().c_str()) >= 0 && file.flush();
         std::exit(written ? 0 : 1);
     }
 
@@ -36,7 +36,7 @@ private slots:
 };
 
 void tst_ProgramDirectory::matchesApplicationDirectory() {
-    const QString directory = ProgramDirectory();
+    const QString directory = QString::fromStdString(ProgramDirectory());
     QCOMPARE(directory, QCoreApplication::applicationDirPath() + u'/');
     QVERIFY(QDir::isAbsolutePath(directory));
     QVERIFY(QFileInfo::exists(directory +
