@@ -2,9 +2,9 @@
 
 #include "platform/ControlRecord.h"
 
-#include <QByteArray>
-#include <QList>
+#include <string>
+#include <vector>
 
 // A second start's end of the control channel. Connects, writes the records in order, never
 // waits for an answer. false when no dialog listens (no socket, or the connection refused).
-bool SendControlRecords(const QByteArray& socketPath, const QList<ControlRecord>& records);
+bool SendControlRecords(const std::string& socketPath, const std::vector<ControlRecord>& records);

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QByteArray>
-#include <QList>
-#include <QtGlobal>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 // Control messages a second start forwards to the running dialog.
-enum ControlMessage : quint32 {
+enum ControlMessage : std::uint32_t {
     MSG_TIMER_END = 2011,
     MSG_TIMER_STOP = 2012,
     MSG_TIMER_RESTART = 2013,
@@ -13,16 +14,16 @@ enum ControlMessage : quint32 {
 
 // On the wire: message number, wParam, lParam as three 32-bit little-endian numbers.
 struct ControlRecord {
-    quint32 Message = 0;
-    quint32 WParam = 0;
-    quint32 LParam = 0;
+    std::uint32_t Message = 0;
+    std::uint32_t WParam = 0;
+    std::uint32_t LParam = 0;
 
     bool operator==(const ControlRecord&) const = default;
 };
 
-constexpr int ControlRecordSize = 12;
+constexpr std::size_t ControlRecordSize = 12;
 
-QByteArray EncodeControlRecords(const QList<ControlRecord>& records);
+std::string EncodeControlRecords(const std::vector<ControlRecord>& records);
 // Takes every complete record off the front of buffer, dropping those of unknown message
 // numbers; a partial record stays in buffer for the next read.
-QList<ControlRecord> TakeControlRecords(QByteArray& buffer);
+std::vector<ControlRecord> TakeControlRecords(std::string& buffer);

@@ -2,9 +2,9 @@
 
 #include "platform/ControlRecord.h"
 
-#include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <string>
 
 class QSocketNotifier;
 
@@ -14,7 +14,7 @@ class QSocketNotifier;
 class ControlServer : public QObject {
     Q_OBJECT
 public:
-    explicit ControlServer(const QByteArray& socketPath, QObject* parent = nullptr);
+    explicit ControlServer(const std::string& socketPath, QObject* parent = nullptr);
     ~ControlServer() override;
 
     // Replaces a stale socket file and listens; only the holder of the instance lock calls it.
@@ -33,7 +33,7 @@ private:
     void ReadPeer(Peer* peer);
     void ClosePeer(Peer* peer);
 
-    QByteArray SocketPath;
+    std::string SocketPath;
     int ListenFd = -1;
     QSocketNotifier* ListenNotifier = nullptr;
     QList<Peer*> Peers; // open connections, oldest first

@@ -1,4 +1,4 @@
-#include "shell/DialogModule.h"
+#include "launcher/DialogModule.h"
 
 #include "platform/ControlServer.h"
 #include "shell/ProgramIcon.h"
@@ -30,12 +30,25 @@ void PreferX11() {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
 }
+
+// Code unit for code unit: an argument may well begin with U+FEFF.
+QStringList ArgumentsAsText(const std::vector<std::u16string>& arguments) {
+    QStringList text;
+    for (const std::u16string& argument : arguments)
+        text.append(QStringView(argument).toString());
+    return text;
+}
 } // namespace
 
-int RunDialog(int& argc, char** argv, const QStringList& arguments,
-              const std::optional<InstancePaths>& marker) {
+// A first start: the dialog as the main window, its control channel (when this start holds
+// the lock), the event loop, then the settings saved as the dialog is destroyed.
+extern "C" Q_DECL_EXPORT int TindravelRunDialog(const DialogLaunch& launch) {
     PreferX11();
     PreviousHandler = qInstallMessageHandler(HoldStartupMessage);
+    // The toolkit hears of nothing but the program's name: its own options on the command line
+    // (-platform, -display, -qwindowgeometry, ...) are ignored like any other argument.
+    int argc = 1;
+    char* argv[] = {const_cast<char*>(launch.ProgramName), nullptr};
     QApplication application(argc, argv);
     qInstallMessageHandler(PreviousHandler);
     for (const auto& [type, message] : HeldMessages)
@@ -45,11 +58,11 @@ int RunDialog(int& argc, char** argv, const QStringList& arguments,
 
     std::unique_ptr<ControlServer> server;
     DialogEnvironment environment;
-    environment.Arguments = arguments;
+    environment.Arguments = ArgumentsAsText(launch.Arguments);
     environment.WindowCreated = [&](TForm_KWIL& dialog) {
-        if (!marker)
+        if (!launch.Paths)
             return;
-        server = std::make_unique<ControlServer>(marker->Socket);
+        server = std::make_unique<ControlServer>(launch.Paths->Socket);
         QObject::connect(server.get(), &ControlServer::PeerConnected, &dialog,
                          &TForm_KWIL::BringToFront);
         QObject::connect(server.get(), &ControlServer::RecordReceived, &dialog,
@@ -63,10 +76,4 @@ int RunDialog(int& argc, char** argv, const QStringList& arguments,
     server.reset();
     dialog.reset();
     return 0;
-}
-
-extern "C" Q_DECL_EXPORT int TindravelRunDialog(int* argc, char** argv,
-                                                const QStringList* arguments,
-                                                const std::optional<InstancePaths>* marker) {
-    return RunDialog(*argc, argv, *arguments, *marker);
 }

@@ -24,7 +24,8 @@ SCREEN_WIDTH = 1024
 SCREEN_HEIGHT = 768
 POLL_SECONDS = 0.05
 DEFAULT_BEEP_TEXT = b"440,150\r\n"
-DIALOG_MODULE = "tindravel-dialog.so"
+# The dialog module beside the executable, named by the build.
+DIALOG_MODULE = os.environ.get("TINDRAVEL_DIALOG_MODULE", "")
 
 # _MOTIF_WM_HINTS: flags, then functions; these are the bits of both fields.
 MWM_HINTS_FUNCTIONS = 0x1
@@ -99,6 +100,8 @@ def setUpModule():
     global _server
     if not os.environ.get("TINDRAVEL_EXE"):
         raise RuntimeError("TINDRAVEL_EXE must name the built tindravel program")
+    if not DIALOG_MODULE:
+        raise RuntimeError("TINDRAVEL_DIALOG_MODULE must name the dialog module's file")
     if shutil.which("Xvfb") is None:
         raise RuntimeError("Xvfb is missing (scripts/install-deps.sh installs it)")
     _server = XServer()

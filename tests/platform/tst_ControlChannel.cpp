@@ -1,4 +1,4 @@
-#include "platform/ControlClient.h"
+#include "ControlRecordQt.h"
 #include "platform/ControlServer.h"
 
 #include <QCoreApplication>
@@ -171,7 +171,7 @@ void tst_ControlChannel::deliversInOrder() {
     QFETCH(QList<ControlRecord>, sent);
     QFETCH(QList<ControlRecord>, expected);
 
-    ControlServer server(SocketPath);
+    ControlServer server(SocketPath.toStdString());
     QVERIFY(server.Listen());
     mode_t mode = 0;
     QVERIFY(IsSocket(SocketPath, &mode));
@@ -179,7 +179,7 @@ void tst_ControlChannel::deliversInOrder() {
 
     QSignalSpy connected(&server, &ControlServer::PeerConnected);
     QSignalSpy received(&server, &ControlServer::RecordReceived);
-    QVERIFY(SendControlRecords(SocketPath, sent));
+    QVERIFY(SendRecords(SocketPath, sent));
     QTRY_COMPARE(connected.count(), 1);
     QTRY_COMPARE(received.count(), expected.size());
     QTest::qWait(50);
@@ -204,13 +204,13 @@ void tst_ControlChannel::leftoverFileReplaced() {
         QFile file(QFile::decodeName(SocketPath));
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
-    QVERIFY(!SendControlRecords(SocketPath, {Record(MSG_TIMER_STOP)}));
+    QVERIFY(!SendRecords(SocketPath, {Record(MSG_TIMER_STOP)}));
 
-    ControlServer server(SocketPath);
+    ControlServer server(SocketPath.toStdString());
     QVERIFY(server.Listen());
     QVERIFY(IsSocket(SocketPath));
     QSignalSpy received(&server, &ControlServer::RecordReceived);
-    QVERIFY(SendControlRecords(SocketPath, {Record(MSG_TIMER_END)}));
+    QVERIFY(SendRecords(SocketPath, {Record(MSG_TIMER_END)}));
     QTRY_COMPARE(received.count(), 1);
     QCOMPARE(RecordsOf(received), QList<ControlRecord>{Record(MSG_TIMER_END)});
 }
@@ -243,8 +243,8 @@ void tst_ControlChannel::sendWithoutListener() {
     } else if (kind == "empty") {
         path.clear();
     }
-    QVERIFY(!SendControlRecords(path, {Record(MSG_TIMER_STOP)}));
-    QVERIFY(!SendControlRecords(path, {}));
+    QVERIFY(!SendRecords(path, {Record(MSG_TIMER_STOP)}));
+    QVERIFY(!SendRecords(path, {}));
 }
 
 void tst_ControlChannel::listenFails_data() {
@@ -260,14 +260,14 @@ void tst_ControlChannel::listenFails() {
     QFETCH(QByteArray, name);
 
     const QByteArray path = QFile::encodeName(Dir->path()) + '/' + name;
-    ControlServer server(path);
+    ControlServer server(path.toStdString());
     QVERIFY(!server.Listen());
     QVERIFY(QDir(Dir->path()).isEmpty());
 }
 
 void tst_ControlChannel::destructionRemovesSocket() {
     {
-        ControlServer server(SocketPath);
+        ControlServer server(SocketPath.toStdString());
         QVERIFY(server.Listen());
         RawPeer peer;
         QVERIFY(peer.Connect(SocketPath));
@@ -275,16 +275,16 @@ void tst_ControlChannel::destructionRemovesSocket() {
         QTRY_COMPARE(connected.count(), 1);
     }
     QVERIFY(!QFile::exists(QFile::decodeName(SocketPath)));
-    QVERIFY(!SendControlRecords(SocketPath, {Record(MSG_TIMER_STOP)}));
+    QVERIFY(!SendRecords(SocketPath, {Record(MSG_TIMER_STOP)}));
 
     // A server that never listened leaves an existing file alone.
     QVERIFY(MakeStaleSocket(SocketPath));
-    { ControlServer idle(SocketPath); }
+    { ControlServer idle(SocketPath.toStdString()); }
     QVERIFY(IsSocket(SocketPath));
 }
 
 void tst_ControlChannel::silentPeerDoesNotBlock() {
-    ControlServer server(SocketPath);
+    ControlServer server(SocketPath.toStdString());
     QVERIFY(server.Listen());
     QSignalSpy connected(&server, &ControlServer::PeerConnected);
     QSignalSpy received(&server, &ControlServer::RecordReceived);
@@ -295,7 +295,7 @@ void tst_ControlChannel::silentPeerDoesNotBlock() {
     QVERIFY(silent.Connect(SocketPath));
     QTRY_COMPARE(connected.count(), 1);
 
-    QVERIFY(SendControlRecords(SocketPath, {Record(MSG_TIMER_STOP), Record(MSG_TIMER_RESTART)}));
+    QVERIFY(SendRecords(SocketPath, {Record(MSG_TIMER_STOP), Record(MSG_TIMER_RESTART)}));
     QTRY_COMPARE(received.count(), 2);
     QCOMPARE(RecordsOf(received),
              (QList<ControlRecord>{Record(MSG_TIMER_STOP), Record(MSG_TIMER_RESTART)}));
@@ -308,14 +308,14 @@ void tst_ControlChannel::silentPeerDoesNotBlock() {
 }
 
 void tst_ControlChannel::partialRecordThenHangUp() {
-    ControlServer server(SocketPath);
+    ControlServer server(SocketPath.toStdString());
     QVERIFY(server.Listen());
     QSignalSpy connected(&server, &ControlServer::PeerConnected);
     QSignalSpy received(&server, &ControlServer::RecordReceived);
 
     RawPeer peer;
     QVERIFY(peer.Connect(SocketPath));
-    QVERIFY(peer.Send(EncodeControlRecords({Record(MSG_TIMER_END)}).left(5)));
+    QVERIFY(peer.Send(Encode({Record(MSG_TIMER_END)}).left(5)));
     peer.ShutdownWrite();
     QTRY_VERIFY(peer.ClosedByServer());
     QTest::qWait(20);
@@ -324,12 +324,11 @@ void tst_ControlChannel::partialRecordThenHangUp() {
 }
 
 void tst_ControlChannel::recordSplitAcrossWrites() {
-    ControlServer server(SocketPath);
+    ControlServer server(SocketPath.toStdString());
     QVERIFY(server.Listen());
     QSignalSpy received(&server, &ControlServer::RecordReceived);
 
-    const QByteArray bytes =
-        EncodeControlRecords({Record(MSG_TIMER_STOP), Record(MSG_TIMER_RESTART)});
+    const QByteArray bytes = Encode({Record(MSG_TIMER_STOP), Record(MSG_TIMER_RESTART)});
     RawPeer peer;
     QVERIFY(peer.Connect(SocketPath));
     QVERIFY(peer.Send(bytes.left(7)));
@@ -350,9 +349,9 @@ void tst_ControlChannel::oversizedPeerDropped_data() {
     QTest::addColumn<int>("delivered");
     QTest::addColumn<bool>("dropped");
 
-    const QByteArray unknown = QByteArray(ControlRecordSize, '\xff');
-    const QByteArray end = EncodeControlRecords({Record(MSG_TIMER_END)});
-    const QByteArray stop = EncodeControlRecords({Record(MSG_TIMER_STOP)});
+    const QByteArray unknown = QByteArray(qsizetype(ControlRecordSize), '\xff');
+    const QByteArray end = Encode({Record(MSG_TIMER_END)});
+    const QByteArray stop = Encode({Record(MSG_TIMER_STOP)});
 
     QTest::newRow("8 KiB of garbage") << QByteArray(8192, '\xee') << 0 << true;
     QTest::newRow("4096 bytes, record inside")
@@ -370,7 +369,7 @@ void tst_ControlChannel::oversizedPeerDropped() {
     QFETCH(int, delivered);
     QFETCH(bool, dropped);
 
-    ControlServer server(SocketPath);
+    ControlServer server(SocketPath.toStdString());
     QVERIFY(server.Listen());
     QSignalSpy received(&server, &ControlServer::RecordReceived);
 
@@ -389,13 +388,13 @@ void tst_ControlChannel::oversizedPeerDropped() {
 
     // The next second start is served as usual.
     received.clear();
-    QVERIFY(SendControlRecords(SocketPath, {Record(MSG_TIMER_RESTART)}));
+    QVERIFY(SendRecords(SocketPath, {Record(MSG_TIMER_RESTART)}));
     QTRY_COMPARE(received.count(), 1);
     QCOMPARE(RecordsOf(received), QList<ControlRecord>{Record(MSG_TIMER_RESTART)});
 }
 
 void tst_ControlChannel::peerLimit() {
-    ControlServer server(SocketPath);
+    ControlServer server(SocketPath.toStdString());
     QVERIFY(server.Listen());
     QSignalSpy connected(&server, &ControlServer::PeerConnected);
     QSignalSpy received(&server, &ControlServer::RecordReceived);
@@ -413,7 +412,7 @@ void tst_ControlChannel::peerLimit() {
         QVERIFY2(!peers[i].ClosedByServer(), qPrintable(QString::number(i)));
 
     // Silent peers holding every place cannot lock a second start out.
-    QVERIFY(SendControlRecords(SocketPath, {Record(MSG_TIMER_STOP)}));
+    QVERIFY(SendRecords(SocketPath, {Record(MSG_TIMER_STOP)}));
     QTRY_COMPARE(received.count(), 1);
     QCOMPARE(RecordsOf(received), QList<ControlRecord>{Record(MSG_TIMER_STOP)});
     QCOMPARE(connected.count(), int(peers.size()) + 1);
@@ -423,7 +422,7 @@ void tst_ControlChannel::otherUserRejected() {
     if (::geteuid() != 0)
         QSKIP("needs root to connect as another user");
 
-    ControlServer server(SocketPath);
+    ControlServer server(SocketPath.toStdString());
     QVERIFY(server.Listen());
     // Open the path to everyone so that only the peer check stands in the way.
     QCOMPARE(::chmod(QFile::encodeName(Dir->path()).constData(), 0711), 0);
@@ -440,7 +439,7 @@ void tst_ControlChannel::otherUserRejected() {
         if (!peer.Connect(SocketPath))
             ::_exit(2);
         // The server may hang up before this arrives; either way it must never be read.
-        peer.Send(EncodeControlRecords({Record(MSG_TIMER_END)}));
+        peer.Send(Encode({Record(MSG_TIMER_END)}));
         pollfd hangUp{peer.Fd, POLLIN, 0};
         ::_exit(::poll(&hangUp, 1, 5000) == 1 && peer.ClosedByServer() ? 0 : 1);
     }
@@ -458,7 +457,7 @@ void tst_ControlChannel::otherUserRejected() {
 // The receiver may spin the event loop (the tone player does); records of one connection must
 // still arrive one after the other, none overtaking another.
 void tst_ControlChannel::nestedEventLoopKeepsOrder() {
-    ControlServer server(SocketPath);
+    ControlServer server(SocketPath.toStdString());
     QVERIFY(server.Listen());
 
     QList<quint32> order;
@@ -474,13 +473,13 @@ void tst_ControlChannel::nestedEventLoopKeepsOrder() {
         sent.append(Record(MSG_TIMER_STOP, i, 1));
         expected.append(i);
     }
-    QVERIFY(SendControlRecords(SocketPath, sent));
+    QVERIFY(SendRecords(SocketPath, sent));
     QTRY_COMPARE(order.size(), expected.size());
     QCOMPARE(order, expected);
 }
 
 void tst_ControlChannel::serverDeletedByReceiver() {
-    QPointer<ControlServer> server = new ControlServer(SocketPath);
+    QPointer<ControlServer> server = new ControlServer(SocketPath.toStdString());
     QVERIFY(server->Listen());
     int calls = 0;
     connect(server, &ControlServer::RecordReceived, this, [&server, &calls] {
@@ -488,8 +487,8 @@ void tst_ControlChannel::serverDeletedByReceiver() {
         delete server.data();
     });
 
-    QVERIFY(SendControlRecords(
-        SocketPath, {Record(MSG_TIMER_END), Record(MSG_TIMER_STOP), Record(MSG_TIMER_END)}));
+    QVERIFY(SendRecords(SocketPath,
+                        {Record(MSG_TIMER_END), Record(MSG_TIMER_STOP), Record(MSG_TIMER_END)}));
     QTRY_VERIFY(server.isNull());
     QTest::qWait(50);
     QCOMPARE(calls, 1);

@@ -1,4 +1,4 @@
-#include "platform/ControlRecord.h"
+#include "ControlRecordQt.h"
 
 #include <QDebug>
 #include <QTest>
@@ -49,7 +49,7 @@ void tst_ControlRecord::encode_data() {
 void tst_ControlRecord::encode() {
     QFETCH(QList<ControlRecord>, records);
     QFETCH(QByteArray, bytes);
-    QCOMPARE(EncodeControlRecords(records).toHex(' '), bytes.toHex(' '));
+    QCOMPARE(Encode(records).toHex(' '), bytes.toHex(' '));
 }
 
 void tst_ControlRecord::take_data() {
@@ -95,7 +95,7 @@ void tst_ControlRecord::take() {
     QFETCH(QByteArray, rest);
 
     QByteArray buffer = input;
-    QCOMPARE(TakeControlRecords(buffer), records);
+    QCOMPARE(Take(buffer), records);
     QCOMPARE(buffer.toHex(' '), rest.toHex(' '));
 }
 
@@ -112,14 +112,14 @@ void tst_ControlRecord::takeAcrossReads() {
 
     const QList<ControlRecord> sent{Record(MSG_TIMER_STOP), Record(0xDEADBEEF),
                                     Record(MSG_TIMER_RESTART, 7, 9), Record(MSG_TIMER_END)};
-    const QByteArray stream = EncodeControlRecords(sent);
+    const QByteArray stream = Encode(sent);
 
     QByteArray buffer;
     QList<ControlRecord> received;
     for (qsizetype offset = 0; offset < stream.size(); offset += sliceSize) {
         buffer.append(stream.mid(offset, sliceSize));
-        received += TakeControlRecords(buffer);
-        QVERIFY(buffer.size() < ControlRecordSize);
+        received += Take(buffer);
+        QVERIFY(size_t(buffer.size()) < ControlRecordSize);
     }
     QCOMPARE(received, (QList<ControlRecord>{sent[0], sent[2], sent[3]}));
     QVERIFY(buffer.isEmpty());

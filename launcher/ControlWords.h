@@ -2,10 +2,10 @@
 
 #include "platform/ControlRecord.h"
 
-#include <QList>
-#include <QStringList>
+#include <string>
+#include <vector>
 
 // The records a second start forwards for its arguments (1 to the last, argument 0 being the
 // program path): "timer=stop", "timer=restart" and "timer=end", matched exactly; nothing after
 // "timer=end" is looked at; everything else is ignored.
-QList<ControlRecord> ControlRecordsForArguments(const QStringList& arguments);
+std::vector<ControlRecord> ControlRecordsForArguments(const std::vector<std::u16string>& arguments);
