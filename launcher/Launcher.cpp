@@ -1,5 +1,6 @@
 #include "launcher/Launcher.h"
 
+#include "launcher/StatusLine.h"
 #include "platform/ControlClient.h"
 #include "platform/ProgramDirectory.h"
 #include "platform/RuntimeDirectory.h"
@@ -18,6 +19,19 @@ int ForwardToRunningDialog(const InstancePaths& paths, const std::vector<Control
     // Nobody listening means no dialog to forward to; that is not an error either.
     SendControlRecords(paths.Socket, records);
     return 0;
+}
+
+int ReportStatus(const std::optional<InstancePaths>& paths,
+                 const std::vector<ControlRecord>& records) {
+    if (!paths)
+        return 1;
+    const std::optional<std::vector<CountdownStatus>> replies =
+        AskControlStatus(paths->Socket, records);
+    if (!replies)
+        return 1;
+    for (const CountdownStatus& status : *replies)
+        std::fputs(StatusLine(status).c_str(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
 int LoadAndRunDialog(DialogLaunch launch) {

@@ -14,6 +14,12 @@ std::optional<InstancePaths> FindInstancePaths();
 // no GUI.
 int ForwardToRunningDialog(const InstancePaths& paths, const std::vector<ControlRecord>& records);
 
+// A start that asks for the status: forwards the records to the running dialog, if there is
+// one, and prints its answers; 1 when there is no dialog or it gave no answer. Never takes the
+// lock, so it never stands in the way of a first start.
+int ReportStatus(const std::optional<InstancePaths>& paths,
+                 const std::vector<ControlRecord>& records);
+
 // A first start: loads the dialog module from the program directory and runs the dialog.
 // The GUI toolkit comes with the module, so a second start never pays for loading it.
 int LoadAndRunDialog(DialogLaunch launch);

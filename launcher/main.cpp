@@ -11,6 +11,9 @@ int main(int argc, char** argv) {
                         CommandLineArguments(argc, argv), FindInstancePaths()};
     const std::vector<ControlRecord> records = ControlRecordsForArguments(launch.Arguments);
 
+    // A status query asks a running dialog and never starts one.
+    if (AsksForStatus(records))
+        return ReportStatus(launch.Paths, records);
     // Exactly one start holds the lock; every other start only forwards its control words.
     if (launch.Paths) {
         switch (InstanceLock::TryAcquire(launch.Paths->Lock)) {

@@ -2,7 +2,10 @@
 
 #include "platform/UnixSocketAddress.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/un.h>
@@ -13,6 +16,8 @@ namespace {
 // A dialog that has stopped accepting (ending, or stopped by a debugger) must not hang the second
 // start once the listen backlog is full; connect and send on a Unix socket honour this timeout.
 constexpr int SendTimeoutSeconds = 2;
+// A dialog answers status queries from its own thread at once, even during a tone.
+constexpr std::chrono::milliseconds ReplyTimeout{1000};
 
 // Closes the socket on every way out.
 class Connection {
@@ -56,6 +61,34 @@ public:
         }
     }
 
+    // Reads until `size` bytes are there, the peer hangs up or the deadline passes.
+    std::string Read(size_t size, std::chrono::steady_clock::time_point deadline) {
+        std::string bytes;
+        char chunk[256];
+        while (bytes.size() < size) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                break;
+            pollfd wait{Fd, POLLIN, 0};
+            const int ready = ::poll(&wait, 1, int(left.count()));
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready <= 0)
+                break;
+            const ssize_t count =
+                ::recv(Fd, chunk, std::min(sizeof chunk, size - bytes.size()), MSG_DONTWAIT);
+            if (count < 0 && (errno == EINTR || errno == EAGAIN))
+                continue;
+            if (count <= 0)
+                break;
+            bytes.append(chunk, size_t(count));
+        }
+        return bytes;
+    }
+
+    void EndWriting() { ::shutdown(Fd, SHUT_WR); }
+
 private:
     int Fd = -1;
 };
@@ -68,4 +101,33 @@ bool SendControlRecords(const std::string& socketPath, const std::vector<Control
         return false;
     connection.Write(EncodeControlRecords(records));
     return true;
+}
+
+std::optional<std::vector<CountdownStatus>>
+AskControlStatus(const std::string& socketPath, const std::vector<ControlRecord>& records) {
+    const auto deadline = std::chrono::steady_clock::now() + ReplyTimeout;
+    Connection connection(socketPath);
+    if (!connection.IsOpen())
+        return std::nullopt;
+    connection.Write(EncodeControlRecords(records));
+    // Nothing more comes from this side; the dialog may hang up once it has answered.
+    connection.EndWriting();
+
+    const size_t questions =
+        size_t(std::count_if(records.begin(), records.end(), [](const ControlRecord& record) {
+            return record.Message == MSG_TIMER_STATUS;
+        }));
+    std::string bytes = connection.Read(questions * ControlRecordSize, deadline);
+    if (bytes.size() < questions * ControlRecordSize)
+        return std::nullopt;
+    std::vector<CountdownStatus> replies;
+    for (const ControlRecord& record : TakeControlRecords(bytes)) {
+        const std::optional<CountdownStatus> status = StatusFromReply(record);
+        if (!status)
+            return std::nullopt;
+        replies.push_back(*status);
+    }
+    if (replies.size() != questions)
+        return std::nullopt;
+    return replies;
 }

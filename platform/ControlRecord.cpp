@@ -3,7 +3,8 @@
 namespace {
 
 bool IsKnownMessage(std::uint32_t message) {
-    return message == MSG_TIMER_END || message == MSG_TIMER_STOP || message == MSG_TIMER_RESTART;
+    return message == MSG_TIMER_END || message == MSG_TIMER_STOP || message == MSG_TIMER_RESTART ||
+           message == MSG_TIMER_STATUS;
 }
 
 void AppendLittleEndian(std::string& bytes, std::uint32_t value) {
@@ -44,4 +45,15 @@ std::vector<ControlRecord> TakeControlRecords(std::string& buffer) {
     }
     buffer.erase(0, whole);
     return records;
+}
+
+ControlRecord StatusReplyRecord(const CountdownStatus& status) {
+    return {MSG_TIMER_STATUS, status.Running ? 1u : 0u,
+            static_cast<std::uint32_t>(status.RemainingSeconds)};
+}
+
+std::optional<CountdownStatus> StatusFromReply(const ControlRecord& record) {
+    if (record.Message != MSG_TIMER_STATUS || record.WParam > 1)
+        return std::nullopt;
+    return CountdownStatus{record.WParam == 1, static_cast<std::int32_t>(record.LParam)};
 }

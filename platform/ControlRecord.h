@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@ enum ControlMessage : std::uint32_t {
     MSG_TIMER_END = 2011,
     MSG_TIMER_STOP = 2012,
     MSG_TIMER_RESTART = 2013,
+    // Asks for the countdown's state; answered with one reply record of the same number.
+    MSG_TIMER_STATUS = 2014,
 };
 
 // On the wire: message number, wParam, lParam as three 32-bit little-endian numbers.
@@ -27,3 +30,17 @@ std::string EncodeControlRecords(const std::vector<ControlRecord>& records);
 // Takes every complete record off the front of buffer, dropping those of unknown message
 // numbers; a partial record stays in buffer for the next read.
 std::vector<ControlRecord> TakeControlRecords(std::string& buffer);
+
+// The countdown as a status query finds it.
+struct CountdownStatus {
+    bool Running = false;
+    std::int32_t RemainingSeconds = 0;
+
+    bool operator==(const CountdownStatus&) const = default;
+};
+
+// The reply to MSG_TIMER_STATUS: the message number again, 1 for running or 0 for stopped, and
+// the remaining seconds as a 32-bit two's-complement number.
+ControlRecord StatusReplyRecord(const CountdownStatus& status);
+// Nothing when the record is no well-formed status reply.
+std::optional<CountdownStatus> StatusFromReply(const ControlRecord& record);

@@ -58,7 +58,8 @@ public:
     std::string Pending;
     size_t BytesReceived = 0;
     int RecordsDelivered = 0;
-    bool Delivering = false; // its records are being handed on, maybe in a nested event loop
+    bool Delivering = false;   // its records are being handed on, maybe in a nested event loop
+    bool RaiseDecided = false; // its first record, or its end, has been seen
 };
 
 ControlServer::ControlServer(const std::string& socketPath, QObject* parent)
@@ -173,7 +174,11 @@ void ControlServer::ReadPeer(Peer* peer) {
         if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             return;
         if (count <= 0) {
+            const bool raise = !peer->RaiseDecided;
             ClosePeer(peer);
+            // A second start without a control word still brings the dialog forward.
+            if (raise)
+                emit RaiseRequested();
             return;
         }
 
@@ -192,6 +197,19 @@ void ControlServer::ReadPeer(Peer* peer) {
             if (peer->RecordsDelivered >= MaxPeerRecords)
                 break;
             ++peer->RecordsDelivered;
+            const bool status = record.Message == MSG_TIMER_STATUS;
+            if (!peer->RaiseDecided) {
+                peer->RaiseDecided = true;
+                if (!status) {
+                    emit RaiseRequested();
+                    if (!alive || peer->Fd < 0)
+                        return;
+                }
+            }
+            if (status) {
+                AnswerStatus(peer);
+                continue;
+            }
             emit RecordReceived(record);
             if (!alive || peer->Fd < 0)
                 return;
@@ -204,6 +222,26 @@ void ControlServer::ReadPeer(Peer* peer) {
         peer->Notifier->setEnabled(true);
         peer->SilenceTimer->start();
     }
+}
+
+void ControlServer::AnswerStatusWith(std::function<CountdownStatus()> source) {
+    StatusSource = std::move(source);
+}
+
+// Without blocking: a reply that finds no room (a peer that asks and never reads) or no peer
+// (one that has hung up) is dropped, and the peer's later records go on as usual. The record
+// limit bounds how many replies one peer can ask for.
+void ControlServer::AnswerStatus(Peer* peer) {
+    if (!StatusSource)
+        return;
+    const std::string reply = EncodeControlRecords({StatusReplyRecord(StatusSource())});
+    ssize_t sent = 0;
+    do {
+        sent = ::send(peer->Fd, reply.data(), reply.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    } while (sent < 0 && errno == EINTR);
+    // Half a reply: nothing more may follow it, or the peer would read records out of step.
+    if (sent > 0 && size_t(sent) < reply.size())
+        ::shutdown(peer->Fd, SHUT_WR);
 }
 
 void ControlServer::ClosePeer(Peer* peer) {

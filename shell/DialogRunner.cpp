@@ -1,6 +1,8 @@
 #include "launcher/DialogModule.h"
 
-#include "platform/ControlServer.h"
+#include "platform/MillisecondCounter.h"
+#include "shell/ControlThread.h"
+#include "shell/CountdownStatusBoard.h"
 #include "shell/ProgramIcon.h"
 #include "shell/UnitMain.h"
 
@@ -56,24 +58,30 @@ extern "C" Q_DECL_EXPORT int TindravelRunDialog(const DialogLaunch& launch) {
     QApplication::setApplicationName(QStringLiteral("tindravel"));
     QApplication::setWindowIcon(ProgramIcon());
 
-    std::unique_ptr<ControlServer> server;
+    CountdownStatusBoard status(SystemMilliseconds);
+    std::unique_ptr<ControlThread> control;
     DialogEnvironment environment;
     environment.Arguments = ArgumentsAsText(launch.Arguments);
+    environment.CountdownChanged = [&](bool running, qint32 remaining, quint32 startTick) {
+        status.Publish(running, remaining, startTick);
+    };
     environment.WindowCreated = [&](TForm_KWIL& dialog) {
         if (!launch.Paths)
             return;
-        server = std::make_unique<ControlServer>(launch.Paths->Socket);
-        QObject::connect(server.get(), &ControlServer::PeerConnected, &dialog,
+        control = std::make_unique<ControlThread>(launch.Paths->Socket);
+        ControlServer& server = control->Server();
+        QObject::connect(&server, &ControlServer::RaiseRequested, &dialog,
                          &TForm_KWIL::BringToFront);
-        QObject::connect(server.get(), &ControlServer::RecordReceived, &dialog,
+        QObject::connect(&server, &ControlServer::RecordReceived, &dialog,
                          &TForm_KWIL::HandleControlMessage);
-        server->Listen();
+        server.AnswerStatusWith([&status] { return status.Read(); });
+        control->Start();
     };
     auto dialog = std::make_unique<TForm_KWIL>(std::move(environment));
     dialog->ShowFirstTime();
     QApplication::exec();
     // A second start from here on finds nobody listening, so nothing reaches a closing dialog.
-    server.reset();
+    control.reset();
     dialog.reset();
     return 0;
 }

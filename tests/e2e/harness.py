@@ -41,6 +41,7 @@ MWM_FUNC_CLOSE = 0x20
 MSG_TIMER_END = 2011
 MSG_TIMER_STOP = 2012
 MSG_TIMER_RESTART = 2013
+MSG_TIMER_STATUS = 2014  # answered with one record of the same number
 
 _server = None
 

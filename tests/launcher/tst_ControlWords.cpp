@@ -17,6 +17,7 @@ void tst_ControlWords::records_data() {
     const quint32 end = MSG_TIMER_END;
     const quint32 stop = MSG_TIMER_STOP;
     const quint32 restart = MSG_TIMER_RESTART;
+    const quint32 status = MSG_TIMER_STATUS;
     QTest::newRow("no arguments") << QStringList{} << QList<quint32>{};
     QTest::newRow("stop") << QStringList{"timer=stop"} << QList<quint32>{stop};
     QTest::newRow("stop, restart")
@@ -29,6 +30,14 @@ void tst_ControlWords::records_data() {
         << QStringList{"timer=end", "timer=stop"} << QList<quint32>{end};
     QTest::newRow("stop, end, restart")
         << QStringList{"timer=stop", "timer=end", "timer=restart"} << QList<quint32>{stop, end};
+    QTest::newRow("status") << QStringList{"timer=status"} << QList<quint32>{status};
+    QTest::newRow("status among the others, in order")
+        << QStringList{"timer=stop", "timer=status", "timer=restart"}
+        << QList<quint32>{stop, status, restart};
+    QTest::newRow("status after end not looked at")
+        << QStringList{"timer=end", "timer=status"} << QList<quint32>{end};
+    QTest::newRow("status letter case")
+        << QStringList{"timer=Status", "TIMER=STATUS"} << QList<quint32>{};
     QTest::newRow("other words between")
         << QStringList{"time=90", "timer=stop", "caption=x", "timer=restart"}
         << QList<quint32>{stop, restart};
