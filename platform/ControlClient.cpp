@@ -1,7 +1,11 @@
 #include "platform/ControlClient.h"
 
+#include "platform/UnixSocketAddress.h"
+
+#include <algorithm>
 #include <cerrno>
-#include <cstring>
+#include <chrono>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/un.h>
@@ -12,41 +16,118 @@ namespace {
 // A dialog that has stopped accepting (ending, or stopped by a debugger) must not hang the second
 // start once the listen backlog is full; connect and send on a Unix socket honour this timeout.
 constexpr int SendTimeoutSeconds = 2;
+// A dialog answers status queries from its own thread at once, even during a tone.
+constexpr std::chrono::milliseconds ReplyTimeout{1000};
+
+// Closes the socket on every way out.
+class Connection {
+public:
+    explicit Connection(const std::string& socketPath) {
+        sockaddr_un address{};
+        if (!MakeUnixSocketAddress(socketPath, address))
+            return;
+        Fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (Fd < 0)
+            return;
+        const timeval timeout{SendTimeoutSeconds, 0};
+        ::setsockopt(Fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+        if (::connect(Fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            ::close(Fd);
+            Fd = -1;
+        }
+    }
+    ~Connection() {
+        if (Fd >= 0)
+            ::close(Fd);
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    bool IsOpen() const { return Fd >= 0; }
+
+    // Like a posted message, what happens to the bytes is not awaited: a failed write is no
+    // error of the second start.
+    void Write(const std::string& bytes) {
+        size_t sent = 0;
+        while (sent < bytes.size()) {
+            const ssize_t written =
+                ::send(Fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (written < 0) {
+                if (errno == EINTR)
+                    continue;
+                return;
+            }
+            sent += size_t(written);
+        }
+    }
+
+    // Reads until `size` bytes are there, the peer hangs up or the deadline passes.
+    std::string Read(size_t size, std::chrono::steady_clock::time_point deadline) {
+        std::string bytes;
+        char chunk[256];
+        while (bytes.size() < size) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                break;
+            pollfd wait{Fd, POLLIN, 0};
+            const int ready = ::poll(&wait, 1, int(left.count()));
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready <= 0)
+                break;
+            const ssize_t count =
+                ::recv(Fd, chunk, std::min(sizeof chunk, size - bytes.size()), MSG_DONTWAIT);
+            if (count < 0 && (errno == EINTR || errno == EAGAIN))
+                continue;
+            if (count <= 0)
+                break;
+            bytes.append(chunk, size_t(count));
+        }
+        return bytes;
+    }
+
+    void EndWriting() { ::shutdown(Fd, SHUT_WR); }
+
+private:
+    int Fd = -1;
+};
 
 } // namespace
 
-bool SendControlRecords(const QByteArray& socketPath, const QList<ControlRecord>& records) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (socketPath.isEmpty() || socketPath.contains('\0') ||
-        static_cast<size_t>(socketPath.size()) >= sizeof(address.sun_path))
+bool SendControlRecords(const std::string& socketPath, const std::vector<ControlRecord>& records) {
+    Connection connection(socketPath);
+    if (!connection.IsOpen())
         return false;
-    std::memcpy(address.sun_path, socketPath.constData(), socketPath.size());
-
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
-    const timeval timeout{SendTimeoutSeconds, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return false;
-    }
-
-    // Once connected a dialog was found; like a posted message, what happens to the bytes after
-    // that is not awaited, so a failed write does not change the answer.
-    const QByteArray bytes = EncodeControlRecords(records);
-    qsizetype sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t written =
-            ::send(fd, bytes.constData() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            break;
-        }
-        sent += written;
-    }
-    ::close(fd);
+    connection.Write(EncodeControlRecords(records));
     return true;
+}
+
+std::optional<std::vector<CountdownStatus>>
+AskControlStatus(const std::string& socketPath, const std::vector<ControlRecord>& records) {
+    const auto deadline = std::chrono::steady_clock::now() + ReplyTimeout;
+    Connection connection(socketPath);
+    if (!connection.IsOpen())
+        return std::nullopt;
+    connection.Write(EncodeControlRecords(records));
+    // Nothing more comes from this side; the dialog may hang up once it has answered.
+    connection.EndWriting();
+
+    const size_t questions =
+        size_t(std::count_if(records.begin(), records.end(), [](const ControlRecord& record) {
+            return record.Message == MSG_TIMER_STATUS;
+        }));
+    std::string bytes = connection.Read(questions * ControlRecordSize, deadline);
+    if (bytes.size() < questions * ControlRecordSize)
+        return std::nullopt;
+    std::vector<CountdownStatus> replies;
+    for (const ControlRecord& record : TakeControlRecords(bytes)) {
+        const std::optional<CountdownStatus> status = StatusFromReply(record);
+        if (!status)
+            return std::nullopt;
+        replies.push_back(*status);
+    }
+    if (replies.size() != questions)
+        return std::nullopt;
+    return replies;
 }

@@ -1,39 +1,59 @@
 #include "platform/ControlRecord.h"
 
-#include <QtEndian>
-
 namespace {
 
-bool IsKnownMessage(quint32 message) {
-    return message == MSG_TIMER_END || message == MSG_TIMER_STOP || message == MSG_TIMER_RESTART;
+bool IsKnownMessage(std::uint32_t message) {
+    return message == MSG_TIMER_END || message == MSG_TIMER_STOP || message == MSG_TIMER_RESTART ||
+           message == MSG_TIMER_STATUS;
+}
+
+void AppendLittleEndian(std::string& bytes, std::uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8)
+        bytes.push_back(static_cast<char>(value >> shift & 0xFF));
+}
+
+std::uint32_t LittleEndianAt(const std::string& bytes, std::size_t offset) {
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = value << 8 | static_cast<unsigned char>(bytes[offset + i]);
+    return value;
 }
 
 } // namespace
 
-QByteArray EncodeControlRecords(const QList<ControlRecord>& records) {
-    QByteArray bytes(records.size() * ControlRecordSize, Qt::Uninitialized);
-    char* out = bytes.data();
+std::string EncodeControlRecords(const std::vector<ControlRecord>& records) {
+    std::string bytes;
+    bytes.reserve(records.size() * ControlRecordSize);
     for (const ControlRecord& record : records) {
-        qToLittleEndian<quint32>(record.Message, out);
-        qToLittleEndian<quint32>(record.WParam, out + 4);
-        qToLittleEndian<quint32>(record.LParam, out + 8);
-        out += ControlRecordSize;
+        AppendLittleEndian(bytes, record.Message);
+        AppendLittleEndian(bytes, record.WParam);
+        AppendLittleEndian(bytes, record.LParam);
     }
     return bytes;
 }
 
-QList<ControlRecord> TakeControlRecords(QByteArray& buffer) {
-    const qsizetype whole = buffer.size() / ControlRecordSize * ControlRecordSize;
-    const char* in = buffer.constData();
-    QList<ControlRecord> records;
-    for (qsizetype offset = 0; offset < whole; offset += ControlRecordSize) {
-        const ControlRecord record{qFromLittleEndian<quint32>(in + offset),
-                                   qFromLittleEndian<quint32>(in + offset + 4),
-                                   qFromLittleEndian<quint32>(in + offset + 8)};
+std::vector<ControlRecord> TakeControlRecords(std::string& buffer) {
+    const std::size_t whole = buffer.size() / ControlRecordSize * ControlRecordSize;
+    std::vector<ControlRecord> records;
+    for (std::size_t offset = 0; offset < whole; offset += ControlRecordSize) {
+        const ControlRecord record{LittleEndianAt(buffer, offset),
+                                   LittleEndianAt(buffer, offset + 4),
+                                   LittleEndianAt(buffer, offset + 8)};
         // The parameters pass through unchecked: the dialog's handlers judge them.
         if (IsKnownMessage(record.Message))
-            records.append(record);
+            records.push_back(record);
     }
-    buffer.remove(0, whole);
+    buffer.erase(0, whole);
     return records;
+}
+
+ControlRecord StatusReplyRecord(const CountdownStatus& status) {
+    return {MSG_TIMER_STATUS, status.Running ? 1u : 0u,
+            static_cast<std::uint32_t>(status.RemainingSeconds)};
+}
+
+std::optional<CountdownStatus> StatusFromReply(const ControlRecord& record) {
+    if (record.Message != MSG_TIMER_STATUS || record.WParam > 1)
+        return std::nullopt;
+    return CountdownStatus{record.WParam == 1, static_cast<std::int32_t>(record.LParam)};
 }

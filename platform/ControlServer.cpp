@@ -1,12 +1,13 @@
 #include "platform/ControlServer.h"
 
+#include "platform/UnixSocketAddress.h"
+
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -18,7 +19,7 @@ namespace {
 // a second start, and is cut off before it can cost the dialog descriptors, memory or time.
 constexpr int MaxPeers = 32;
 constexpr int MaxPeerRecords = 64;
-constexpr qsizetype MaxPeerBytes = 4096;
+constexpr size_t MaxPeerBytes = 4096;
 constexpr int PeerSilenceMs = 2000;
 constexpr int ListenBacklog = 64;
 constexpr int AcceptRetryMs = 100;
@@ -54,13 +55,14 @@ public:
     int Fd;
     QSocketNotifier* Notifier;
     QTimer* SilenceTimer;
-    QByteArray Pending;
-    qsizetype BytesReceived = 0;
+    std::string Pending;
+    size_t BytesReceived = 0;
     int RecordsDelivered = 0;
-    bool Delivering = false; // its records are being handed on, maybe in a nested event loop
+    bool Delivering = false;   // its records are being handed on, maybe in a nested event loop
+    bool RaiseDecided = false; // its first record, or its end, has been seen
 };
 
-ControlServer::ControlServer(const QByteArray& socketPath, QObject* parent)
+ControlServer::ControlServer(const std::string& socketPath, QObject* parent)
     : QObject(parent), SocketPath(socketPath) {}
 
 ControlServer::~ControlServer() {
@@ -71,7 +73,7 @@ ControlServer::~ControlServer() {
     delete ListenNotifier;
     ListenNotifier = nullptr;
     ::close(ListenFd);
-    ::unlink(SocketPath.constData());
+    ::unlink(SocketPath.c_str());
 }
 
 bool ControlServer::Listen() {
@@ -79,11 +81,8 @@ bool ControlServer::Listen() {
         return true;
 
     sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (SocketPath.isEmpty() || SocketPath.contains('\0') ||
-        static_cast<size_t>(SocketPath.size()) >= sizeof(address.sun_path))
+    if (!MakeUnixSocketAddress(SocketPath, address))
         return false;
-    std::memcpy(address.sun_path, SocketPath.constData(), SocketPath.size());
 
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
@@ -91,14 +90,14 @@ bool ControlServer::Listen() {
 
     // A socket file left behind by a crashed dialog would make bind fail. Only the holder of
     // the instance lock gets here, so nobody else is listening on it.
-    ::unlink(SocketPath.constData());
+    ::unlink(SocketPath.c_str());
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         ::close(fd);
         return false;
     }
-    if (::chmod(SocketPath.constData(), 0600) != 0 || ::listen(fd, ListenBacklog) != 0) {
+    if (::chmod(SocketPath.c_str(), 0600) != 0 || ::listen(fd, ListenBacklog) != 0) {
         ::close(fd);
-        ::unlink(SocketPath.constData());
+        ::unlink(SocketPath.c_str());
         return false;
     }
 
@@ -167,23 +166,27 @@ void ControlServer::ReadPeer(Peer* peer) {
     char chunk[512];
     while (peer->Fd >= 0) {
         // One byte past the limit is enough to know the peer went over it.
-        const qsizetype room = MaxPeerBytes - peer->BytesReceived + 1;
+        const size_t room = MaxPeerBytes - peer->BytesReceived + 1;
         const ssize_t count =
-            ::recv(peer->Fd, chunk, std::min<qsizetype>(sizeof chunk, room), MSG_DONTWAIT);
+            ::recv(peer->Fd, chunk, std::min<size_t>(sizeof chunk, room), MSG_DONTWAIT);
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             return;
         if (count <= 0) {
+            const bool raise = !peer->RaiseDecided;
             ClosePeer(peer);
+            // A second start without a control word still brings the dialog forward.
+            if (raise)
+                emit RaiseRequested();
             return;
         }
 
         // The one byte past the limit cannot complete a record (see the static_assert above).
-        peer->BytesReceived += count;
+        peer->BytesReceived += size_t(count);
         const bool overLimit = peer->BytesReceived > MaxPeerBytes;
         peer->Pending.append(chunk, count);
-        const QList<ControlRecord> records = TakeControlRecords(peer->Pending);
+        const std::vector<ControlRecord> records = TakeControlRecords(peer->Pending);
 
         // A receiver may run a nested event loop; this peer must not be read again meanwhile,
         // or later records could overtake earlier ones, nor time out while it waits.
@@ -194,6 +197,19 @@ void ControlServer::ReadPeer(Peer* peer) {
             if (peer->RecordsDelivered >= MaxPeerRecords)
                 break;
             ++peer->RecordsDelivered;
+            const bool status = record.Message == MSG_TIMER_STATUS;
+            if (!peer->RaiseDecided) {
+                peer->RaiseDecided = true;
+                if (!status) {
+                    emit RaiseRequested();
+                    if (!alive || peer->Fd < 0)
+                        return;
+                }
+            }
+            if (status) {
+                AnswerStatus(peer);
+                continue;
+            }
             emit RecordReceived(record);
             if (!alive || peer->Fd < 0)
                 return;
@@ -206,6 +222,26 @@ void ControlServer::ReadPeer(Peer* peer) {
         peer->Notifier->setEnabled(true);
         peer->SilenceTimer->start();
     }
+}
+
+void ControlServer::AnswerStatusWith(std::function<CountdownStatus()> source) {
+    StatusSource = std::move(source);
+}
+
+// Without blocking: a reply that finds no room (a peer that asks and never reads) or no peer
+// (one that has hung up) is dropped, and the peer's later records go on as usual. The record
+// limit bounds how many replies one peer can ask for.
+void ControlServer::AnswerStatus(Peer* peer) {
+    if (!StatusSource)
+        return;
+    const std::string reply = EncodeControlRecords({StatusReplyRecord(StatusSource())});
+    ssize_t sent = 0;
+    do {
+        sent = ::send(peer->Fd, reply.data(), reply.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    } while (sent < 0 && errno == EINTR);
+    // Half a reply: nothing more may follow it, or the peer would read records out of step.
+    if (sent > 0 && size_t(sent) < reply.size())
+        ::shutdown(peer->Fd, SHUT_WR);
 }
 
 void ControlServer::ClosePeer(Peer* peer) {

@@ -2,27 +2,37 @@
 
 #include "platform/ControlRecord.h"
 
-#include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <functional>
+#include <string>
 
 class QSocketNotifier;
 
 // The running dialog's end of the control channel: a Unix socket that accepts second starts of
 // the same user only (SO_PEERCRED), reads their records without ever blocking, and hands them
 // on in the order they were written. Nothing a peer sends or withholds can stall the owner.
+// Status queries are answered here, from the status source, and never handed on; so a server
+// on a thread of its own answers them while the dialog's thread is busy.
 class ControlServer : public QObject {
     Q_OBJECT
 public:
-    explicit ControlServer(const QByteArray& socketPath, QObject* parent = nullptr);
+    explicit ControlServer(const std::string& socketPath, QObject* parent = nullptr);
     ~ControlServer() override;
 
     // Replaces a stale socket file and listens; only the holder of the instance lock calls it.
     // false when the socket cannot be made (the dialog then runs without remote control).
     bool Listen();
 
+    // Answers MSG_TIMER_STATUS with what the source says; called on the server's thread. Set
+    // before Listen. Without a source, status queries go unanswered.
+    void AnswerStatusWith(std::function<CountdownStatus()> source);
+
 signals:
     void PeerConnected();
+    // A second start wants the dialog in front: its first record is no status query, or it
+    // hung up without sending any record. Polling the status therefore never raises it.
+    void RaiseRequested();
     void RecordReceived(const ControlRecord& record);
 
 private:
@@ -32,9 +42,11 @@ private:
     void ServePeer(int fd);
     void ReadPeer(Peer* peer);
     void ClosePeer(Peer* peer);
+    void AnswerStatus(Peer* peer);
 
-    QByteArray SocketPath;
+    std::string SocketPath;
     int ListenFd = -1;
     QSocketNotifier* ListenNotifier = nullptr;
     QList<Peer*> Peers; // open connections, oldest first
+    std::function<CountdownStatus()> StatusSource;
 };

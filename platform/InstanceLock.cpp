@@ -5,8 +5,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-InstanceLock::Result InstanceLock::TryAcquire(const QByteArray& lockPath) {
-    const int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+InstanceLock::Result InstanceLock::TryAcquire(const std::string& lockPath) {
+    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return Result::Failed;
 

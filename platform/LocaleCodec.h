@@ -5,8 +5,8 @@
 #include <QString>
 #include <QStringView>
 
-// Text in the locale's character set (nl_langinfo(CODESET)), through iconv. A C/POSIX locale
-// counts as UTF-8, since plain ASCII would lose every other character.
+// The locale's character set (see LocaleText.h) for QString: the same conversions, so a text
+// the dialog decodes reads exactly as the launcher decoded its arguments.
 struct DecodedText {
     QString Text;
     bool Lossless = true; // false when some bytes were not valid and became U+FFFD

@@ -1,6 +1,8 @@
-#include "shell/DialogModule.h"
+#include "launcher/DialogModule.h"
 
-#include "platform/ControlServer.h"
+#include "platform/MillisecondCounter.h"
+#include "shell/ControlThread.h"
+#include "shell/CountdownStatusBoard.h"
 #include "shell/ProgramIcon.h"
 #include "shell/UnitMain.h"
 
@@ -30,12 +32,25 @@ void PreferX11() {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
 }
+
+// Code unit for code unit: an argument may well begin with U+FEFF.
+QStringList ArgumentsAsText(const std::vector<std::u16string>& arguments) {
+    QStringList text;
+    for (const std::u16string& argument : arguments)
+        text.append(QStringView(argument).toString());
+    return text;
+}
 } // namespace
 
-int RunDialog(int& argc, char** argv, const QStringList& arguments,
-              const std::optional<InstancePaths>& marker) {
+// A first start: the dialog as the main window, its control channel (when this start holds
+// the lock), the event loop, then the settings saved as the dialog is destroyed.
+extern "C" Q_DECL_EXPORT int TindravelRunDialog(const DialogLaunch& launch) {
     PreferX11();
     PreviousHandler = qInstallMessageHandler(HoldStartupMessage);
+    // The toolkit hears of nothing but the program's name: its own options on the command line
+    // (-platform, -display, -qwindowgeometry, ...) are ignored like any other argument.
+    int argc = 1;
+    char* argv[] = {const_cast<char*>(launch.ProgramName), nullptr};
     QApplication application(argc, argv);
     qInstallMessageHandler(PreviousHandler);
     for (const auto& [type, message] : HeldMessages)
@@ -43,30 +58,30 @@ int RunDialog(int& argc, char** argv, const QStringList& arguments,
     QApplication::setApplicationName(QStringLiteral("tindravel"));
     QApplication::setWindowIcon(ProgramIcon());
 
-    std::unique_ptr<ControlServer> server;
+    CountdownStatusBoard status(SystemMilliseconds);
+    std::unique_ptr<ControlThread> control;
     DialogEnvironment environment;
-    environment.Arguments = arguments;
+    environment.Arguments = ArgumentsAsText(launch.Arguments);
+    environment.CountdownChanged = [&](bool running, qint32 remaining, quint32 startTick) {
+        status.Publish(running, remaining, startTick);
+    };
     environment.WindowCreated = [&](TForm_KWIL& dialog) {
-        if (!marker)
+        if (!launch.Paths)
             return;
-        server = std::make_unique<ControlServer>(marker->Socket);
-        QObject::connect(server.get(), &ControlServer::PeerConnected, &dialog,
+        control = std::make_unique<ControlThread>(launch.Paths->Socket);
+        ControlServer& server = control->Server();
+        QObject::connect(&server, &ControlServer::RaiseRequested, &dialog,
                          &TForm_KWIL::BringToFront);
-        QObject::connect(server.get(), &ControlServer::RecordReceived, &dialog,
+        QObject::connect(&server, &ControlServer::RecordReceived, &dialog,
                          &TForm_KWIL::HandleControlMessage);
-        server->Listen();
+        server.AnswerStatusWith([&status] { return status.Read(); });
+        control->Start();
     };
     auto dialog = std::make_unique<TForm_KWIL>(std::move(environment));
     dialog->ShowFirstTime();
     QApplication::exec();
     // A second start from here on finds nobody listening, so nothing reaches a closing dialog.
-    server.reset();
+    control.reset();
     dialog.reset();
     return 0;
-}
-
-extern "C" Q_DECL_EXPORT int TindravelRunDialog(int* argc, char** argv,
-                                                const QStringList* arguments,
-                                                const std::optional<InstancePaths>* marker) {
-    return RunDialog(*argc, argv, *arguments, *marker);
 }

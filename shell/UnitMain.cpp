@@ -158,12 +158,14 @@ void TForm_KWIL::ApplyStartupOptions() {
 void TForm_KWIL::StartCountdown() {
     Clock.Start();
     TimerMain->SetEnabled(true);
+    PublishCountdown(true, Clock.RemainingSeconds);
 }
 
 void TForm_KWIL::StopCountdown() {
     ShowTime(Clock.Stop());
     TimerMain->SetEnabled(false);
     TimerBeep->SetEnabled(false);
+    PublishCountdown(false, Clock.RemainingSeconds);
 }
 
 // Same as a start: the remaining time stays as the stop left it, and the tones wait for a tick.
@@ -173,11 +175,19 @@ void TForm_KWIL::RestartCountdown() {
 
 void TForm_KWIL::TimerMainTimer(QObject*) {
     const CountdownClock::Tick tick = Clock.ComputeTick();
-    if (tick.TimeUp)
+    if (tick.TimeUp) {
+        PublishCountdown(false, tick.Remaining);
         CloseDialog();
+    }
     ShowTime(tick.Remaining);
     if (tick.TonesDue)
         TimerBeep->SetEnabled(true);
+}
+
+// Tells whoever watches the countdown from outside (status queries) what it now is.
+void TForm_KWIL::PublishCountdown(bool running, qint32 remainingSeconds) {
+    if (Environment.CountdownChanged)
+        Environment.CountdownChanged(running, remainingSeconds, Clock.StartTick);
 }
 
 void TForm_KWIL::TimerBeepTimer(QObject*) {

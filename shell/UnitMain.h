@@ -114,6 +114,7 @@ private:
     void SaveSettings();
     void ApplyStartupOptions();
     void LoadBeepList();
+    void PublishCountdown(bool running, qint32 remainingSeconds);
 
     // Runs a handler, handing any error that leaves it to ReportError.
     template <typename Handler> void Guarded(Handler&& handler);

@@ -24,7 +24,8 @@ SCREEN_WIDTH = 1024
 SCREEN_HEIGHT = 768
 POLL_SECONDS = 0.05
 DEFAULT_BEEP_TEXT = b"440,150\r\n"
-DIALOG_MODULE = "tindravel-dialog.so"
+# The dialog module beside the executable, named by the build.
+DIALOG_MODULE = os.environ.get("TINDRAVEL_DIALOG_MODULE", "")
 
 # _MOTIF_WM_HINTS: flags, then functions; these are the bits of both fields.
 MWM_HINTS_FUNCTIONS = 0x1
@@ -40,6 +41,7 @@ MWM_FUNC_CLOSE = 0x20
 MSG_TIMER_END = 2011
 MSG_TIMER_STOP = 2012
 MSG_TIMER_RESTART = 2013
+MSG_TIMER_STATUS = 2014  # answered with one record of the same number
 
 _server = None
 
@@ -99,6 +101,8 @@ def setUpModule():
     global _server
     if not os.environ.get("TINDRAVEL_EXE"):
         raise RuntimeError("TINDRAVEL_EXE must name the built tindravel program")
+    if not DIALOG_MODULE:
+        raise RuntimeError("TINDRAVEL_DIALOG_MODULE must name the dialog module's file")
     if shutil.which("Xvfb") is None:
         raise RuntimeError("Xvfb is missing (scripts/install-deps.sh installs it)")
     _server = XServer()

@@ -9,15 +9,17 @@ import random
 import select
 import socket
 import struct
+import subprocess
 import time
 import unittest
 
 import harness
-from harness import MSG_TIMER_END, MSG_TIMER_RESTART, control_record
+from harness import MSG_TIMER_END, MSG_TIMER_RESTART, MSG_TIMER_STATUS, control_record
 from harness import setUpModule, tearDownModule  # noqa: F401  (one Xvfb per module)
 
 END = control_record(MSG_TIMER_END)
 RESTART = control_record(MSG_TIMER_RESTART)  # changes nothing while the countdown runs
+STATUS = control_record(MSG_TIMER_STATUS)
 UNKNOWN = control_record(0x7FFF)
 
 BURST = 1000
@@ -39,7 +41,7 @@ DECOYS = b"".join([
     struct.pack(">3I", MSG_TIMER_END, 1, 1),
     control_record(0),
     control_record(MSG_TIMER_END - 1),
-    control_record(MSG_TIMER_RESTART + 1),
+    control_record(MSG_TIMER_STATUS + 1),
     control_record(0xFFFFFFFF),
 ])
 # Past the 4 KiB a peer may send, made of records the dialog drops, then real end records that
@@ -258,6 +260,18 @@ class MalformedPeerTest(HostileTestCase):
                 self.assert_running_for(dialog, 0.3, f"after {case.__name__}")
                 # Held peers are still connected: the dialog serves the next one meanwhile.
                 self.end_by_second_start(dialog)
+
+    def test_status_askers_that_never_read_stall_nothing(self):
+        dialog = self.start_dialog("time=60")
+        # Far more questions than one peer may ask, on as many peers as the dialog holds, and
+        # not one answer read.
+        for _ in range(32):
+            send_quietly(self.hold(self.connect_control()), STATUS * 200)
+        result = subprocess.run([self.exe, "timer=status"], env=self.env, capture_output=True,
+                                stdin=subprocess.DEVNULL, timeout=5)
+        self.assertEqual(result.returncode, 0)
+        self.assertTrue(result.stdout.startswith(b"running "), result.stdout)
+        self.end_by_second_start(dialog)
 
     def test_silent_and_truncated_peers_are_let_go(self):
         dialog = self.start_dialog("time=60")

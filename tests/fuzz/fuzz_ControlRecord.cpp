@@ -4,10 +4,12 @@
 
 #include "FuzzSupport.h"
 
+#include <algorithm>
+
 namespace {
 
-quint32 LittleEndianAt(const QByteArray& bytes, qsizetype offset) {
-    quint32 value = 0;
+std::uint32_t LittleEndianAt(const std::string& bytes, size_t offset) {
+    std::uint32_t value = 0;
     for (int i = 3; i >= 0; --i)
         value = value << 8 | static_cast<unsigned char>(bytes[offset + i]);
     return value;
@@ -16,39 +18,40 @@ quint32 LittleEndianAt(const QByteArray& bytes, qsizetype offset) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const QByteArray input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const std::string input(reinterpret_cast<const char*>(data), size);
 
-    QList<ControlRecord> expected;
-    for (qsizetype offset = 0; offset + ControlRecordSize <= input.size();
+    std::vector<ControlRecord> expected;
+    for (size_t offset = 0; offset + ControlRecordSize <= input.size();
          offset += ControlRecordSize) {
         const ControlRecord record{LittleEndianAt(input, offset), LittleEndianAt(input, offset + 4),
                                    LittleEndianAt(input, offset + 8)};
-        if (record.Message >= MSG_TIMER_END && record.Message <= MSG_TIMER_RESTART)
-            expected.append(record);
+        if (record.Message >= MSG_TIMER_END && record.Message <= MSG_TIMER_STATUS)
+            expected.push_back(record);
     }
-    const qsizetype partial = input.size() % ControlRecordSize;
+    const std::string rest = input.substr(input.size() - input.size() % ControlRecordSize);
 
-    QByteArray buffer = input;
-    const QList<ControlRecord> whole = TakeControlRecords(buffer);
+    std::string buffer = input;
+    const std::vector<ControlRecord> whole = TakeControlRecords(buffer);
     FUZZ_CHECK(whole == expected);
-    FUZZ_CHECK(buffer == input.right(partial));
+    FUZZ_CHECK(buffer == rest);
 
     // The same bytes in reads of 1 to 16 bytes, the sizes taken from the bytes themselves.
-    QByteArray pending;
-    QList<ControlRecord> pieces;
-    for (qsizetype offset = 0; offset < input.size();) {
-        const qsizetype length = std::min<qsizetype>(
-            1 + (static_cast<unsigned char>(input[offset]) & 15), input.size() - offset);
-        pending.append(input.mid(offset, length));
-        pieces += TakeControlRecords(pending);
+    std::string pending;
+    std::vector<ControlRecord> pieces;
+    for (size_t offset = 0; offset < input.size();) {
+        const size_t length = std::min<size_t>(1 + (static_cast<unsigned char>(input[offset]) & 15),
+                                               input.size() - offset);
+        pending.append(input, offset, length);
+        const std::vector<ControlRecord> taken = TakeControlRecords(pending);
+        pieces.insert(pieces.end(), taken.begin(), taken.end());
         offset += length;
     }
     FUZZ_CHECK(pieces == expected);
-    FUZZ_CHECK(pending == input.right(partial));
+    FUZZ_CHECK(pending == rest);
 
-    QByteArray encoded = EncodeControlRecords(expected);
+    std::string encoded = EncodeControlRecords(expected);
     FUZZ_CHECK(encoded.size() == expected.size() * ControlRecordSize);
     FUZZ_CHECK(TakeControlRecords(encoded) == expected);
-    FUZZ_CHECK(encoded.isEmpty());
+    FUZZ_CHECK(encoded.empty());
     return 0;
 }

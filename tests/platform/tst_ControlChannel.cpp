@@ -1,4 +1,4 @@
-#include "platform/ControlClient.h"
+#include "ControlRecordQt.h"
 #include "platform/ControlServer.h"
 
 #include <QCoreApplication>
@@ -8,8 +8,10 @@
 #include <QFile>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <algorithm>
 #include <array>
@@ -79,6 +81,21 @@ public:
         return count == 0 || (count < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
     }
 
+    // Whatever arrives until the server hangs up or nothing more comes for a while.
+    QByteArray ReceiveAll(int quietMs = 2000) {
+        QByteArray bytes;
+        for (;;) {
+            pollfd wait{Fd, POLLIN, 0};
+            if (::poll(&wait, 1, quietMs) <= 0)
+                return bytes;
+            char chunk[512];
+            const ssize_t count = ::recv(Fd, chunk, sizeof chunk, 0);
+            if (count <= 0)
+                return bytes;
+            bytes.append(chunk, count);
+        }
+    }
+
     void Close() {
         if (Fd >= 0)
             ::close(Fd);
@@ -136,6 +153,13 @@ private slots:
     void nestedEventLoopKeepsOrder();
     void serverDeletedByReceiver();
 
+    void statusAnsweredByTheServer();
+    void raiseDecidedByFirstRecord_data();
+    void raiseDecidedByFirstRecord();
+    void statusAskersThatNeverRead();
+    void askStatus_data();
+    void askStatus();
+
 private:
     std::unique_ptr<QTemporaryDir> Dir;
     QByteArray SocketPath;
@@ -163,7 +187,7 @@ void tst_ControlChannel::deliversInOrder_data() {
                                         Record(MSG_TIMER_STOP), Record(MSG_TIMER_END)};
     QTest::newRow("sequence") << sequence << sequence;
     QTest::newRow("unknown skipped, parameters as sent")
-        << QList<ControlRecord>{Record(2014), Record(MSG_TIMER_RESTART, 0, 2), Record(1)}
+        << QList<ControlRecord>{Record(2015), Record(MSG_TIMER_RESTART, 0, 2), Record(1)}
         << QList<ControlRecord>{Record(MSG_TIMER_RESTART, 0, 2)};
 }
 
@@ -171,7 +195,7 @@ void tst_ControlChannel::deliversInOrder() {
     QFETCH(QList<ControlRecord>, sent);
     QFETCH(QList<ControlRecord>, expected);
 
-    ControlServer server(SocketPath);
+    ControlServer server(SocketPath.toStdString());
     QVERIFY(server.Listen());
     mode_t mode = 0;
     QVERIFY(IsSocket(SocketPath, &mode));
@@ -179,7 +203,7 @@ void tst_ControlChannel::deliversInOrder() {
 
     QSignalSpy connected(&server, &ControlServer::PeerConnected);
     QSignalSpy received(&server, &ControlServer::RecordReceived);
-    QVERIFY(SendControlRecords(SocketPath, sent));
+    QVERIFY(SendRecords(SocketPath, sent));
     QTRY_COMPARE(connected.count(), 1);
     QTRY_COMPARE(received.count(), expected.size());
     QTest::qWait(50);
@@ -204,13 +228,13 @@ void tst_ControlChannel::leftoverFileReplaced() {
         QFile file(QFile::decodeName(SocketPath));
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
-    QVERIFY(!SendControlRecords(SocketPath, {Record(MSG_TIMER_STOP)}));
+    QVERIFY(!SendRecords(SocketPath, {Record(MSG_TIMER_STOP)}));
 
-    ControlServer server(SocketPath);
+    ControlServer server(SocketPath.toStdString());
     QVERIFY(server.Listen());
     QVERIFY(IsSocket(SocketPath));
     QSignalSpy received(&server, &ControlServer::RecordReceived);
-    QVERIFY(SendControlRecords(SocketPath, {Record(MSG_TIMER_END)}));
+    QVERIFY(SendRecords(SocketPath, {Record(MSG_TIMER_END)}));
     QTRY_COMPARE(received.count(), 1);
     QCOMPARE(RecordsOf(received), QList<ControlRecord>{Record(MSG_TIMER_END)});
 }
@@ -243,8 +267,8 @@ void tst_ControlChannel::sendWithoutListener() {
     } else if (kind == "empty") {
         path.clear();
     }
-    QVERIFY(!SendControlRecords(path, {Record(MSG_TIMER_STOP)}));
-    QVERIFY(!SendControlRecords(path, {}));
+    QVERIFY(!SendRecords(path, {Record(MSG_TIMER_STOP)}));
+    QVERIFY(!SendRecords(path, {}));
 }
 
 void tst_ControlChannel::listenFails_data() {
@@ -260,14 +284,14 @@ void tst_ControlChannel::listenFails() {
     QFETCH(QByteArray, name);
 
     const QByteArray path = QFile::encodeName(Dir->path()) + '/' + name;
-    ControlServer server(path);
+    ControlServer server(path.toStdString());
     QVERIFY(!server.Listen());
     QVERIFY(QDir(Dir->path()).isEmpty());
 }
 
 void tst_ControlChannel::destructionRemovesSocket() {
     {
-        ControlServer server(SocketPath);
+        ControlServer server(SocketPath.toStdString());
         QVERIFY(server.Listen());
         RawPeer peer;
         QVERIFY(peer.Connect(SocketPath));
@@ -275,16 +299,16 @@ void tst_ControlChannel::destructionRemovesSocket() {
         QTRY_COMPARE(connected.count(), 1);
     }
     QVERIFY(!QFile::exists(QFile::decodeName(SocketPath)));
-    QVERIFY(!SendControlRecords(SocketPath, {Record(MSG_TIMER_STOP)}));
+    QVERIFY(!SendRecords(SocketPath, {Record(MSG_TIMER_STOP)}));
 
     // A server that never listened leaves an existing file alone.
     QVERIFY(MakeStaleSocket(SocketPath));
-    { ControlServer idle(SocketPath); }
+    { ControlServer idle(SocketPath.toStdString()); }
     QVERIFY(IsSocket(SocketPath));
 }
 
 void tst_ControlChannel::silentPeerDoesNotBlock() {
-    ControlServer server(SocketPath);
+    ControlServer server(SocketPath.toStdString());
     QVERIFY(server.Listen());
     QSignalSpy connected(&server, &ControlServer::PeerConnected);
     QSignalSpy received(&server, &ControlServer::RecordReceived);
@@ -295,7 +319,7 @@ void tst_ControlChannel::silentPeerDoesNotBlock() {
     QVERIFY(silent.Connect(SocketPath));
     QTRY_COMPARE(connected.count(), 1);
 
-    QVERIFY(SendControlRecords(SocketPath, {Record(MSG_TIMER_STOP), Record(MSG_TIMER_RESTART)}));
+    QVERIFY(SendRecords(SocketPath, {Record(MSG_TIMER_STOP), Record(MSG_TIMER_RESTART)}));
     QTRY_COMPARE(received.count(), 2);
     QCOMPARE(RecordsOf(received),
              (QList<ControlRecord>{Record(MSG_TIMER_STOP), Record(MSG_TIMER_RESTART)}));
@@ -308,14 +332,14 @@ void tst_ControlChannel::silentPeerDoesNotBlock() {
 }
 
 void tst_ControlChannel::partialRecordThenHangUp() {
-    ControlServer server(SocketPath);
+    ControlServer server(SocketPath.toStdString());
     QVERIFY(server.Listen());
     QSignalSpy connected(&server, &ControlServer::PeerConnected);
     QSignalSpy received(&server, &ControlServer::RecordReceived);
 
     RawPeer peer;
     QVERIFY(peer.Connect(SocketPath));
-    QVERIFY(peer.Send(EncodeControlRecords({Record(MSG_TIMER_END)}).left(5)));
+    QVERIFY(peer.Send(Encode({Record(MSG_TIMER_END)}).left(5)));
     peer.ShutdownWrite();
     QTRY_VERIFY(peer.ClosedByServer());
     QTest::qWait(20);
@@ -324,12 +348,11 @@ void tst_ControlChannel::partialRecordThenHangUp() {
 }
 
 void tst_ControlChannel::recordSplitAcrossWrites() {
-    ControlServer server(SocketPath);
+    ControlServer server(SocketPath.toStdString());
     QVERIFY(server.Listen());
     QSignalSpy received(&server, &ControlServer::RecordReceived);
 
-    const QByteArray bytes =
-        EncodeControlRecords({Record(MSG_TIMER_STOP), Record(MSG_TIMER_RESTART)});
+    const QByteArray bytes = Encode({Record(MSG_TIMER_STOP), Record(MSG_TIMER_RESTART)});
     RawPeer peer;
     QVERIFY(peer.Connect(SocketPath));
     QVERIFY(peer.Send(bytes.left(7)));
@@ -350,9 +373,9 @@ void tst_ControlChannel::oversizedPeerDropped_data() {
     QTest::addColumn<int>("delivered");
     QTest::addColumn<bool>("dropped");
 
-    const QByteArray unknown = QByteArray(ControlRecordSize, '\xff');
-    const QByteArray end = EncodeControlRecords({Record(MSG_TIMER_END)});
-    const QByteArray stop = EncodeControlRecords({Record(MSG_TIMER_STOP)});
+    const QByteArray unknown = QByteArray(qsizetype(ControlRecordSize), '\xff');
+    const QByteArray end = Encode({Record(MSG_TIMER_END)});
+    const QByteArray stop = Encode({Record(MSG_TIMER_STOP)});
 
     QTest::newRow("8 KiB of garbage") << QByteArray(8192, '\xee') << 0 << true;
     QTest::newRow("4096 bytes, record inside")
@@ -370,7 +393,7 @@ void tst_ControlChannel::oversizedPeerDropped() {
     QFETCH(int, delivered);
     QFETCH(bool, dropped);
 
-    ControlServer server(SocketPath);
+    ControlServer server(SocketPath.toStdString());
     QVERIFY(server.Listen());
     QSignalSpy received(&server, &ControlServer::RecordReceived);
 
@@ -389,13 +412,13 @@ void tst_ControlChannel::oversizedPeerDropped() {
 
     // The next second start is served as usual.
     received.clear();
-    QVERIFY(SendControlRecords(SocketPath, {Record(MSG_TIMER_RESTART)}));
+    QVERIFY(SendRecords(SocketPath, {Record(MSG_TIMER_RESTART)}));
     QTRY_COMPARE(received.count(), 1);
     QCOMPARE(RecordsOf(received), QList<ControlRecord>{Record(MSG_TIMER_RESTART)});
 }
 
 void tst_ControlChannel::peerLimit() {
-    ControlServer server(SocketPath);
+    ControlServer server(SocketPath.toStdString());
     QVERIFY(server.Listen());
     QSignalSpy connected(&server, &ControlServer::PeerConnected);
     QSignalSpy received(&server, &ControlServer::RecordReceived);
@@ -413,7 +436,7 @@ void tst_ControlChannel::peerLimit() {
         QVERIFY2(!peers[i].ClosedByServer(), qPrintable(QString::number(i)));
 
     // Silent peers holding every place cannot lock a second start out.
-    QVERIFY(SendControlRecords(SocketPath, {Record(MSG_TIMER_STOP)}));
+    QVERIFY(SendRecords(SocketPath, {Record(MSG_TIMER_STOP)}));
     QTRY_COMPARE(received.count(), 1);
     QCOMPARE(RecordsOf(received), QList<ControlRecord>{Record(MSG_TIMER_STOP)});
     QCOMPARE(connected.count(), int(peers.size()) + 1);
@@ -423,7 +446,7 @@ void tst_ControlChannel::otherUserRejected() {
     if (::geteuid() != 0)
         QSKIP("needs root to connect as another user");
 
-    ControlServer server(SocketPath);
+    ControlServer server(SocketPath.toStdString());
     QVERIFY(server.Listen());
     // Open the path to everyone so that only the peer check stands in the way.
     QCOMPARE(::chmod(QFile::encodeName(Dir->path()).constData(), 0711), 0);
@@ -440,7 +463,7 @@ void tst_ControlChannel::otherUserRejected() {
         if (!peer.Connect(SocketPath))
             ::_exit(2);
         // The server may hang up before this arrives; either way it must never be read.
-        peer.Send(EncodeControlRecords({Record(MSG_TIMER_END)}));
+        peer.Send(Encode({Record(MSG_TIMER_END)}));
         pollfd hangUp{peer.Fd, POLLIN, 0};
         ::_exit(::poll(&hangUp, 1, 5000) == 1 && peer.ClosedByServer() ? 0 : 1);
     }
@@ -458,7 +481,7 @@ void tst_ControlChannel::otherUserRejected() {
 // The receiver may spin the event loop (the tone player does); records of one connection must
 // still arrive one after the other, none overtaking another.
 void tst_ControlChannel::nestedEventLoopKeepsOrder() {
-    ControlServer server(SocketPath);
+    ControlServer server(SocketPath.toStdString());
     QVERIFY(server.Listen());
 
     QList<quint32> order;
@@ -474,13 +497,13 @@ void tst_ControlChannel::nestedEventLoopKeepsOrder() {
         sent.append(Record(MSG_TIMER_STOP, i, 1));
         expected.append(i);
     }
-    QVERIFY(SendControlRecords(SocketPath, sent));
+    QVERIFY(SendRecords(SocketPath, sent));
     QTRY_COMPARE(order.size(), expected.size());
     QCOMPARE(order, expected);
 }
 
 void tst_ControlChannel::serverDeletedByReceiver() {
-    QPointer<ControlServer> server = new ControlServer(SocketPath);
+    QPointer<ControlServer> server = new ControlServer(SocketPath.toStdString());
     QVERIFY(server->Listen());
     int calls = 0;
     connect(server, &ControlServer::RecordReceived, this, [&server, &calls] {
@@ -488,12 +511,151 @@ void tst_ControlChannel::serverDeletedByReceiver() {
         delete server.data();
     });
 
-    QVERIFY(SendControlRecords(
-        SocketPath, {Record(MSG_TIMER_END), Record(MSG_TIMER_STOP), Record(MSG_TIMER_END)}));
+    QVERIFY(SendRecords(SocketPath,
+                        {Record(MSG_TIMER_END), Record(MSG_TIMER_STOP), Record(MSG_TIMER_END)}));
     QTRY_VERIFY(server.isNull());
     QTest::qWait(50);
     QCOMPARE(calls, 1);
     QVERIFY(!QFile::exists(QFile::decodeName(SocketPath)));
+}
+
+namespace {
+
+// Connections the server still holds (each has a notifier; the listening socket has one too).
+int OpenPeers(const ControlServer& server) {
+    return int(server.findChildren<QSocketNotifier*>().size()) - 1;
+}
+
+QByteArray StatusReplies(const CountdownStatus& status, int count) {
+    return Encode(QList<ControlRecord>(count, StatusReplyRecord(status)));
+}
+
+} // namespace
+
+void tst_ControlChannel::statusAnsweredByTheServer() {
+    ControlServer server(SocketPath.toStdString());
+    const CountdownStatus status{true, 192};
+    server.AnswerStatusWith([&] { return status; });
+    QVERIFY(server.Listen());
+    QSignalSpy received(&server, &ControlServer::RecordReceived);
+    QSignalSpy raised(&server, &ControlServer::RaiseRequested);
+
+    RawPeer peer;
+    QVERIFY(peer.Connect(SocketPath));
+    QVERIFY(peer.Send(Encode({Record(MSG_TIMER_STATUS), Record(MSG_TIMER_STATUS)})));
+    peer.ShutdownWrite();
+    QByteArray replies;
+    QTRY_VERIFY((replies += peer.ReceiveAll(50)).size() >= 24);
+    QCOMPARE(replies.toHex(' '), StatusReplies(status, 2).toHex(' '));
+    // Answered here: the dialog is neither handed the query nor raised by it.
+    QTRY_VERIFY(peer.ClosedByServer());
+    QCOMPARE(received.count(), 0);
+    QCOMPARE(raised.count(), 0);
+}
+
+void tst_ControlChannel::raiseDecidedByFirstRecord_data() {
+    QTest::addColumn<QList<ControlRecord>>("sent");
+    QTest::addColumn<int>("raises");
+    QTest::addColumn<QList<ControlRecord>>("handedOn");
+
+    const ControlRecord status = Record(MSG_TIMER_STATUS);
+    const ControlRecord stop = Record(MSG_TIMER_STOP);
+    QTest::newRow("no records") << QList<ControlRecord>{} << 1 << QList<ControlRecord>{};
+    QTest::newRow("stop") << QList<ControlRecord>{stop} << 1 << QList<ControlRecord>{stop};
+    QTest::newRow("status") << QList<ControlRecord>{status} << 0 << QList<ControlRecord>{};
+    QTest::newRow("status first") << QList<ControlRecord>{status, stop} << 0
+                                  << QList<ControlRecord>{stop};
+    QTest::newRow("stop first") << QList<ControlRecord>{stop, status} << 1
+                                << QList<ControlRecord>{stop};
+    QTest::newRow("unknown only") << QList<ControlRecord>{Record(2015)} << 1
+                                  << QList<ControlRecord>{};
+}
+
+void tst_ControlChannel::raiseDecidedByFirstRecord() {
+    QFETCH(QList<ControlRecord>, sent);
+    QFETCH(int, raises);
+    QFETCH(QList<ControlRecord>, handedOn);
+
+    ControlServer server(SocketPath.toStdString());
+    server.AnswerStatusWith([] { return CountdownStatus{false, 5}; });
+    QVERIFY(server.Listen());
+    QSignalSpy connected(&server, &ControlServer::PeerConnected);
+    QSignalSpy raised(&server, &ControlServer::RaiseRequested);
+    QSignalSpy received(&server, &ControlServer::RecordReceived);
+
+    QVERIFY(SendRecords(SocketPath, sent));
+    QTRY_COMPARE(connected.count(), 1);
+    QTRY_COMPARE(OpenPeers(server), 0); // the hang-up has been seen: every decision is made
+    QCOMPARE(raised.count(), raises);
+    QCOMPARE(RecordsOf(received), handedOn);
+}
+
+// Peers that ask and ask and never read what comes back: each is cut off at the channel's
+// record limit with its answers unread, and a real second start still gets through.
+void tst_ControlChannel::statusAskersThatNeverRead() {
+    ControlServer server(SocketPath.toStdString());
+    server.AnswerStatusWith([] { return CountdownStatus{true, 60}; });
+    QVERIFY(server.Listen());
+    QSignalSpy received(&server, &ControlServer::RecordReceived);
+
+    constexpr int MaxPeerRecords = 64;
+    std::array<RawPeer, 32> askers;
+    const QByteArray questions =
+        Encode(QList<ControlRecord>(MaxPeerRecords + 16, Record(MSG_TIMER_STATUS)));
+    for (RawPeer& asker : askers) {
+        QVERIFY(asker.Connect(SocketPath));
+        QVERIFY(asker.Send(questions));
+    }
+
+    QVERIFY(SendRecords(SocketPath, {Record(MSG_TIMER_STOP)}));
+    QTRY_COMPARE(RecordsOf(received), QList<ControlRecord>{Record(MSG_TIMER_STOP)});
+    QTRY_COMPARE(OpenPeers(server), 0);
+    for (RawPeer& asker : askers)
+        QCOMPARE(asker.ReceiveAll(100).toHex(' '),
+                 StatusReplies({true, 60}, MaxPeerRecords).toHex(' '));
+}
+
+void tst_ControlChannel::askStatus_data() {
+    QTest::addColumn<bool>("listening");
+    QTest::addColumn<bool>("answering");
+    QTest::addColumn<bool>("answered");
+
+    QTest::newRow("dialog answers") << true << true << true;
+    QTest::newRow("dialog that does not know the question") << true << false << false;
+    QTest::newRow("no dialog") << false << false << false;
+}
+
+void tst_ControlChannel::askStatus() {
+    QFETCH(bool, listening);
+    QFETCH(bool, answering);
+    QFETCH(bool, answered);
+
+    // The client blocks while it waits, so the server runs on a thread of its own, as it does
+    // in the dialog.
+    QThread thread;
+    auto* server = new ControlServer(SocketPath.toStdString());
+    if (answering)
+        server->AnswerStatusWith([] { return CountdownStatus{false, 42}; });
+    if (listening)
+        QVERIFY(server->Listen());
+    server->moveToThread(&thread);
+    thread.start();
+
+    const std::optional<std::vector<CountdownStatus>> replies = AskControlStatus(
+        SocketPath.toStdString(),
+        {{MSG_TIMER_STATUS, 1, 1}, {MSG_TIMER_STOP, 1, 1}, {MSG_TIMER_STATUS, 1, 1}});
+
+    QMetaObject::invokeMethod(
+        server, [server] { delete server; }, Qt::BlockingQueuedConnection);
+    thread.quit();
+    thread.wait();
+
+    QCOMPARE(replies.has_value(), answered);
+    if (answered) {
+        QCOMPARE(replies->size(), size_t(2));
+        QVERIFY((*replies)[0] == (CountdownStatus{false, 42}));
+        QVERIFY((*replies)[1] == (CountdownStatus{false, 42}));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_ControlChannel)

@@ -1,7 +1,9 @@
-#include "platform/ControlRecord.h"
+#include "ControlRecordQt.h"
 
 #include <QDebug>
 #include <QTest>
+
+#include <climits>
 
 QDebug operator<<(QDebug debug, const ControlRecord& record) {
     QDebugStateSaver saver(debug);
@@ -28,6 +30,10 @@ private slots:
     void take();
     void takeAcrossReads_data();
     void takeAcrossReads();
+    void statusReply_data();
+    void statusReply();
+    void malformedStatusReply_data();
+    void malformedStatusReply();
 };
 
 void tst_ControlRecord::encode_data() {
@@ -49,7 +55,7 @@ void tst_ControlRecord::encode_data() {
 void tst_ControlRecord::encode() {
     QFETCH(QList<ControlRecord>, records);
     QFETCH(QByteArray, bytes);
-    QCOMPARE(EncodeControlRecords(records).toHex(' '), bytes.toHex(' '));
+    QCOMPARE(Encode(records).toHex(' '), bytes.toHex(' '));
 }
 
 void tst_ControlRecord::take_data() {
@@ -78,7 +84,7 @@ void tst_ControlRecord::take_data() {
     QTest::newRow("unknown numbers dropped")
         << QByteArray::fromHex("00000000 01000000 01000000"
                                "da070000 01000000 01000000"
-                               "de070000 01000000 01000000"
+                               "df070000 01000000 01000000"
                                "000007db 01000000 01000000"
                                "db070100 01000000 01000000") +
                end
@@ -95,7 +101,7 @@ void tst_ControlRecord::take() {
     QFETCH(QByteArray, rest);
 
     QByteArray buffer = input;
-    QCOMPARE(TakeControlRecords(buffer), records);
+    QCOMPARE(Take(buffer), records);
     QCOMPARE(buffer.toHex(' '), rest.toHex(' '));
 }
 
@@ -112,17 +118,58 @@ void tst_ControlRecord::takeAcrossReads() {
 
     const QList<ControlRecord> sent{Record(MSG_TIMER_STOP), Record(0xDEADBEEF),
                                     Record(MSG_TIMER_RESTART, 7, 9), Record(MSG_TIMER_END)};
-    const QByteArray stream = EncodeControlRecords(sent);
+    const QByteArray stream = Encode(sent);
 
     QByteArray buffer;
     QList<ControlRecord> received;
     for (qsizetype offset = 0; offset < stream.size(); offset += sliceSize) {
         buffer.append(stream.mid(offset, sliceSize));
-        received += TakeControlRecords(buffer);
-        QVERIFY(buffer.size() < ControlRecordSize);
+        received += Take(buffer);
+        QVERIFY(size_t(buffer.size()) < ControlRecordSize);
     }
     QCOMPARE(received, (QList<ControlRecord>{sent[0], sent[2], sent[3]}));
     QVERIFY(buffer.isEmpty());
+}
+
+void tst_ControlRecord::statusReply_data() {
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<qint32>("remaining");
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::newRow("running") << true << 192 << QByteArray::fromHex("de070000 01000000 c0000000");
+    QTest::newRow("stopped") << false << 0 << QByteArray::fromHex("de070000 00000000 00000000");
+    QTest::newRow("negative, two's complement")
+        << false << -3 << QByteArray::fromHex("de070000 00000000 fdffffff");
+    QTest::newRow("largest") << true << INT_MAX
+                             << QByteArray::fromHex("de070000 01000000 ffffff7f");
+    QTest::newRow("smallest") << true << INT_MIN
+                              << QByteArray::fromHex("de070000 01000000 00000080");
+}
+
+void tst_ControlRecord::statusReply() {
+    QFETCH(bool, running);
+    QFETCH(qint32, remaining);
+    QFETCH(QByteArray, bytes);
+
+    const CountdownStatus status{running, remaining};
+    QCOMPARE(Encode({StatusReplyRecord(status)}).toHex(' '), bytes.toHex(' '));
+    QByteArray buffer = bytes;
+    const QList<ControlRecord> records = Take(buffer);
+    QCOMPARE(records.size(), 1);
+    QVERIFY(StatusFromReply(records[0]) == status);
+}
+
+void tst_ControlRecord::malformedStatusReply_data() {
+    QTest::addColumn<ControlRecord>("record");
+
+    QTest::newRow("other message") << Record(MSG_TIMER_STOP, 1, 5);
+    QTest::newRow("state neither 0 nor 1") << Record(MSG_TIMER_STATUS, 2, 5);
+    QTest::newRow("state all ones") << Record(MSG_TIMER_STATUS, 0xFFFFFFFF, 5);
+}
+
+void tst_ControlRecord::malformedStatusReply() {
+    QFETCH(ControlRecord, record);
+    QVERIFY(!StatusFromReply(record));
 }
 
 QTEST_GUILESS_MAIN(tst_ControlRecord)

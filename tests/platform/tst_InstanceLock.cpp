@@ -27,7 +27,8 @@ public:
         Pid = ::fork();
         if (Pid == 0) {
             ::close(fds[0]);
-            const char outcome = static_cast<char>(InstanceLock::TryAcquire(lockPath));
+            const char outcome =
+                static_cast<char>(InstanceLock::TryAcquire(lockPath.toStdString()));
             [[maybe_unused]] const ssize_t written = ::write(fds[1], &outcome, 1);
             for (;;)
                 ::pause();
@@ -54,6 +55,14 @@ public:
 };
 
 // The descriptor the lock keeps open, found by its target, so its flags can be checked.
+// The runtime directory in the type the checks below compare with.
+std::optional<QByteArray> RuntimeDirectoryBytes() {
+    const std::optional<std::string> directory = PrepareRuntimeDirectory();
+    if (!directory)
+        return std::nullopt;
+    return QByteArray::fromStdString(*directory);
+}
+
 int FindOpenDescriptor(const QByteArray& path) {
     const QStringList names =
         QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System);
@@ -124,19 +133,19 @@ void tst_InstanceLock::heldUntilHolderDies() {
     QCOMPARE(ModeOf(lockPath) & 0777, mode_t(0600));
 
     // Probing twice must not disturb the holder either.
-    QCOMPARE(InstanceLock::TryAcquire(lockPath), InstanceLock::Result::HeldByOther);
-    QCOMPARE(InstanceLock::TryAcquire(lockPath), InstanceLock::Result::HeldByOther);
+    QCOMPARE(InstanceLock::TryAcquire(lockPath.toStdString()), InstanceLock::Result::HeldByOther);
+    QCOMPARE(InstanceLock::TryAcquire(lockPath.toStdString()), InstanceLock::Result::HeldByOther);
     QCOMPARE(FindOpenDescriptor(lockPath), -1);
 
     // The kernel releases the lock however the holder ends.
     holder.Kill();
-    QCOMPARE(InstanceLock::TryAcquire(lockPath), InstanceLock::Result::Acquired);
+    QCOMPARE(InstanceLock::TryAcquire(lockPath.toStdString()), InstanceLock::Result::Acquired);
 
     // Kept open for the life of the process, and not handed on to programs it starts.
     const int fd = FindOpenDescriptor(lockPath);
     QVERIFY(fd >= 0);
     QVERIFY(::fcntl(fd, F_GETFD) & FD_CLOEXEC);
-    QCOMPARE(InstanceLock::TryAcquire(lockPath), InstanceLock::Result::HeldByOther);
+    QCOMPARE(InstanceLock::TryAcquire(lockPath.toStdString()), InstanceLock::Result::HeldByOther);
 }
 
 void tst_InstanceLock::failures_data() {
@@ -157,7 +166,7 @@ void tst_InstanceLock::failures() {
         QFile::link(dir.filePath(QStringLiteral("target")), dir.filePath(QStringLiteral("link"))));
 
     const QByteArray lockPath = QFile::encodeName(dir.filePath(name));
-    QCOMPARE(InstanceLock::TryAcquire(lockPath), InstanceLock::Result::Failed);
+    QCOMPARE(InstanceLock::TryAcquire(lockPath.toStdString()), InstanceLock::Result::Failed);
     // Nothing is created through a planted symlink.
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("target"))));
 }
@@ -168,17 +177,17 @@ void tst_InstanceLock::runtimeDirectoryCreated() {
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
 
     const QByteArray expected = QFile::encodeName(dir.path()) + "/tindravel/";
-    QCOMPARE(PrepareRuntimeDirectory(), std::optional<QByteArray>(expected));
+    QCOMPARE(RuntimeDirectoryBytes(), std::optional<QByteArray>(expected));
     const mode_t mode = ModeOf(expected.chopped(1));
     QVERIFY(S_ISDIR(mode));
     QCOMPARE(mode & 07777, mode_t(0700));
 
     // A second start finds the directory already there and uses it.
-    QCOMPARE(PrepareRuntimeDirectory(), std::optional<QByteArray>(expected));
+    QCOMPARE(RuntimeDirectoryBytes(), std::optional<QByteArray>(expected));
 
     // A trailing slash on the variable does not double up.
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()) + '/');
-    QCOMPARE(PrepareRuntimeDirectory(), std::optional<QByteArray>(expected));
+    QCOMPARE(RuntimeDirectoryBytes(), std::optional<QByteArray>(expected));
 }
 
 void tst_InstanceLock::runtimeDirectoryChecked_data() {
@@ -217,7 +226,7 @@ void tst_InstanceLock::runtimeDirectoryChecked() {
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
 
-    const std::optional<QByteArray> result = PrepareRuntimeDirectory();
+    const std::optional<QByteArray> result = RuntimeDirectoryBytes();
     if (accepted)
         QCOMPARE(result, std::optional<QByteArray>(planted + '/'));
     else
@@ -262,7 +271,7 @@ void tst_InstanceLock::runtimeDirectoryFallback() {
         (!S_ISDIR(before.st_mode) || before.st_uid != ::geteuid() || (before.st_mode & 077) != 0))
         QSKIP("/tmp holds an unusable tindravel directory of this user's name");
 
-    const std::optional<QByteArray> result = PrepareRuntimeDirectory();
+    const std::optional<QByteArray> result = RuntimeDirectoryBytes();
     if (!existed)
         ::rmdir(fallback.constData());
     QCOMPARE(result, std::optional<QByteArray>(fallback + '/'));

@@ -1,10 +1,21 @@
-#include "config/CommandLine.h"
+#include "launcher/CommandLine.h"
 
 #include <QByteArrayList>
 #include <QTest>
 
 #include <clocale>
 #include <vector>
+
+namespace {
+
+QStringList AsText(const std::vector<std::u16string>& arguments) {
+    QStringList text;
+    for (const std::u16string& argument : arguments)
+        text.append(QStringView(argument).toString());
+    return text;
+}
+
+} // namespace
 
 class tst_CommandLine : public QObject {
     Q_OBJECT
@@ -39,6 +50,9 @@ void tst_CommandLine::arguments_data() {
     QTest::newRow("non-ASCII decoded")
         << QByteArrayList{"/tmp/\xe3\x81\x82/prog", "message=\xe7\xb5\x82\xe4\xba\x86"}
         << QStringList{QStringLiteral("/tmp/\u3042/prog"), QStringLiteral("message=\u7D42\u4E86")};
+    QTest::newRow("leading U+FEFF is text")
+        << QByteArrayList{"prog", "\xEF\xBB\xBFmessage=x"}
+        << QStringList{"prog", QStringLiteral("\uFEFFmessage=x")};
     QTest::newRow("invalid byte becomes U+FFFD")
         << QByteArrayList{"prog", "a\xff"} << QStringList{"prog", QStringLiteral("a\uFFFD")};
     QTest::newRow("empty program path stays element 0")
@@ -54,13 +68,13 @@ void tst_CommandLine::arguments() {
         pointers.push_back(argument.constData());
     pointers.push_back(nullptr);
 
-    QCOMPARE(CommandLineArguments(int(argv.size()), pointers.data()), expected);
+    QCOMPARE(AsText(CommandLineArguments(int(argv.size()), pointers.data())), expected);
 }
 
 void tst_CommandLine::noArgumentsAtAll() {
     // A process may be started with an empty argv; element 0 must still exist.
     const char* const argv[] = {nullptr};
-    QCOMPARE(CommandLineArguments(0, argv), QStringList{QString()});
+    QCOMPARE(AsText(CommandLineArguments(0, argv)), QStringList{QString()});
 }
 
 QTEST_GUILESS_MAIN(tst_CommandLine)

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "launcher/DialogModule.h"
+#include "platform/ControlRecord.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// The lock and socket paths in the per-user runtime directory, when that directory is usable.
+std::optional<InstancePaths> FindInstancePaths();
+
+// A second start: forwards the control words' records to the running dialog and ends. Loads
+// no GUI.
+int ForwardToRunningDialog(const InstancePaths& paths, const std::vector<ControlRecord>& records);
+
+// A start that asks for the status: forwards the records to the running dialog, if there is
+// one, and prints its answers; 1 when there is no dialog or it gave no answer. Never takes the
+// lock, so it never stands in the way of a first start.
+int ReportStatus(const std::optional<InstancePaths>& paths,
+                 const std::vector<ControlRecord>& records);
+
+// A first start: loads the dialog module from the program directory and runs the dialog.
+// The GUI toolkit comes with the module, so a second start never pays for loading it.
+int LoadAndRunDialog(DialogLaunch launch);

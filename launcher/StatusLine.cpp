@@ -1,0 +1,31 @@
+#include "launcher/StatusLine.h"
+
+#include <cstdio>
+
+namespace {
+
+// The dialog's time text: "%.2d:%.2d:%.2d", a day or more as 24:00:00, and a negative count
+// left whole in the seconds field (-3 as 00:00:-03).
+std::string TimeText(std::int32_t seconds) {
+    int hours = 0;
+    int minutes = 0;
+    int rest = seconds;
+    if (seconds >= 24 * 3600) {
+        hours = 24;
+        rest = 0;
+    } else if (seconds >= 60) {
+        hours = seconds / 3600;
+        minutes = seconds / 60 % 60;
+        rest = seconds % 60;
+    }
+    char text[40];
+    std::snprintf(text, sizeof text, "%.2d:%.2d:%.2d", hours, minutes, rest);
+    return text;
+}
+
+} // namespace
+
+std::string StatusLine(const CountdownStatus& status) {
+    return std::string(status.Running ? "running " : "stopped ") +
+           std::to_string(status.RemainingSeconds) + ' ' + TimeText(status.RemainingSeconds) + '\n';
+}

@@ -1,0 +1,30 @@
+#include "launcher/CommandLine.h"
+#include "launcher/ControlWords.h"
+#include "launcher/Launcher.h"
+#include "platform/InstanceLock.h"
+
+#include <clocale>
+
+int main(int argc, char** argv) {
+    std::setlocale(LC_ALL, "");
+    DialogLaunch launch{argc > 0 && argv[0] ? argv[0] : "tindravel",
+                        CommandLineArguments(argc, argv), FindInstancePaths()};
+    const std::vector<ControlRecord> records = ControlRecordsForArguments(launch.Arguments);
+
+    // A status query asks a running dialog and never starts one.
+    if (AsksForStatus(records))
+        return ReportStatus(launch.Paths, records);
+    // Exactly one start holds the lock; every other start only forwards its control words.
+    if (launch.Paths) {
+        switch (InstanceLock::TryAcquire(launch.Paths->Lock)) {
+        case InstanceLock::Result::HeldByOther:
+            return ForwardToRunningDialog(*launch.Paths, records);
+        case InstanceLock::Result::Failed:
+            launch.Paths.reset();
+            break;
+        case InstanceLock::Result::Acquired:
+            break;
+        }
+    }
+    return LoadAndRunDialog(std::move(launch));
+}

@@ -1,0 +1,25 @@
+#include "shell/ControlThread.h"
+
+ControlThread::ControlThread(const std::string& socketPath)
+    : Channel(new ControlServer(socketPath)) {}
+
+ControlThread::~ControlThread() {
+    if (Thread.isRunning()) {
+        // The server, its notifiers and timers belong to that thread and go there; the socket
+        // file goes with it, so a later start finds no dialog.
+        QMetaObject::invokeMethod(
+            Channel, [this] { delete Channel; }, Qt::BlockingQueuedConnection);
+        Thread.quit();
+        Thread.wait();
+    } else {
+        delete Channel;
+    }
+}
+
+bool ControlThread::Start() {
+    if (!Channel->Listen())
+        return false;
+    Channel->moveToThread(&Thread);
+    Thread.start();
+    return true;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/ControlServer.h"
+
+#include <QThread>
+#include <memory>
+#include <string>
+
+// The control channel on a thread of its own: it reads second starts and answers status
+// queries while the dialog's thread is busy (a tone plays for as long as beep.txt says). The
+// other records reach the dialog as queued signals, in the order they were written.
+class ControlThread {
+public:
+    explicit ControlThread(const std::string& socketPath);
+    ~ControlThread();
+    ControlThread(const ControlThread&) = delete;
+    ControlThread& operator=(const ControlThread&) = delete;
+
+    // Connect to it before Start; its signals arrive on the receivers' threads.
+    ControlServer& Server() { return *Channel; }
+    // Listens and hands the server to its thread; false when the socket cannot be made.
+    bool Start();
+
+private:
+    QThread Thread;
+    ControlServer* Channel;
+};

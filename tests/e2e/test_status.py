@@ -1,0 +1,134 @@
+"""timer=status: one line on stdout with the countdown's state, its remaining seconds and the
+same as HH:MM:SS; exit code 1 and no output when no dialog runs. Polling it never opens a
+dialog and never brings the running one forward."""
+
+import re
+import subprocess
+import time
+import unittest
+
+import harness
+from harness import setUpModule, tearDownModule  # noqa: F401  (one Xvfb per module)
+
+LINE = re.compile(r"(running|stopped) (-?\d+) (\d\d):(\d\d):(-?\d\d+)\n")
+
+
+class StatusTest(harness.ProgramTestCase):
+    def status(self, *extra):
+        """Runs `tindravel timer=status`; returns (exit code, stdout, stderr)."""
+        result = subprocess.run([self.exe, "timer=status", *extra], env=self.env, cwd=self.root,
+                                stdin=subprocess.DEVNULL, capture_output=True, timeout=5)
+        return result.returncode, result.stdout.decode(), result.stderr.decode()
+
+    def parse(self, output):
+        match = LINE.fullmatch(output)
+        self.assertIsNotNone(match, f"not a status line: {output!r}")
+        state, seconds, hours, minutes, rest = match.groups()
+        seconds = int(seconds)
+        # The time text is the same value as the seconds.
+        self.assertEqual(int(hours) * 3600 + int(minutes) * 60 + int(rest), seconds)
+        return state, seconds
+
+    def start_dialog(self, *args):
+        dialog = self.start(*args)
+        window = self.wait_window(dialog)
+        return dialog, window
+
+    def end_dialog(self, dialog):
+        code, _ = self.run_second("timer=end")
+        self.assertEqual(code, 0)
+        code, _ = self.wait_exit(dialog, timeout=5)
+        self.assertEqual(code, 0)
+
+    def test_running_countdown(self):
+        dialog, _ = self.start_dialog("time=200")
+        for _ in range(2):
+            before = time.monotonic()
+            code, output, _ = self.status()
+            after = time.monotonic()
+            self.assertEqual(code, 0)
+            state, seconds = self.parse(output)
+            self.assertEqual(state, "running")
+            # Whole seconds counted down since the dialog started, within a second either way
+            # (the start-up itself takes a moment before the clock starts).
+            self.assertLessEqual(seconds, 200 - int(before - dialog.started) + 1)
+            self.assertGreaterEqual(seconds, 200 - int(after - dialog.started) - 1)
+            time.sleep(1.1)
+        self.end_dialog(dialog)
+
+    def test_stopped_countdown_is_frozen(self):
+        dialog, _ = self.start_dialog("time=3700")
+        code, _ = self.run_second("timer=stop")
+        self.assertEqual(code, 0)
+        first = self.status()
+        time.sleep(1.2)
+        second = self.status()
+        self.assertEqual(first[0], 0)
+        self.assertEqual(first[1], second[1])
+        state, seconds = self.parse(first[1])
+        self.assertEqual(state, "stopped")
+        self.assertIn(seconds, (3699, 3700))
+        self.assertIn(first[1][-9:-1], ("01:01:39", "01:01:40"))
+
+        # Restarted, it runs again from where it stopped.
+        self.run_second("timer=restart")
+        state, seconds = self.parse(self.status()[1])
+        self.assertEqual(state, "running")
+        self.assertLessEqual(seconds, 3700)
+        self.end_dialog(dialog)
+
+    def test_no_dialog(self):
+        code, output, errors = self.status()
+        self.assertEqual((code, output, errors), (1, "", ""))
+        # The words around it change nothing: still no dialog.
+        code, output, _ = self.status("time=30")
+        self.assertEqual((code, output), (1, ""))
+        self.assertEqual(self.visible_dialogs(), [])
+        # It held no lock: the next start is a normal first start.
+        dialog, _ = self.start_dialog("time=60")
+        self.end_dialog(dialog)
+
+    def test_other_words_keep_their_meaning_and_order(self):
+        dialog, _ = self.start_dialog("time=60")
+        code, output, _ = self.status("timer=stop")
+        self.assertEqual(code, 0)
+        # The status was asked before the stop arrived.
+        self.assertEqual(self.parse(output)[0], "running")
+        self.assertEqual(self.parse(self.status()[1])[0], "stopped")
+        self.end_dialog(dialog)
+
+    def test_polling_does_not_raise_the_dialog(self):
+        dialog, window = self.start_dialog("time=60")
+        other = subprocess.Popen(["xmessage", "-geometry", "+0+0", "in front"], env=self.env,
+                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+        self.processes.append(other)
+        # xmessage sets no _NET_WM_PID; its class finds it.
+        front = harness.wait_until(
+            lambda: self.search("--onlyvisible", "--classname", "^xmessage$"), 10)
+        self.assertTrue(front, "xmessage showed no window")
+        self.x_tool("xdotool", "windowraise", str(front[0]))
+
+        self.assertLess(self.stacking(window), self.stacking(front[0]))
+        for _ in range(5):
+            self.assertEqual(self.status()[0], 0)
+        time.sleep(0.3)
+        self.assertLess(self.stacking(window), self.stacking(front[0]))
+
+        # A second start with no words does bring it forward: the check above can tell.
+        self.assertEqual(self.run_second()[0], 0)
+        raised = harness.wait_until(
+            lambda: self.stacking(window) > self.stacking(front[0]), 5)
+        self.assertTrue(raised, "a second start without words did not raise the dialog")
+        self.end_dialog(dialog)
+
+    def stacking(self, window):
+        """The window's place among the root's children, bottom first."""
+        tree = self.x_tool("xwininfo", "-root", "-children").stdout
+        ids = [int(match, 16) for match in re.findall(r"^\s+(0x[0-9a-f]+)", tree, re.MULTILINE)]
+        # The stacking list is top first in xwininfo's output.
+        return len(ids) - ids.index(window)
+
+
+if __name__ == "__main__":
+    unittest.main()

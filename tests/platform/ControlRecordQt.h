@@ -1,0 +1,24 @@
+#pragma once
+
+// The control channel's plain C++ interface in the Qt types the tests' data tables use.
+
+#include "platform/ControlClient.h"
+#include "platform/ControlRecord.h"
+
+#include <QByteArray>
+#include <QList>
+
+inline QByteArray Encode(const QList<ControlRecord>& records) {
+    return QByteArray::fromStdString(EncodeControlRecords({records.begin(), records.end()}));
+}
+
+inline QList<ControlRecord> Take(QByteArray& buffer) {
+    std::string bytes = buffer.toStdString();
+    const std::vector<ControlRecord> records = TakeControlRecords(bytes);
+    buffer = QByteArray::fromStdString(bytes);
+    return {records.begin(), records.end()};
+}
+
+inline bool SendRecords(const QByteArray& socketPath, const QList<ControlRecord>& records) {
+    return SendControlRecords(socketPath.toStdString(), {records.begin(), records.end()});
+}
