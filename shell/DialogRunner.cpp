@@ -1,7 +1,9 @@
 #include "shell/DialogModule.h"
 
 #include "platform/ControlServer.h"
+#include "platform/ProgramDirectory.h"
 #include "shell/ProgramIcon.h"
+#include "shell/Translations.h"
 #include "shell/UnitMain.h"
 
 #include <QApplication>
@@ -41,7 +43,9 @@ int RunDialog(int& argc, char** argv, const QStringList& arguments,
     for (const auto& [type, message] : HeldMessages)
         qt_message_output(type, QMessageLogContext(), message);
     QApplication::setApplicationName(QStringLiteral("tindravel"));
+    QApplication::setDesktopFileName(QStringLiteral("org.tindravel.Tindravel"));
     QApplication::setWindowIcon(ProgramIcon());
+    InstallTranslations(QByteArray::fromStdString(ProgramDirectory()));
 
     std::unique_ptr<ControlServer> server;
     DialogEnvironment environment;

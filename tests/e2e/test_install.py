@@ -2,6 +2,8 @@
 DESTDIR), started from the link in bin/ by an unprivileged user with a home of their own, with
 the desktop entry, metainfo, icons, man page, completion and catalogues where desktops look."""
 
+import errno
+import locale
 import os
 import re
 import shutil
@@ -15,6 +17,19 @@ PREFIX = "usr"
 PROGRAM_DIR = ("usr", "libexec", "tindravel")
 USER_ID = 65534  # nobody: owns nothing of the install
 FIRST_RUN_SECONDS = 10
+
+
+def strerror_in(locale_name, number):
+    """The C library's text for an errno as a program in that locale gets it (C if missing)."""
+    saved = locale.setlocale(locale.LC_MESSAGES)
+    try:
+        locale.setlocale(locale.LC_MESSAGES, locale_name)
+    except locale.Error:
+        locale.setlocale(locale.LC_MESSAGES, "C")
+    try:
+        return os.strerror(number)
+    finally:
+        locale.setlocale(locale.LC_MESSAGES, saved)
 
 
 class InstalledTestCase(harness.ProgramTestCase):
@@ -234,6 +249,37 @@ class PerUserSettingsTest(InstalledTestCase):
         failed.wait(timeout=5)
         process = self.run_to_end("time=1")
         self.assertEqual(self.output_of(process), "")
+
+
+class LanguageTest(InstalledTestCase):
+    """A missing beep.txt in the user's language, in the box and as one line on stderr."""
+
+    BEEP_PARTS = PROGRAM_DIR + ("beep.txt",)
+
+    def language_env(self, lang):
+        env = dict(self.env, LANG=lang)
+        for name in ("LC_ALL", "LC_MESSAGES", "LANGUAGE"):
+            env.pop(name, None)
+        return env
+
+    def error_of_missing_beep_list(self, lang):
+        path = self.installed(*self.BEEP_PARTS)
+        self.change_program_dir(lambda _: os.remove(path))
+        process = self.start("time=5", env=self.language_env(lang))
+        # The start-up error box opens before the dialog is shown, with the program's title.
+        box = self.wait_window(process)
+        self.assertEqual(self.title(box), "Tindravel")
+        return path, self.output_of(process)
+
+    def test_japanese(self):
+        path, output = self.error_of_missing_beep_list("ja_JP.UTF-8")
+        reason = strerror_in("ja_JP.UTF-8", errno.ENOENT).rstrip(" .\r\n")
+        self.assertEqual(output, f"tindravel: ファイル {path} は開けません。 {reason} \n")
+
+    def test_english(self):
+        path, output = self.error_of_missing_beep_list("en_US.UTF-8")
+        reason = strerror_in("en_US.UTF-8", errno.ENOENT).rstrip(" .\r\n")
+        self.assertEqual(output, f"tindravel: Cannot open file {path}: {reason}.\n")
 
 
 class WritableCopyTest(harness.ProgramTestCase):
