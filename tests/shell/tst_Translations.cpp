@@ -82,7 +82,7 @@ void tst_Translations::installedCatalogueIsFound() {
 }
 
 void tst_Translations::cleanup() {
-    qDeleteAll(qApp->findChildren<QTranslator*>());
+    qDeleteAll(QCoreApplication::instance()->findChildren<QTranslator*>());
 }
 
 QTEST_GUILESS_MAIN(tst_Translations)
