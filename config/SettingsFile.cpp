@@ -201,7 +201,7 @@ void SettingsFile::Load(DialogProperties& dialog) {
 }
 
 void SettingsFile::Save(const DialogProperties& dialog) const {
-    IniDocument document = IniDocument::Open(Path);
+    IniDocument document = IniDocument::Open(SavePath);
     // Writing back a file that did not decode whole would drop what could not be read.
     if (!document.Lossless())
         return;

@@ -8,7 +8,11 @@ class DialogProperties;
 // Saving never replaces a stored value with one that was never read from the file.
 class SettingsFile {
 public:
-    explicit SettingsFile(const QString& path) : Path(path) {}
+    explicit SettingsFile(const QString& path) : SettingsFile(path, path) {}
+    // Reads one file and saves to another: a user's first run starts from the defaults an
+    // administrator left beside the program and saves to the user's own file.
+    SettingsFile(const QString& readPath, const QString& savePath)
+        : Path(readPath), SavePath(savePath) {}
 
     // Applies each key as soon as it is read; the first error stops the reading and leaves it.
     void Load(DialogProperties& dialog);
@@ -17,5 +21,6 @@ public:
 
 private:
     QString Path;
+    QString SavePath;
     int KeysRead = 0; // keys of the table that Load took from a fully decoded file
 };

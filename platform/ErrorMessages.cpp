@@ -2,6 +2,7 @@
 
 #include "platform/AppError.h"
 
+#include <QCoreApplication>
 #include <cstring>
 
 QString SystemErrorDescription(int errorNumber) {
@@ -15,24 +16,31 @@ QString SystemErrorDescription(int errorNumber) {
     return text;
 }
 
+// Translated when raised, so the user's language applies once the dialog has loaded its
+// catalogue; without one the English source text stands.
+static QString Tr(const char* text) {
+    return QCoreApplication::translate("ErrorMessages", text);
+}
+
 AppError FileOpenError(const QString& path, int errorNumber) {
-    return AppError(QStringLiteral("ファイル %1 は開けません。 %2 ")
+    return AppError(Tr(QT_TRANSLATE_NOOP("ErrorMessages", "Cannot open file %1: %2"))
                         .arg(path, SystemErrorDescription(errorNumber)));
 }
 
 AppError FileCreateError(const QString& path, int errorNumber) {
-    return AppError(QStringLiteral("ファイル \"%1\" を作成できません。%2")
+    return AppError(Tr(QT_TRANSLATE_NOOP("ErrorMessages", "Cannot create file \"%1\": %2"))
                         .arg(path, SystemErrorDescription(errorNumber)));
 }
 
 AppError WriteError() {
-    return AppError(QStringLiteral("ストリームへの書き込みエラー"));
+    return AppError(Tr(QT_TRANSLATE_NOOP("ErrorMessages", "Error writing to the stream")));
 }
 
 AppError ConversionError(const QString& text) {
-    return AppError(QStringLiteral("''%1'' は整数ではありません").arg(text));
+    return AppError(
+        Tr(QT_TRANSLATE_NOOP("ErrorMessages", "'%1' is not a valid integer value")).arg(text));
 }
 
 AppError TimerError() {
-    return AppError(QStringLiteral("タイマーが足りません"));
+    return AppError(Tr(QT_TRANSLATE_NOOP("ErrorMessages", "Not enough timers available")));
 }

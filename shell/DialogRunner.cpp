@@ -3,7 +3,9 @@
 #include "platform/MillisecondCounter.h"
 #include "shell/ControlThread.h"
 #include "shell/CountdownStatusBoard.h"
+#include "platform/ProgramDirectory.h"
 #include "shell/ProgramIcon.h"
+#include "shell/Translations.h"
 #include "shell/UnitMain.h"
 
 #include <QApplication>
@@ -56,7 +58,9 @@ extern "C" Q_DECL_EXPORT int TindravelRunDialog(const DialogLaunch& launch) {
     for (const auto& [type, message] : HeldMessages)
         qt_message_output(type, QMessageLogContext(), message);
     QApplication::setApplicationName(QStringLiteral("tindravel"));
+    QApplication::setDesktopFileName(QStringLiteral("org.tindravel.Tindravel"));
     QApplication::setWindowIcon(ProgramIcon());
+    InstallTranslations(QByteArray::fromStdString(ProgramDirectory()));
 
     CountdownStatusBoard status(SystemMilliseconds);
     std::unique_ptr<ControlThread> control;

@@ -9,6 +9,10 @@ QString ApplicationTitle();
 // "." in code order, so texts ending in a blank, a bracket or a full stop stay as they are.
 QString ErrorBoxText(const QString& message);
 
-// Cancels any mouse capture and shows the modal error box (critical icon, one OK button,
-// owned by the active window). Returns when the user has closed it.
+// The message as one line for stderr, "tindravel: " first, in the locale's character set:
+// a launcher's journal or a script sees what the box shows.
+QByteArray ErrorLine(const QString& message);
+
+// Writes the error line, cancels any mouse capture and shows the modal error box (critical icon,
+// one OK button, owned by the active window). Returns when the user has closed it.
 void ShowErrorBox(const QString& message);

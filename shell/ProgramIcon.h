@@ -2,6 +2,6 @@
 
 #include <QIcon>
 
-// The program's own icon (a white panel in a blue frame reading 1:11) at 16, 24 and 48 pixels;
-// the 16-pixel picture is the window icon.
+// The program's own icon (a stopwatch whose orange wedge is the time left) at 16, 24 and 48
+// pixels, rendered from the scalable picture; the window manager picks the size it needs.
 QIcon ProgramIcon();

@@ -61,7 +61,9 @@ TForm_KWIL::TForm_KWIL(DialogEnvironment environment)
       OwnTones(Environment.Tones ? nullptr : new AlsaToneOutput),
       Player(Environment.Tones ? *Environment.Tones : *OwnTones,
              [] { QCoreApplication::processEvents(); }),
-      Settings(Environment.ProgramDirectory + QStringLiteral("setting.ini")),
+      Locations(FindFileLocations(QFile::encodeName(Environment.ProgramDirectory))),
+      Settings(QFile::decodeName(Locations.SettingsToRead),
+               QFile::decodeName(Locations.SettingsToSave)),
       MessageFont{QStringLiteral("MS UI Gothic"), -29, 128, clWindowText, {}},
       TimeFont{QStringLiteral("Lucida Console"), -27, 0, clWindowText, {}}, WindowColor(clBtnFace) {
     setObjectName(QStringLiteral("Form_KWIL"));
@@ -140,7 +142,7 @@ void TForm_KWIL::FormDblClick(QObject*) {
 }
 
 void TForm_KWIL::LoadBeepList() {
-    *BeepList = LoadTextFile(Environment.ProgramDirectory + QStringLiteral("beep.txt")).Lines;
+    *BeepList = LoadTextFile(QFile::decodeName(Locations.BeepList)).Lines;
 }
 
 void TForm_KWIL::LoadSettings() {
@@ -148,6 +150,8 @@ void TForm_KWIL::LoadSettings() {
 }
 
 void TForm_KWIL::SaveSettings() {
+    if (!Locations.UserFolder.isEmpty())
+        MakeUserFolder(Locations.UserFolder);
     Settings.Save(*this);
 }
 

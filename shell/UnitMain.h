@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/DialogProperties.h"
+#include "config/FileLocations.h"
 #include "config/SettingsFile.h"
 #include "core/CountdownClock.h"
 #include "core/TonePlayer.h"
@@ -128,6 +129,7 @@ private:
 
     std::unique_ptr<ToneOutput> OwnTones;
     TonePlayer Player;
+    FileLocations Locations;
     SettingsFile Settings;
     LabelFont MessageFont;
     LabelFont TimeFont;

@@ -172,18 +172,21 @@ void tst_ColorText::notAColor_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("plain colour word") << "red" << QStringLiteral("''red'' は整数ではありません");
-    QTest::newRow("empty") << "" << QStringLiteral("'''' は整数ではありません");
+    QTest::newRow("plain colour word")
+        << "red" << QStringLiteral("'red' is not a valid integer value");
+    QTest::newRow("empty") << "" << QStringLiteral("'' is not a valid integer value");
     QTest::newRow("name with a trailing blank")
-        << "clRed " << QStringLiteral("''clRed '' は整数ではありません");
+        << "clRed " << QStringLiteral("'clRed ' is not a valid integer value");
     QTest::newRow("name with a leading blank")
-        << " clRed" << QStringLiteral("'' clRed'' は整数ではありません");
-    QTest::newRow("name cut short") << "clRe" << QStringLiteral("''clRe'' は整数ではありません");
+        << " clRed" << QStringLiteral("' clRed' is not a valid integer value");
+    QTest::newRow("name cut short")
+        << "clRe" << QStringLiteral("'clRe' is not a valid integer value");
     // U+212A KELVIN SIGN folds to "k" under Unicode rules; only A-Z may match here.
-    QTest::newRow("Kelvin sign for k") << QStringLiteral("clBlac\u212A")
-                                       << QStringLiteral("''clBlac\u212A'' は整数ではありません");
+    QTest::newRow("Kelvin sign for k")
+        << QStringLiteral("clBlac\u212A")
+        << QStringLiteral("'clBlac\u212A' is not a valid integer value");
     QTest::newRow("hex beyond 32 bits")
-        << "$100000000" << QStringLiteral("''$100000000'' は整数ではありません");
+        << "$100000000" << QStringLiteral("'$100000000' is not a valid integer value");
 }
 
 void tst_ColorText::notAColor() {

@@ -166,7 +166,7 @@ void tst_SaveFaults::writeFailingPartWayKeepsOldFile() {
         QVERIFY(ReadBytes(path) == newBytes);
     } else {
         QCOMPARE(WEXITSTATUS(status), 1);
-        QCOMPARE(QString::fromUtf8(reported), QStringLiteral("ストリームへの書き込みエラー"));
+        QCOMPARE(QString::fromUtf8(reported), QStringLiteral("Error writing to the stream"));
         QVERIFY2(ReadBytes(path) == oldBytes, "the old file was changed");
     }
     QCOMPARE(Leftovers(QDir(directory.path())), QStringList());

@@ -114,6 +114,7 @@ private slots:
     void savesCurrentValuesThatReadBackTheSame();
     void capitalisedNamesFound();
     void unknownSectionsAndKeysKept();
+    void startsFromOneFileAndSavesToAnother();
     void badColourStopsReading_data();
     void badColourStopsReading();
     void keysAfterBadColourKeepStoredText();
@@ -362,21 +363,41 @@ void TestSettingsFile::unknownSectionsAndKeysKept() {
     QCOMPARE(QString::fromUtf8(ReadBytes(SettingPath())), expected);
 }
 
+// A user's first run of a system install: the administrator's file is the starting point, the
+// user's own file receives the result, and the administrator's stays as it was.
+void TestSettingsFile::startsFromOneFileAndSavesToAnother() {
+    const QString defaults = Dir->filePath(QStringLiteral("defaults.ini"));
+    const QByteArray stored = "[window]\r\nleft=25\r\n";
+    WriteBytes(defaults, stored);
+    FakeDialog dialog;
+    SettingsFile settings(defaults, SettingPath());
+    settings.Load(dialog);
+    QCOMPARE(dialog.Values.Left, 25);
+    dialog.Values.Top = 7;
+
+    settings.Save(dialog);
+    QString expected = DesignFile;
+    expected.replace(QStringLiteral("left=0\r\ntop=0"), QStringLiteral("left=25\r\ntop=7"));
+    QCOMPARE(QString::fromUtf8(ReadBytes(SettingPath())), expected);
+    QCOMPARE(ReadBytes(defaults), stored);
+}
+
 void TestSettingsFile::badColourStopsReading_data() {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("error");
     QTest::addColumn<int>("keysApplied"); // the keys before the bad one
 
-    QTest::newRow("window colour word") << QByteArray("[window]\r\ncolor=red\r\n")
-                                        << QStringLiteral("''red'' は整数ではありません") << 4;
-    QTest::newRow("window colour empty")
-        << QByteArray("[window]\r\ncolor=\r\n") << QStringLiteral("'''' は整数ではありません") << 4;
+    QTest::newRow("window colour word")
+        << QByteArray("[window]\r\ncolor=red\r\n")
+        << QStringLiteral("'red' is not a valid integer value") << 4;
+    QTest::newRow("window colour empty") << QByteArray("[window]\r\ncolor=\r\n")
+                                         << QStringLiteral("'' is not a valid integer value") << 4;
     QTest::newRow("message font colour beyond 32 bits")
         << QByteArray("[message]\r\nfontcolor=$1FFFFFFFF\r\n")
-        << QStringLiteral("''$1FFFFFFFF'' は整数ではありません") << 11;
+        << QStringLiteral("'$1FFFFFFFF' is not a valid integer value") << 11;
     QTest::newRow("time font colour word")
         << QByteArray("[time]\r\nfontcolor=clNone!\r\n")
-        << QStringLiteral("''clNone!'' は整数ではありません") << 16;
+        << QStringLiteral("'clNone!' is not a valid integer value") << 16;
 }
 
 void TestSettingsFile::badColourStopsReading() {

@@ -1,7 +1,11 @@
-"""An install into a temporary prefix, used the way a desktop user would: from the link in
-bin/, with the desktop entry, icons, man page and completion where the desktop looks for them."""
+"""An install as a distribution makes it, used the way desktop users would: under /usr (through
+DESTDIR), started from the link in bin/ by an unprivileged user with a home of their own, with
+the desktop entry, metainfo, icons, man page, completion and catalogues where desktops look."""
 
+import errno
+import locale
 import os
+import re
 import shutil
 import subprocess
 import unittest
@@ -9,70 +13,288 @@ import unittest
 import harness
 from harness import setUpModule, tearDownModule  # noqa: F401  (one Xvfb for this module)
 
+PREFIX = "usr"
+PROGRAM_DIR = ("usr", "libexec", "tindravel")
+USER_ID = 65534  # nobody: owns nothing of the install
+FIRST_RUN_SECONDS = 10
 
-class InstallTest(harness.ProgramTestCase):
+
+def strerror_in(locale_name, number):
+    """The C library's text for an errno as a program in that locale gets it (C if missing)."""
+    saved = locale.setlocale(locale.LC_MESSAGES)
+    try:
+        locale.setlocale(locale.LC_MESSAGES, locale_name)
+    except locale.Error:
+        locale.setlocale(locale.LC_MESSAGES, "C")
+    try:
+        return os.strerror(number)
+    finally:
+        locale.setlocale(locale.LC_MESSAGES, saved)
+
+
+class InstalledTestCase(harness.ProgramTestCase):
+    """DESTDIR install into this test's folder; the program runs as another user when the
+    tests run as root, else with the install made read-only."""
+
     def setUp(self):
         super().setUp()
         build_dir = os.environ.get("TINDRAVEL_BUILD_DIR")
         if not build_dir:
             self.fail("TINDRAVEL_BUILD_DIR is not set")
-        self.prefix = os.path.join(self.root, "prefix")
-        subprocess.run(["cmake", "--install", build_dir, "--prefix", self.prefix],
-                       check=True, stdout=subprocess.DEVNULL)
+        self.build_dir = build_dir
+        self.destdir = os.path.join(self.root, "dest")
+        subprocess.run(["cmake", "--install", build_dir, "--prefix", "/" + PREFIX],
+                       env=dict(os.environ, DESTDIR=self.destdir), check=True,
+                       stdout=subprocess.DEVNULL)
+        os.chmod(self.root, 0o755)
+        self.as_root = os.geteuid() == 0
+        if not self.as_root:
+            subprocess.run(["chmod", "-R", "a-w", self.destdir], check=True)
+            self.addCleanup(subprocess.run, ["chmod", "-R", "u+w", self.destdir])
+        self.home = self.user_folder("home")
+        self.exe = self.installed("usr", "bin", "tindravel")
+        self.env = self.make_env()
+        self.env.update({"HOME": self.home, "USER": "nobody"})
+        self.env.pop("XDG_CONFIG_HOME", None)
+
+    def user_folder(self, name):
+        path = os.path.join(self.root, name)
+        os.mkdir(path, 0o700)
+        if self.as_root:
+            os.chown(path, USER_ID, USER_ID)
+        return path
+
+    def make_env(self):
+        env = super().make_env()
+        if getattr(self, "as_root", False):
+            # The runtime directory must belong to the user who runs the program.
+            os.chown(self.runtime_dir, USER_ID, USER_ID)
+        return env
 
     def installed(self, *parts):
-        return os.path.join(self.prefix, *parts)
+        return os.path.join(self.destdir, *parts)
 
+    def change_program_dir(self, change):
+        """Runs change(folder) on the installed program directory, as its owner would."""
+        folder = self.installed(*PROGRAM_DIR)
+        os.chmod(folder, 0o755)
+        try:
+            change(folder)
+        finally:
+            if not self.as_root:
+                os.chmod(folder, 0o555)
+
+    def start(self, *args, env=None):
+        if not self.as_root:
+            return super().start(*args, env=env)
+        real_exe = self.exe
+        self.exe = "setpriv"
+        try:
+            return super().start(f"--reuid={USER_ID}", f"--regid={USER_ID}", "--clear-groups",
+                                 "--", real_exe, *args, env=env)
+        finally:
+            self.exe = real_exe
+
+    def run_to_end(self, *args, env=None):
+        process = self.start(*args, env=env)
+        code, _ = self.wait_exit(process, timeout=FIRST_RUN_SECONDS)
+        self.assertEqual(code, 0, self.output_of(process))
+        return process
+
+    def tree(self, *parts):
+        """Every file below a folder of the install, with its size and change time."""
+        top = self.installed(*parts)
+        found = {}
+        for folder, _, files in os.walk(top):
+            for name in files:
+                path = os.path.join(folder, name)
+                status = os.lstat(path)
+                found[os.path.relpath(path, top)] = (status.st_size, status.st_mtime_ns)
+        return found
+
+
+class FilesTest(InstalledTestCase):
     def test_files_land_where_the_desktop_looks(self):
         expected = [
-            ("lib", "tindravel", "tindravel"),
-            ("lib", "tindravel", "tindravel-dialog.so"),
-            ("lib", "tindravel", "beep.txt"),
-            ("share", "applications", "org.tindravel.Tindravel.desktop"),
-            ("share", "icons", "hicolor", "16x16", "apps", "tindravel.png"),
-            ("share", "icons", "hicolor", "24x24", "apps", "tindravel.png"),
-            ("share", "icons", "hicolor", "48x48", "apps", "tindravel.png"),
-            ("share", "icons", "hicolor", "scalable", "apps", "tindravel.svg"),
-            ("share", "man", "man1", "tindravel.1"),
-            ("share", "bash-completion", "completions", "tindravel"),
-        ]
+            PROGRAM_DIR + ("tindravel",),
+            PROGRAM_DIR + ("tindravel-dialog.so",),
+            PROGRAM_DIR + ("beep.txt",),
+            ("usr", "share", "tindravel", "translations", "tindravel_ja.qm"),
+            ("usr", "share", "applications", "org.tindravel.Tindravel.desktop"),
+            ("usr", "share", "metainfo", "org.tindravel.Tindravel.metainfo.xml"),
+            ("usr", "share", "icons", "hicolor", "scalable", "apps", "tindravel.svg"),
+            ("usr", "share", "man", "man1", "tindravel.1.gz"),
+            ("usr", "share", "bash-completion", "completions", "tindravel"),
+            ("usr", "share", "doc", "tindravel", "copyright"),
+            ("usr", "share", "doc", "tindravel", "changelog.gz"),
+        ] + [("usr", "share", "icons", "hicolor", f"{size}x{size}", "apps", "tindravel.png")
+             for size in (16, 24, 32, 48, 64, 128, 256)]
         for parts in expected:
             with self.subTest(path=os.path.join(*parts)):
                 self.assertTrue(os.path.isfile(self.installed(*parts)))
-        link = self.installed("bin", "tindravel")
+        link = self.installed("usr", "bin", "tindravel")
         self.assertTrue(os.path.islink(link))
-        self.assertEqual(os.readlink(link), "../lib/tindravel/tindravel")
+        self.assertEqual(os.readlink(link), "../libexec/tindravel/tindravel")
+
+    def test_install_manifest_lists_the_link(self):
+        with open(os.path.join(self.build_dir, "install_manifest.txt")) as file:
+            manifest = file.read().split("\n")
+        self.assertIn("/usr/bin/tindravel", manifest)
+
+    def test_binaries_carry_no_search_path(self):
+        for name in ("tindravel", "tindravel-dialog.so"):
+            with self.subTest(name=name):
+                dynamic = subprocess.run(
+                    ["readelf", "-d", self.installed(*PROGRAM_DIR, name)],
+                    capture_output=True, text=True, check=True).stdout
+                self.assertNotRegex(dynamic, r"\((RUNPATH|RPATH)\)")
 
     def test_desktop_entry_is_valid(self):
-        validator = shutil.which("desktop-file-validate")
-        if validator is None:
-            self.skipTest("desktop-file-validate is not installed")
         result = subprocess.run(
-            [validator, self.installed("share", "applications",
-                                       "org.tindravel.Tindravel.desktop")],
+            ["desktop-file-validate",
+             self.installed("usr", "share", "applications", "org.tindravel.Tindravel.desktop")],
             capture_output=True, text=True)
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         self.assertEqual(result.stdout + result.stderr, "")
 
+    def test_metainfo_is_valid_and_carries_the_version(self):
+        path = self.installed("usr", "share", "metainfo", "org.tindravel.Tindravel.metainfo.xml")
+        result = subprocess.run(["appstreamcli", "validate", "--no-net", "--pedantic", path],
+                                capture_output=True, text=True)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        with open(path, encoding="utf-8") as file:
+            text = file.read()
+        with open(os.path.join(self.build_dir, "generated", "Version.h")) as file:
+            version = re.search(r'TINDRAVEL_VERSION "([^"]+)"', file.read()).group(1)
+        self.assertIn(f'<release version="{version}"', text)
+
     def test_man_page_renders_without_warnings(self):
         env = dict(os.environ, MANWIDTH="80", MANPAGER="cat", PAGER="cat")
         result = subprocess.run(
-            ["man", "--warnings", "-l", self.installed("share", "man", "man1", "tindravel.1")],
+            ["man", "--warnings", "-l", self.installed("usr", "share", "man", "man1",
+                                                       "tindravel.1.gz")],
             capture_output=True, text=True, env=env)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(result.stderr, "")
-        for words in ("timer=stop", "beep.txt", "setting.ini", "beep_interval"):
-            self.assertIn(words, result.stdout)
+        for words in ("timer=stop", "beep.txt", "setting.ini", "beep_interval", "FILES",
+                      "ENVIRONMENT", "XDG_CONFIG_HOME", "EXIT STATUS", "@"):
+            with self.subTest(words=words):
+                if words == "@":
+                    self.assertNotIn("@", result.stdout)  # every placeholder configured
+                else:
+                    self.assertIn(words, result.stdout)
 
-    def test_started_from_the_link_uses_its_real_directory(self):
-        self.exe = self.installed("bin", "tindravel")
-        process = self.start("time=1")
-        code, seconds = self.wait_exit(process, timeout=10)
+
+class PerUserSettingsTest(InstalledTestCase):
+    def test_settings_are_the_users_own_and_read_back(self):
+        before = self.tree(*PROGRAM_DIR)
+        self.run_to_end("time=1", "caption=Tea")
+        stored = os.path.join(self.home, ".config", "tindravel", "setting.ini")
+        with open(stored, "rb") as file:
+            self.assertIn(b"title=Tea\r\n", file.read())
+        self.assertEqual(os.stat(stored).st_uid, os.geteuid() if not self.as_root else USER_ID)
+
+        # The next start shows the stored title, and the install is as it was.
+        dialog = self.start("time=30")
+        window = self.wait_window(dialog)
+        self.assertEqual(self.title(window), "Tea")
+        # Docks match the window to the desktop entry by its class.
+        with open(self.installed("usr", "share", "applications",
+                                 "org.tindravel.Tindravel.desktop")) as file:
+            wm_class = re.search(r"(?m)^StartupWMClass=(.*)$", file.read()).group(1)
+        classes = self.properties(window, "WM_CLASS").get("WM_CLASS") or ""
+        self.assertEqual(classes.split(", ")[-1], f'"{wm_class}"')
+        self.run_to_end("timer=end")
+        code, _ = self.wait_exit(dialog, timeout=10)
+        self.assertEqual(code, 0, self.output_of(dialog))
+        self.assertEqual(self.tree(*PROGRAM_DIR), before)
+        self.assertEqual(self.output_of(dialog), "")
+
+    def test_administrators_settings_are_the_starting_point(self):
+        # Written before the user's first run, as an administrator would.
+        defaults = self.installed(*PROGRAM_DIR, "setting.ini")
+
+        def write_defaults(_):
+            with open(defaults, "wb") as file:
+                file.write(b"[window]\r\ntitle=Site default\r\n")
+
+        self.change_program_dir(write_defaults)
+        config_home = self.user_folder("config")
+        self.env["XDG_CONFIG_HOME"] = config_home
+
+        self.run_to_end("time=1")
+        with open(os.path.join(config_home, "tindravel", "setting.ini"), "rb") as file:
+            self.assertIn(b"title=Site default\r\n", file.read())
+        with open(defaults, "rb") as file:
+            self.assertEqual(file.read(), b"[window]\r\ntitle=Site default\r\n")
+
+    def test_users_beep_list_is_used(self):
+        # Without the installed list, only the user's own can make the start-up succeed.
+        program_beep = self.installed(*PROGRAM_DIR, "beep.txt")
+        self.change_program_dir(lambda _: os.remove(program_beep))
+        config_home = self.user_folder("config")
+        self.env["XDG_CONFIG_HOME"] = config_home
+
+        failed = self.start("time=1")
+        expected = f"{program_beep}: No such file or directory"
+        self.assertTrue(harness.wait_until(lambda: expected in self.output_of(failed), 10),
+                        self.output_of(failed))
+
+        os.mkdir(os.path.join(config_home, "tindravel"))
+        with open(os.path.join(config_home, "tindravel", "beep.txt"), "wb") as file:
+            file.write(b"440,10\r\n")
+        if self.as_root:
+            subprocess.run(["chown", "-R", f"{USER_ID}:{USER_ID}", config_home], check=True)
+        failed.kill()
+        failed.wait(timeout=5)
+        process = self.run_to_end("time=1")
+        self.assertEqual(self.output_of(process), "")
+
+
+class LanguageTest(InstalledTestCase):
+    """A missing beep.txt in the user's language, in the box and as one line on stderr."""
+
+    BEEP_PARTS = PROGRAM_DIR + ("beep.txt",)
+
+    def language_env(self, lang):
+        env = dict(self.env, LANG=lang)
+        for name in ("LC_ALL", "LC_MESSAGES", "LANGUAGE"):
+            env.pop(name, None)
+        return env
+
+    def error_of_missing_beep_list(self, lang):
+        path = self.installed(*self.BEEP_PARTS)
+        self.change_program_dir(lambda _: os.remove(path))
+        process = self.start("time=5", env=self.language_env(lang))
+        # The start-up error box opens before the dialog is shown, with the program's title.
+        box = self.wait_window(process)
+        self.assertEqual(self.title(box), "Tindravel")
+        return path, self.output_of(process)
+
+    def test_japanese(self):
+        path, output = self.error_of_missing_beep_list("ja_JP.UTF-8")
+        reason = strerror_in("ja_JP.UTF-8", errno.ENOENT).rstrip(" .\r\n")
+        self.assertEqual(output, f"tindravel: ファイル {path} は開けません。 {reason} \n")
+
+    def test_english(self):
+        path, output = self.error_of_missing_beep_list("en_US.UTF-8")
+        reason = strerror_in("en_US.UTF-8", errno.ENOENT).rstrip(" .\r\n")
+        self.assertEqual(output, f"tindravel: Cannot open file {path}: {reason}.\n")
+
+
+class WritableCopyTest(harness.ProgramTestCase):
+    """A copy in a folder the user owns keeps both files beside itself, as always."""
+
+    def test_settings_stay_beside_the_program(self):
+        home = os.path.join(self.root, "home")
+        os.mkdir(home)
+        self.env.update({"HOME": home})
+        self.env.pop("XDG_CONFIG_HOME", None)
+        process = self.start("time=1", "caption=Tea")
+        code, _ = self.wait_exit(process, timeout=FIRST_RUN_SECONDS)
         self.assertEqual(code, 0, self.output_of(process))
-        self.assertLess(seconds, 6)
-        # setting.ini is written beside the real program, not beside the link.
-        self.assertTrue(os.path.isfile(self.installed("lib", "tindravel", "setting.ini")))
-        self.assertFalse(os.path.exists(self.installed("bin", "setting.ini")))
+        self.assertIn(b"title=Tea\r\n", self.read_settings())
+        self.assertEqual(os.listdir(home), [])
 
 
 if __name__ == "__main__":

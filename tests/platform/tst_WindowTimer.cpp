@@ -199,7 +199,7 @@ void TestWindowTimer::RefusedTimerRaisesTimerError() {
         timer.SetEnabled(true);
         QFAIL("no error raised");
     } catch (const AppError& error) {
-        QCOMPARE(error.Message(), QStringLiteral("タイマーが足りません"));
+        QCOMPARE(error.Message(), QStringLiteral("Not enough timers available"));
     }
     QVERIFY(timer.Enabled()); // counts as enabled although no timer runs
 }

@@ -1,11 +1,15 @@
 #include "DialogFixture.h"
 
+#include "platform/AppError.h"
 #include "platform/ControlRecord.h"
+#include "platform/ErrorMessages.h"
 #include "shell/ErrorReport.h"
 #include "shell/IconView.h"
 #include "shell/PaintedLabel.h"
 #include "shell/SystemColors.h"
+#include "shell/Translations.h"
 
+#include <QLocale>
 #include <QTest>
 
 namespace {
@@ -35,6 +39,7 @@ QStringList FileLines(const QByteArray& content) {
 class TestDialogStartup : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void WindowExistsBeforeStartup();
     void ToneListUnreadable_data();
     void ToneListUnreadable();
@@ -47,6 +52,13 @@ private slots:
     void SaveErrorReportedAtDestruction();
     void FailedStartupKeepsStoredSettings();
 };
+
+// The error texts are checked as a Japanese user reads them, from the catalogue the build made.
+void TestDialogStartup::initTestCase() {
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+    InstallTranslations(TINDRAVEL_PROGRAM_DIR);
+    QCOMPARE(WriteError().Message(), QStringLiteral("ストリームへの書き込みエラー"));
+}
 
 void TestDialogStartup::WindowExistsBeforeStartup() {
     DialogFixture fixture;

@@ -13,6 +13,8 @@ private slots:
     void BoxText_data();
     void BoxText();
     void ErrorBoxLooks();
+    void StderrLine_data();
+    void StderrLine();
 };
 
 void TestErrorReport::BoxText_data() {
@@ -80,6 +82,28 @@ void TestErrorReport::ErrorBoxLooks() {
     QCOMPARE(icon, QMessageBox::Critical);
     QCOMPARE(buttons, 1);
     QVERIFY(modal);
+}
+
+// The line a journal or script reads: the box's text on one line, in the locale's charset
+// (the tests run under C.UTF-8).
+void TestErrorReport::StderrLine_data() {
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QByteArray>("line");
+
+    QTest::newRow("ends in a blank")
+        << "ファイル /x/beep.txt は開けません。 No such file "
+        << QByteArray("tindravel: ファイル /x/beep.txt は開けません。 No such file \n");
+    QTest::newRow("full stop added as in the box")
+        << "Not enough timers available" << QByteArray("tindravel: Not enough timers available.\n");
+    QTest::newRow("line breaks in a path")
+        << "Cannot open file /x/a\nb\r\nc: No such file or directory"
+        << QByteArray("tindravel: Cannot open file /x/a b  c: No such file or directory.\n");
+}
+
+void TestErrorReport::StderrLine() {
+    QFETCH(QString, message);
+    QFETCH(QByteArray, line);
+    QCOMPARE(ErrorLine(message), line);
 }
 
 QTEST_MAIN(TestErrorReport)
