@@ -16,8 +16,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
-#include <QFontDatabase>
-#include <QFontInfo>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QStyle>
@@ -41,21 +39,6 @@ constexpr int LargestFontPixels = 2000; // beyond this a typo in the settings wo
 int MulDiv(int a, int b, int c) {
     const double exact = std::round(double(a) * b / c);
     return int(std::clamp(exact, double(INT_MIN), double(INT_MAX)));
-}
-
-// The design's families are rarely installed on Linux. Without substitutes, each costs a slow
-// fontconfig search for fallbacks the first time it is drawn; the desktop's own fonts stand in
-// for them at the price of one lookup each. An installed design family still wins.
-void RegisterDesignFontStandIns() {
-    static const bool registered = [] {
-        QFont::insertSubstitution(QStringLiteral("MS UI Gothic"),
-                                  QFontInfo(QApplication::font()).family());
-        QFont::insertSubstitution(
-            QStringLiteral("Lucida Console"),
-            QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family());
-        return true;
-    }();
-    Q_UNUSED(registered);
 }
 
 DialogEnvironment WithDefaults(DialogEnvironment environment) {
@@ -329,7 +312,6 @@ void TForm_KWIL::ApplyColors() {
 }
 
 void TForm_KWIL::ApplyFont(LabelRole label) {
-    RegisterDesignFontStandIns();
     const LabelFont& wanted = FontOf(label);
     QFont font(wanted.Name);
     if (label == LabelRole::Time)
