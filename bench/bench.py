@@ -11,6 +11,7 @@ import datetime
 import os
 import platform
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -91,7 +92,8 @@ def run_all(programs, args, display):
             r.update(rep=f"m{rep}", order=position)
             results[p.key].append(r)
         log(f"short rep {rep}: " + ", ".join(
-            f"{p.key} {results[p.key][-1]['mapped_ms']:.1f} ms" for p in programs))
+            f"{p.key} {results[p.key][-1]['mapped_ms']:.1f} ms "
+            f"(CPU {results[p.key][-1]['startup_cpu_ms']:.1f} ms)" for p in programs))
     for rep, order in rotations(programs, args.reps):
         for position, p in enumerate(order):
             r = measure.measure(p, args.mapwatch, display, args.settle, args.seconds,
@@ -121,6 +123,8 @@ def main():
     parser.add_argument("--output", help="Markdown file to write")
     parser.add_argument("--command", default="", help="the command line, for the report")
     args = parser.parse_args()
+    # Stopped from outside, the run still stops its X server, window manager and programs.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("stopped by SIGTERM"))
     for name in ("tindravel", "baseline", "beep", "bare", "mapwatch"):
         if getattr(args, name):
             setattr(args, name, os.path.abspath(getattr(args, name)))

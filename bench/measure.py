@@ -244,6 +244,8 @@ def measure(program, mapwatch, display, settle=0.0, seconds=0.0, with_second_sta
     run = Run(program, mapwatch, display)
     try:
         result = {"mapped_ms": run.wait_mapped()}
+        # CPU spent up to the map: less at the mercy of other processes than the wall time.
+        result["startup_cpu_ms"] = sum(task[0] for task in read_tasks(run.pid).values()) / 1e6
         if seconds > 0:
             time.sleep(settle)
             result.update(cpu_window(run.pid, seconds))

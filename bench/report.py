@@ -4,6 +4,7 @@ import statistics
 
 METRICS = [
     ("mapped_ms", "exec to window mapped (ms)", "{:.1f}"),
+    ("startup_cpu_ms", "CPU time from exec to the map (ms)", "{:.1f}"),
     ("peak_kib", "peak resident memory (MiB)", "{:.1f}"),
     ("cpu_ms", "CPU time over the window (ms)", "{:.1f}"),
     ("wakeups", "context switches per second (vol.+invol.)", "{:.2f}"),
@@ -120,7 +121,9 @@ def method_section(md, programs, settings):
         "window and syncs with the server, then forks; the child reads `CLOCK_MONOTONIC` and "
         "execs the program. The parent blocks in `poll` on the X connection and takes the "
         "clock when the first `MapNotify` of a window that is not override-redirect arrives "
-        "(under openbox, the frame openbox maps for the program's window).",
+        "(under openbox, the frame openbox maps for the program's window). Right after it, "
+        "the `schedstat` CPU time of the program's threads gives the CPU time to the map, "
+        "which depends less on the machine's load than the wall time.",
         f"- CPU and wakeups: {settings['settle']:g} s after the map, every thread's "
         "`/proc/PID/task/TID/schedstat` (time on CPU, ns) and `voluntary_ctxt_switches` + "
         "`nonvoluntary_ctxt_switches` are read, again after the window of "
@@ -154,13 +157,14 @@ def raw_section(md, programs, results):
         def value(key, fmt, scale=1.0):
             return fmt.format(r[key] * scale) if r.get(key) is not None else ""
         table.append([str(rep), title, value("mapped_ms", "{:.1f}"),
+                      value("startup_cpu_ms", "{:.1f}"),
                       value("peak_kib", "{:.1f}", 1 / 1024), value("cpu_ms", "{:.1f}"),
                       value("cpu_ticks_ms", "{:.0f}"), value("wakeups", "{:.2f}"),
                       value("threads", "{:.0f}"), value("second_ms", "{:.2f}"),
                       value("end_ms", "{:.2f}")])
-    md.table(["rep", "program", "mapped ms", "peak MiB", "CPU ms (schedstat)",
+    md.table(["rep", "program", "mapped ms", "CPU to map ms", "peak MiB", "CPU ms (schedstat)",
               "CPU ms (ticks)", "switches/s", "threads", "second start ms",
-              "to dialog exit ms"], ["---:", "---"] + ["---:"] * 8, table)
+              "to dialog exit ms"], ["---:", "---"] + ["---:"] * 9, table)
 
 
 def render(context, programs, figures, verdicts, settings):
