@@ -1,16 +1,19 @@
 #!/bin/sh
 # Builds Tindravel in Release, the bare Qt window and mapwatch, then compares the program with
-# them and with yad (and kteatime where installed) under a private Xvfb. Arguments go to
-# bench/bench.py: --reps N (7), --seconds S (20), --settle S (1), --output FILE (Markdown).
+# them, yad and kteatime under a private Xvfb with openbox, and checks the start-up targets.
+# Arguments go to bench/bench.py: --reps N (3 full), --map-reps N (6 to the map only),
+# --seconds S (20), --settle S (1), --baseline EXE (an earlier build measured alongside),
+# --output FILE (Markdown).
 #   bench/run.sh --output bench/RESULTS.md
 set -eu
 cd "$(dirname "$0")/.."
 command="bench/run.sh $*"
 niceness=$(nice)
 [ "$niceness" = 0 ] || command="nice -n $niceness $command"
-# On top of the project's own packages: the peer program, Xlib headers for mapwatch, strace for
-# the second-start check and readelf. kteatime is left out on purpose: it pulls in KDE.
-scripts/install-deps.sh yad libx11-dev strace binutils
+# On top of the project's own packages: the peer programs (kteatime without the recommended
+# rest of KDE), the window manager, Xlib headers for mapwatch, strace for the second-start
+# check and readelf.
+scripts/install-deps.sh yad kteatime openbox libx11-dev strace binutils
 
 jobs=$(nproc)
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null

@@ -13,8 +13,13 @@ bool TonePlayer::PlayPass(const QStringList& lines) {
     if (InPass)
         return false;
     InPass = true;
-    // An error escaping the event processing must not leave the player refusing every pass.
-    const auto leavePass = qScopeGuard([this] { InPass = false; });
+    Output.BeginPass();
+    // An error escaping the event processing must not leave the player refusing every pass,
+    // nor the sound device open.
+    const auto leavePass = qScopeGuard([this] {
+        Output.EndPass();
+        InPass = false;
+    });
 
     // A cheap shared copy: the pass keeps its lines even if the caller's list changes while
     // events run between tones.

@@ -67,27 +67,62 @@ bool WriteFrames(snd_pcm_t* pcm, const qint16* frames, snd_pcm_uframes_t count) 
 
 } // namespace
 
-void AlsaToneOutput::Play(quint32 frequencyHz, quint32 durationMs) {
-    // Durations beyond INT_MAX were negative numbers in the tone list.
-    if (frequencyHz < MinFrequencyHz || frequencyHz > MaxFrequencyHz || durationMs == 0 ||
-        durationMs > quint32(std::numeric_limits<qint32>::max()))
-        return;
+AlsaToneOutput::~AlsaToneOutput() {
+    CloseDevice();
+}
 
+void AlsaToneOutput::BeginPass() {
+    InPass = true;
+    OpenFailed = false;
+}
+
+void AlsaToneOutput::EndPass() {
+    InPass = false;
+    CloseDevice();
+}
+
+bool AlsaToneOutput::OpenDevice() {
+    if (Pcm)
+        return true;
+    if (OpenFailed)
+        return false;
     SilenceAlsaErrors();
     snd_pcm_t* pcm = nullptr;
     int error = snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0);
     if (error < 0) {
         qCDebug(ToneLog) << "no tone device:" << snd_strerror(error);
-        return;
+        OpenFailed = InPass;
+        return false;
     }
-    const auto closePcm = qScopeGuard([pcm] { snd_pcm_close(pcm); });
-
     error = snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1,
                                SampleRate, 1, LatencyUs);
     if (error < 0) {
         qCDebug(ToneLog) << "tone device refused S16 mono 48 kHz:" << snd_strerror(error);
-        return;
+        snd_pcm_close(pcm);
+        OpenFailed = InPass;
+        return false;
     }
+    Pcm = pcm;
+    return true;
+}
+
+void AlsaToneOutput::CloseDevice() {
+    if (Pcm)
+        snd_pcm_close(Pcm);
+    Pcm = nullptr;
+}
+
+void AlsaToneOutput::Play(quint32 frequencyHz, quint32 durationMs) {
+    // Durations beyond INT_MAX were negative numbers in the tone list.
+    if (frequencyHz < MinFrequencyHz || frequencyHz > MaxFrequencyHz || durationMs == 0 ||
+        durationMs > quint32(std::numeric_limits<qint32>::max()))
+        return;
+    if (!OpenDevice())
+        return;
+    const auto closeOutsidePass = qScopeGuard([this] {
+        if (!InPass)
+            CloseDevice();
+    });
 
     // Generated a chunk at a time: a long tone must not need its whole length in memory.
     const quint64 totalFrames = quint64(durationMs) * (SampleRate / 1000);
@@ -96,11 +131,20 @@ void AlsaToneOutput::Play(quint32 frequencyHz, quint32 durationMs) {
         const quint64 count = std::min<quint64>(chunk.size(), totalFrames - done);
         for (quint64 i = 0; i < count; ++i)
             chunk[i] = ToneSample(done + i, totalFrames, frequencyHz);
-        if (!WriteFrames(pcm, chunk.data(), snd_pcm_uframes_t(count)))
+        if (!WriteFrames(Pcm, chunk.data(), snd_pcm_uframes_t(count))) {
+            CloseDevice(); // the next tone starts from a fresh stream
             return;
+        }
         done += count;
     }
-    error = snd_pcm_drain(pcm);
+    // Returns once the tone has been heard, as when each tone had a stream of its own; the
+    // drained stream is made ready for the pass's next tone.
+    int error = snd_pcm_drain(Pcm);
     if (error < 0)
         qCDebug(ToneLog) << "tone drain failed:" << snd_strerror(error);
+    error = snd_pcm_prepare(Pcm);
+    if (error < 0) {
+        qCDebug(ToneLog) << "tone stream not ready again:" << snd_strerror(error);
+        CloseDevice();
+    }
 }

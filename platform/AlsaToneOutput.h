@@ -2,9 +2,29 @@
 
 #include "platform/ToneOutput.h"
 
+typedef struct _snd_pcm snd_pcm_t;
+
 // A sine tone on ALSA's "default" PCM (S16_LE mono 48 kHz, short fades against clicks), drained
 // before Play returns. No device: nothing plays and Play returns at once.
+// The device is opened at the first tone of a pass, not before, and stays open until the pass
+// ends: no re-open latency and no open/close click between the tones of a pass. A tone played
+// outside a pass opens and closes the device by itself.
 class AlsaToneOutput : public ToneOutput {
 public:
+    AlsaToneOutput() = default;
+    AlsaToneOutput(const AlsaToneOutput&) = delete;
+    AlsaToneOutput& operator=(const AlsaToneOutput&) = delete;
+    ~AlsaToneOutput() override;
+
+    void BeginPass() override;
     void Play(quint32 frequencyHz, quint32 durationMs) override;
+    void EndPass() override;
+
+private:
+    bool OpenDevice();
+    void CloseDevice();
+
+    snd_pcm_t* Pcm = nullptr;
+    bool InPass = false;
+    bool OpenFailed = false; // within a pass: the device is not asked again for each tone
 };

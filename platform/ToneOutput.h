@@ -3,8 +3,12 @@
 #include <QtGlobal>
 
 // Plays one tone and returns when it has been heard. Failures stay silent.
+// The tones of one pass come between BeginPass and EndPass, so that an output can keep one
+// device stream open for the pass instead of opening one per tone.
 class ToneOutput {
 public:
     virtual ~ToneOutput() = default;
+    virtual void BeginPass() {}
     virtual void Play(quint32 frequencyHz, quint32 durationMs) = 0;
+    virtual void EndPass() {}
 };

@@ -8,16 +8,30 @@
 
 namespace {
 
-// Writes every tone into the shared log, so the order of tones and event runs can be checked.
+// Writes every tone into the shared log, so the order of tones and event runs can be checked;
+// a tone outside a pass (between BeginPass and EndPass) is marked as such.
 class RecordingOutput : public ToneOutput {
 public:
     explicit RecordingOutput(QStringList& log) : Log(log) {}
-    void Play(quint32 frequencyHz, quint32 durationMs) override {
-        Log.append(QStringLiteral("play %1 %2").arg(frequencyHz).arg(durationMs));
+    void BeginPass() override {
+        ++PassesBegun;
+        InPass = true;
     }
+    void Play(quint32 frequencyHz, quint32 durationMs) override {
+        Log.append(QStringLiteral("play %1 %2").arg(frequencyHz).arg(durationMs) +
+                   (InPass ? QString() : QStringLiteral(" outside a pass")));
+    }
+    void EndPass() override {
+        ++PassesEnded;
+        InPass = false;
+    }
+
+    int PassesBegun = 0;
+    int PassesEnded = 0;
 
 private:
     QStringList& Log;
+    bool InPass = false;
 };
 
 // A player whose event processing logs itself and then runs whatever the test hooks in.
@@ -46,6 +60,7 @@ private slots:
     void NestedPassRefused();
     void PassKeepsItsLinesWhenCallerChangesThem();
     void ErrorFromEventsLeavesPlayerUsable();
+    void EachPassIsOneOutputPass();
 };
 
 void TestTonePlayer::PlaysPass_data() {
@@ -136,6 +151,26 @@ void TestTonePlayer::ErrorFromEventsLeavesPlayerUsable() {
     fixture.Log.clear();
     QVERIFY(fixture.Player.PlayPass({"440,200", "880,100"}));
     QCOMPARE(fixture.Log, (QStringList{"play 440 200", "events", "play 880 100", "events"}));
+}
+
+// The output sees one BeginPass/EndPass per pass, around all its tones: a refused nested pass
+// opens none of its own, and an error from the events still ends the pass.
+void TestTonePlayer::EachPassIsOneOutputPass() {
+    PlayerFixture fixture;
+    QVERIFY(fixture.Player.PlayPass({"440,200", "880,100"}));
+    QCOMPARE(fixture.Output.PassesBegun, 1);
+    QCOMPARE(fixture.Output.PassesEnded, 1);
+
+    fixture.OnEvents = [&] { QVERIFY(!fixture.Player.PlayPass({"1000,50"})); };
+    QVERIFY(fixture.Player.PlayPass({"440,200", "880,100"}));
+    QCOMPARE(fixture.Output.PassesBegun, 2);
+    QCOMPARE(fixture.Output.PassesEnded, 2);
+
+    fixture.OnEvents = [] { throw AppError(QStringLiteral("handler failed")); };
+    QVERIFY_THROWS_EXCEPTION(AppError, fixture.Player.PlayPass({"440,200"}));
+    QCOMPARE(fixture.Output.PassesBegun, 3);
+    QCOMPARE(fixture.Output.PassesEnded, 3);
+    QVERIFY(!fixture.Log.join(u'\n').contains(QStringLiteral("outside a pass")));
 }
 
 QTEST_GUILESS_MAIN(TestTonePlayer)

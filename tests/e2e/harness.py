@@ -87,13 +87,18 @@ class XServer:
         return int(data.strip())
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait(timeout=5)
+        stop_process(self.process)
+
+
+def stop_process(process, timeout=5):
+    """Ends a process this module started: SIGTERM, then SIGKILL after timeout seconds."""
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait(timeout=timeout)
 
 
 def setUpModule():
@@ -119,6 +124,22 @@ def display():
     if _server is None:
         raise RuntimeError("no X server: the test module must import setUpModule")
     return _server.display
+
+
+def program_env(display_name, runtime_dir):
+    """The environment a program under test gets: this X server, its own runtime directory, no
+    sound device and a fixed locale, and none of the desktop's settings that would change it."""
+    env = dict(os.environ)
+    for name in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "SESSION_MANAGER",
+                 "QT_QPA_PLATFORMTHEME", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS"):
+        env.pop(name, None)
+    env.update({
+        "DISPLAY": display_name,
+        "XDG_RUNTIME_DIR": runtime_dir,
+        "ALSA_CONFIG_PATH": "/dev/null",  # no sound device: tones return at once
+        "LC_ALL": "C.UTF-8",
+    })
+    return env
 
 
 def wait_until(predicate, timeout, interval=POLL_SECONDS):
@@ -224,17 +245,7 @@ class ProgramTestCase(unittest.TestCase):
         self._log_count = 0
 
     def make_env(self):
-        env = dict(os.environ)
-        for name in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "SESSION_MANAGER",
-                     "QT_QPA_PLATFORMTHEME", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS"):
-            env.pop(name, None)
-        env.update({
-            "DISPLAY": display(),
-            "XDG_RUNTIME_DIR": self.runtime_dir,
-            "ALSA_CONFIG_PATH": "/dev/null",  # no sound device: tones return at once
-            "LC_ALL": "C.UTF-8",
-        })
-        return env
+        return program_env(display(), self.runtime_dir)
 
     # Files of the program directory.
 

@@ -24,6 +24,32 @@ def read_samples(path):
     return samples
 
 
+def split_tones(samples, block=48):
+    """Tones played back to back on one stream, told apart by the fades at their ends: where
+    the level stays under a third of the loudest for a whole block (1 ms), one tone ends and
+    the next begins, at the middle of that quiet stretch. Returns each tone's samples."""
+    peak = max(map(abs, samples), default=0)
+    if peak == 0:
+        return []
+    loud = [max(map(abs, samples[i:i + block])) >= peak / 3
+            for i in range(0, len(samples), block)]
+    tones, start, quiet_since = [], 0, None
+    seen_loud = False
+    for index, is_loud in enumerate(loud):
+        if not is_loud:
+            if quiet_since is None:
+                quiet_since = index
+            continue
+        if quiet_since is not None and seen_loud:
+            cut = (quiet_since + index) * block // 2
+            tones.append(samples[start:cut])
+            start = cut
+        quiet_since = None
+        seen_loud = True
+    tones.append(samples[start:])
+    return tones
+
+
 def measure_tone(samples):
     """(frequency in Hz by rising zero crossings, duration in ms by sample count)."""
     rising = sum(1 for before, now in zip(samples, samples[1:]) if before < 0 <= now)
@@ -37,12 +63,13 @@ class ToneCaptureTest(harness.ProgramTestCase):
     def setUp(self):
         super().setUp()
         self.capture = os.path.join(self.root, "tones.raw")
-        # Each open of the device writes the next file of the series tones.raw, tones.raw.0001
+        # Each open of the device (one per pass) writes the next file of the series
+        # tones.raw, tones.raw.0001, ...
         self.env["ALSA_CONFIG_PATH"] = harness.write_alsa_file_config(
             self.root, self.capture, truncate=False)
 
     def captured_files(self):
-        """The capture files in the order the tones were played."""
+        """The capture files, one per pass, in the order the passes were played."""
         pattern = re.compile(r"^tones\.raw(?:\.(\d{4}))?$")
         found = []
         for name in os.listdir(self.root):
@@ -58,17 +85,17 @@ class ToneCaptureTest(harness.ProgramTestCase):
         self.assertEqual(code, 0)
 
         files = self.captured_files()
-        self.assertGreaterEqual(len(files), 2, "not even one pass was played")
+        self.assertGreaterEqual(len(files), 1, "not even one pass was played")
         # A close waits for the pass under way, so only whole passes are ever played.
-        self.assertEqual(len(files) % len(EXPECTED_TONES), 0, files)
-        for index, path in enumerate(files):
-            expected_hz, expected_ms = EXPECTED_TONES[index % len(EXPECTED_TONES)]
-            with self.subTest(tone=os.path.basename(path)):
-                samples = read_samples(path)
-                self.assertGreater(max(map(abs, samples), default=0), 1000, "silent tone")
-                hz, ms = measure_tone(samples)
-                self.assertAlmostEqual(hz, expected_hz, delta=expected_hz * 0.03)
-                self.assertAlmostEqual(ms, expected_ms, delta=expected_ms * 0.10)
+        for path in files:
+            with self.subTest(passage=os.path.basename(path)):
+                tones = split_tones(read_samples(path))
+                self.assertEqual(len(tones), len(EXPECTED_TONES))
+                for samples, (expected_hz, expected_ms) in zip(tones, EXPECTED_TONES):
+                    self.assertGreater(max(map(abs, samples)), 1000, "silent tone")
+                    hz, ms = measure_tone(samples)
+                    self.assertAlmostEqual(hz, expected_hz, delta=expected_hz * 0.03)
+                    self.assertAlmostEqual(ms, expected_ms, delta=expected_ms * 0.10)
 
     def test_interval_zero_plays_nothing(self):
         self.write_settings("[timer]\ntime=2\nbeep_start=10\nbeep_interval=0\n")
@@ -82,7 +109,7 @@ class ToneCaptureTest(harness.ProgramTestCase):
         self.write_settings("[timer]\ntime=60\nbeep_start=100\nbeep_interval=300\n")
         dialog = self.start()
         self.wait_window(dialog)
-        self.assertTrue(harness.wait_until(lambda: len(self.captured_files()) >= 2, 5),
+        self.assertTrue(harness.wait_until(lambda: len(self.captured_files()) >= 1, 5),
                         "no tones before the stop")
         code, _ = self.run_second("timer=stop")
         self.assertEqual(code, 0)

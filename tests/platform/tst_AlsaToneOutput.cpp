@@ -19,6 +19,8 @@ private slots:
     void FadesInAndOut();
     void IgnoresTonesItCannotPlay_data();
     void IgnoresTonesItCannotPlay();
+    void PassPlaysItsTonesOnOneStream();
+    void PassWithoutPlayableTonesOpensNothing();
 
 private:
     QList<qint16> CapturedSamples();
@@ -154,6 +156,36 @@ void TestAlsaToneOutput::IgnoresTonesItCannotPlay() {
 
     AlsaToneOutput output;
     output.Play(frequency, duration);
+    QVERIFY(!QFile::exists(CapturePath));
+}
+
+// The file plugin starts its file afresh at each open of the device: both tones in one file
+// show that the pass kept one stream, each tone whole and in order.
+void TestAlsaToneOutput::PassPlaysItsTonesOnOneStream() {
+    AlsaToneOutput output;
+    output.BeginPass();
+    output.Play(440, 100);
+    output.Play(36, 100); // unplayable: leaves no gap
+    output.Play(1000, 50);
+    output.EndPass();
+
+    const QList<qint16> samples = CapturedSamples();
+    QCOMPARE(samples.size(), 4800 + 2400);
+    const int first = CountZeroCrossings(samples.first(4800));
+    const int second = CountZeroCrossings(samples.last(2400));
+    QVERIFY2(std::abs(first - 88) <= 4, qPrintable(QString::number(first)));
+    QVERIFY2(std::abs(second - 100) <= 4, qPrintable(QString::number(second)));
+
+    // After the pass the stream is closed: a tone on its own opens a new one.
+    output.Play(440, 20);
+    QCOMPARE(CapturedSamples().size(), 960);
+}
+
+void TestAlsaToneOutput::PassWithoutPlayableTonesOpensNothing() {
+    AlsaToneOutput output;
+    output.BeginPass();
+    output.Play(0, 100);
+    output.EndPass();
     QVERIFY(!QFile::exists(CapturePath));
 }
 

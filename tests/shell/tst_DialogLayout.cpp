@@ -4,6 +4,7 @@
 #include "shell/PaintedLabel.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QScreen>
 #include <QTest>
 #include <climits>
@@ -40,6 +41,7 @@ class TestDialogLayout : public QObject {
 private slots:
     void DesignLayout();
     void LargerTimeFontMakesStripTaller();
+    void DesignFontsDrawWithStandIns();
     void LayoutFollowsSize();
     void IconPlacementInArea_data();
     void IconPlacementInArea();
@@ -66,6 +68,26 @@ void TestDialogLayout::DesignLayout() {
     QCOMPARE(dialog->findChild<IconView*>(QStringLiteral("ImageIcon")), dialog->ImageIcon);
     QVERIFY(dialog->windowFlags() & Qt::WindowStaysOnTopHint);
     QVERIFY(!(dialog->windowFlags() & Qt::WindowCloseButtonHint));
+}
+
+// The design families are not installed on the test machine: the time still draws in a
+// monospace face and the message in the desktop's font, while the names stay the design's.
+void TestDialogLayout::DesignFontsDrawWithStandIns() {
+    DialogFixture fixture;
+    auto dialog = fixture.CreateDialog();
+    QCOMPARE(dialog->FontName(LabelRole::Time), QStringLiteral("Lucida Console"));
+    QCOMPARE(dialog->FontName(LabelRole::Message), QStringLiteral("MS UI Gothic"));
+    const QFontInfo time(dialog->LabelTime->font());
+    const QFontInfo message(dialog->LabelMessage->font());
+    QVERIFY2(time.fixedPitch(), qPrintable(time.family()));
+    QCOMPARE(message.family(), QFontInfo(QApplication::font()).family());
+    QCOMPARE(time.pixelSize(), 27);
+    QCOMPARE(message.pixelSize(), 29);
+
+    // A family that is installed is drawn as named.
+    const QString installed = QFontInfo(QApplication::font()).family();
+    dialog->SetFontName(LabelRole::Time, installed);
+    QCOMPARE(QFontInfo(dialog->LabelTime->font()).family(), installed);
 }
 
 void TestDialogLayout::LargerTimeFontMakesStripTaller() {
