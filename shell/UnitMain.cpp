@@ -417,7 +417,7 @@ void TForm_KWIL::SetIconIndex(qint32 index) {
     if (quint32(index) >= std::size(Table))
         return;
     const StockIcon& stock = Table[index];
-    ImageIcon->SetIcon(style()->standardIcon(stock.Pixmap), QString::fromLatin1(stock.Name));
+    ImageIcon->SetIcon(StyleOwnIcon(*style(), stock.Pixmap), QString::fromLatin1(stock.Name));
 }
 
 QString TForm_KWIL::FontName(LabelRole label) const {
