@@ -82,11 +82,8 @@ TForm_KWIL::TForm_KWIL(DialogEnvironment environment)
     setAutoFillBackground(true);
     LabelTime->SetText(QStringLiteral("00:00:00"));
     LabelMessage->SetText(QStringLiteral("Message"));
-    ApplyFont(LabelRole::Time);
-    ApplyFont(LabelRole::Message);
     ApplyColors();
     resize(DesignClientWidth, DesignClientHeight);
-    ArrangeComponents();
 
     for (PaintedLabel* label : {LabelTime, LabelMessage})
         connect(label, &PaintedLabel::DoubleClicked, this, [this] { FormDblClick(sender()); });
@@ -102,6 +99,11 @@ TForm_KWIL::TForm_KWIL(DialogEnvironment environment)
     if (Environment.WindowCreated)
         Environment.WindowCreated(*this);
     FormCreate(this);
+    // The settings and options set a label font piece by piece: each font is made and
+    // measured once, as they leave it.
+    FontsHeld = false;
+    ApplyFont(LabelRole::Time);
+    ApplyFont(LabelRole::Message);
 }
 
 TForm_KWIL::~TForm_KWIL() {
@@ -326,6 +328,8 @@ void TForm_KWIL::ApplyColors() {
 }
 
 void TForm_KWIL::ApplyFont(LabelRole label) {
+    if (FontsHeld)
+        return;
     const LabelFont& wanted = FontOf(label);
     QFont font(wanted.Name);
     if (label == LabelRole::Time)
