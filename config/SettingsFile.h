@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QString>
+#include <QByteArray>
 
 class DialogProperties;
 
@@ -8,7 +8,7 @@ class DialogProperties;
 // Saving never replaces a stored value with one that was never read from the file.
 class SettingsFile {
 public:
-    explicit SettingsFile(const QString& path) : Path(path) {}
+    explicit SettingsFile(const QByteArray& path) : Path(path) {}
 
     // Applies each key as soon as it is read; the first error stops the reading and leaves it.
     void Load(DialogProperties& dialog);
@@ -16,6 +16,6 @@ public:
     void Save(const DialogProperties& dialog) const;
 
 private:
-    QString Path;
+    QByteArray Path;
     int KeysRead = 0; // keys of the table that Load took from a fully decoded file
 };

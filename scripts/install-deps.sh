@@ -3,7 +3,7 @@
 # packages named as arguments (the fuzz and benchmark scripts use that); quick when all are there.
 set -eu
 PACKAGES="build-essential cmake ninja-build qt6-base-dev qt6-qpa-plugins libasound2-dev
-fonts-dejavu-core python3 xvfb xdotool x11-utils desktop-file-utils man-db $*"
+fonts-dejavu-core python3 xvfb xdotool x11-utils openbox xfwm4 xfconf dbus-daemon libxcb1-dev desktop-file-utils man-db $*"
 missing=""
 for package in $PACKAGES; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
