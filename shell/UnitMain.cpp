@@ -244,7 +244,9 @@ void TForm_KWIL::ShowFirstTime() {
     const QSize outer = frame.isNull() ? frameGeometry().size() : size().grownBy(frame);
     const int x = std::max((work.width() - outer.width()) / 2, all.left());
     const int y = std::max((work.height() - outer.height()) / 2, all.top());
-    move(x, y);
+    // Until the window is framed, Qt places the client area at the position given; with the
+    // frame known, the client goes where the frame's corner puts it.
+    move(x + frame.left(), y + frame.top());
     show();
     raise();
     activateWindow();

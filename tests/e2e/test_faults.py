@@ -19,13 +19,13 @@ BOX_STAYS_FOR = 1.5
 
 class FaultTestCase(harness.ProgramTestCase):
     def wait_box(self, process, timeout=10):
-        """The error box of the process: its only visible window titled as the program."""
+        """The error box of the process: its only visible dialog box titled as the program."""
         def found():
             if process.poll() is not None:
                 self.fail(f"tindravel ended with {process.returncode} before its error box:\n"
                           f"{self.output_of(process)}")
             return [window for window in self.visible_windows(process)
-                    if self.title(window) == BOX_TITLE]
+                    if self.title(window) == BOX_TITLE and self.is_dialog_type(window)]
 
         boxes = harness.wait_until(found, timeout)
         if not boxes:
@@ -34,6 +34,11 @@ class FaultTestCase(harness.ProgramTestCase):
         self.assertEqual(len(boxes), 1, f"expected one box, found {boxes}")
         time.sleep(0.1)
         return boxes[0]
+
+    def is_dialog_type(self, window):
+        """Whether the window is a dialog box: the countdown's own window is a normal one."""
+        values = self.properties(window, "_NET_WM_WINDOW_TYPE")
+        return "_NET_WM_WINDOW_TYPE_DIALOG" in (values.get("_NET_WM_WINDOW_TYPE") or "")
 
     def assert_box_stays(self, process, box, seconds=BOX_STAYS_FOR):
         deadline = time.monotonic() + seconds
@@ -49,7 +54,11 @@ class FaultTestCase(harness.ProgramTestCase):
 
         # A key sent while the box is still settling can go unseen; a second one then answers.
         for _ in range(3):
-            self.press_key(box, "Return")
+            # Focus to the box, then the key as the keyboard types it: a window manager may
+            # not have given it the focus yet, and the box reads only keys of its focus.
+            if not gone():
+                self.x_tool("xdotool", "windowfocus", "--sync", str(box), check=False)
+                self.x_tool("xdotool", "key", "Return", check=False)
             if harness.wait_until(gone, 2):
                 return
         self.fail("the error box stayed after OK")
