@@ -101,6 +101,7 @@ class DialogTest(harness.ProgramTestCase):
     def test_title_shown_exactly_as_given(self):
         for title in ("Tea [*] time", "[*][*]"):
             with self.subTest(title):
+                self.stop_processes()  # one left by a failed row would take the next start
                 dialog = self.start("time=60", f"caption={title}")
                 window = self.wait_window(dialog)
                 self.assertEqual(self.title(window), title)
