@@ -136,7 +136,7 @@ void tst_SaveFaults::writeFailingPartWayKeepsOldFile() {
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
             ::_exit(10);
         try {
-            SaveTextFile(path, newLines, TextEncoding::Utf8);
+            SaveTextFile(QFile::encodeName(path), newLines, TextEncoding::Utf8);
             ::_exit(0);
         } catch (const AppError& error) {
             const QByteArray text = error.Message().toUtf8();
@@ -209,7 +209,8 @@ void tst_SaveFaults::killWhileSavingLeavesOldOrNewFile() {
             ::close(progress[0]);
             for (int save = 0;; ++save) {
                 try {
-                    SaveTextFile(path, version(rounds, save), TextEncoding::Utf8);
+                    SaveTextFile(QFile::encodeName(path), version(rounds, save),
+                                 TextEncoding::Utf8);
                 } catch (...) {
                     ::_exit(1);
                 }

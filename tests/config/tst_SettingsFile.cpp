@@ -144,7 +144,7 @@ void TestSettingsFile::init() {
 
 void TestSettingsFile::missingFileAppliesDefaultsAndSavesAllKeys() {
     FakeDialog dialog;
-    SettingsFile settings(SettingPath());
+    SettingsFile settings(QFile::encodeName(SettingPath()));
     settings.Load(dialog);
     QCOMPARE(dialog.Calls, DesignLoadCalls);
     QVERIFY(!QFile::exists(SettingPath()));
@@ -164,7 +164,7 @@ void TestSettingsFile::missingFileKeepsCurrentValuesWhereTheyAreTheDefault() {
     dialog.Values.TotalSeconds = 99;
     dialog.Values.BeepInterval = 1;
 
-    SettingsFile(SettingPath()).Load(dialog);
+    SettingsFile(QFile::encodeName(SettingPath())).Load(dialog);
 
     QCOMPARE(dialog.Values.Left, 40);
     QCOMPARE(dialog.Values.Color, ColorValue(0x00FF8000));
@@ -283,7 +283,7 @@ void TestSettingsFile::readsAndWritesBack() {
 
     WriteBytes(SettingPath(), file);
     FakeDialog dialog;
-    SettingsFile settings(SettingPath());
+    SettingsFile settings(QFile::encodeName(SettingPath()));
     settings.Load(dialog);
     QCOMPARE(dialog.Calls.size(), DesignLoadCalls.size());
     QVERIFY2(dialog.Calls.contains(call), qPrintable(dialog.Calls.join(u' ')));
@@ -295,7 +295,7 @@ void TestSettingsFile::readsAndWritesBack() {
 
 void TestSettingsFile::savesCurrentValuesThatReadBackTheSame() {
     FakeDialog dialog;
-    SettingsFile settings(SettingPath());
+    SettingsFile settings(QFile::encodeName(SettingPath()));
     settings.Load(dialog);
     // What start-up options and the user may change during a run.
     dialog.SetTitle(QStringLiteral("Tea"));
@@ -323,7 +323,7 @@ void TestSettingsFile::savesCurrentValuesThatReadBackTheSame() {
     QCOMPARE(QString::fromUtf8(ReadBytes(SettingPath())), expected);
 
     FakeDialog next;
-    SettingsFile(SettingPath()).Load(next);
+    SettingsFile(QFile::encodeName(SettingPath())).Load(next);
     QCOMPARE(next.Values.Title, QStringLiteral("Tea"));
     QCOMPARE(next.Values.Message, QStringLiteral("Tea\r\ntime"));
     QCOMPARE(next.Values.IconIndex, 4);
@@ -338,7 +338,7 @@ void TestSettingsFile::savesCurrentValuesThatReadBackTheSame() {
 void TestSettingsFile::capitalisedNamesFound() {
     WriteBytes(SettingPath(), "[Window]\r\nLEFT=25\r\n");
     FakeDialog dialog;
-    SettingsFile settings(SettingPath());
+    SettingsFile settings(QFile::encodeName(SettingPath()));
     settings.Load(dialog);
     QCOMPARE(dialog.Values.Left, 25);
 
@@ -352,7 +352,7 @@ void TestSettingsFile::unknownSectionsAndKeysKept() {
     WriteBytes(SettingPath(),
                "[extra]\r\nfoo=bar\r\n[window]\r\nzoom=2\r\nleft=5\r\nnot a key\r\n");
     FakeDialog dialog;
-    SettingsFile settings(SettingPath());
+    SettingsFile settings(QFile::encodeName(SettingPath()));
     settings.Load(dialog);
     settings.Save(dialog);
 
@@ -408,7 +408,7 @@ void TestSettingsFile::badColourStopsReading() {
     WriteBytes(SettingPath(), file);
     FakeDialog dialog;
     try {
-        SettingsFile(SettingPath()).Load(dialog);
+        SettingsFile(QFile::encodeName(SettingPath())).Load(dialog);
         QFAIL("Load did not raise the conversion error");
     } catch (const AppError& raised) {
         QCOMPARE(raised.Message(), error);
@@ -421,7 +421,7 @@ void TestSettingsFile::keysAfterBadColourKeepStoredText() {
                               "[timer]\r\ntime=600\r\n";
     WriteBytes(SettingPath(), stored);
     FakeDialog dialog;
-    SettingsFile settings(SettingPath());
+    SettingsFile settings(QFile::encodeName(SettingPath()));
     QVERIFY_THROWS_EXCEPTION(AppError, settings.Load(dialog));
     QCOMPARE(dialog.Values.Left, 1);
     dialog.Values.Left = 77; // moved by the user
@@ -448,6 +448,7 @@ void TestSettingsFile::saveWithoutLoadWritesOnlyGeometry_data() {
     QTest::newRow("no file, window moved")
         << false << true << QByteArray()
         << QByteArray("[window]\r\nleft=0\r\ntop=0\r\nwidth=332\r\nheight=154\r\n\r\n");
+    // Nothing to write: no file is created (a null "saved").
     QTest::newRow("no file, window left alone") << false << false << QByteArray() << QByteArray();
     QTest::newRow("stored settings, window moved")
         << true << true << stored
@@ -471,8 +472,11 @@ void TestSettingsFile::saveWithoutLoadWritesOnlyGeometry() {
         WriteBytes(SettingPath(), stored);
     FakeDialog dialog;
     dialog.MovedByUser = moved;
-    SettingsFile(SettingPath()).Save(dialog);
-    QCOMPARE(ReadBytes(SettingPath()), saved);
+    SettingsFile(QFile::encodeName(SettingPath())).Save(dialog);
+    if (saved.isNull())
+        QVERIFY(!QFile::exists(SettingPath()));
+    else
+        QCOMPARE(ReadBytes(SettingPath()), saved);
 }
 
 void TestSettingsFile::fileNotReadWholeLeftUntouched_data() {
@@ -492,7 +496,7 @@ void TestSettingsFile::fileNotReadWholeLeftUntouched() {
 
     WriteBytes(SettingPath(), stored);
     FakeDialog dialog;
-    SettingsFile settings(SettingPath());
+    SettingsFile settings(QFile::encodeName(SettingPath()));
     settings.Load(dialog);
     QCOMPARE(dialog.Values.Title, title);
     QCOMPARE(dialog.Values.TotalSeconds, 180); // after the readable part
@@ -506,7 +510,7 @@ void TestSettingsFile::fileNotReadWholeLeftUntouched() {
 void TestSettingsFile::fileNotReadWholeCountsAsNeverRead() {
     WriteBytes(SettingPath(), "\xEF\xBB\xBF[window]\r\ntitle=\xC3\r\n");
     FakeDialog dialog;
-    SettingsFile settings(SettingPath());
+    SettingsFile settings(QFile::encodeName(SettingPath()));
     settings.Load(dialog);
     // Mended by hand while the dialog runs: the defaults it holds were still never read.
     WriteBytes(SettingPath(), "[window]\r\ntitle=Mine\r\n[timer]\r\ntime=600\r\n");
@@ -537,7 +541,7 @@ void TestSettingsFile::keepsEncodingAndMark() {
 
     WriteBytes(SettingPath(), mark + encode(QStringLiteral("[window]\r\ntitle=お茶の時間\r\n")));
     FakeDialog dialog;
-    SettingsFile settings(SettingPath());
+    SettingsFile settings(QFile::encodeName(SettingPath()));
     settings.Load(dialog);
     QCOMPARE(dialog.Values.Title, QStringLiteral("お茶の時間"));
 
