@@ -370,7 +370,7 @@ void TestSettingsFile::startsFromOneFileAndSavesToAnother() {
     const QByteArray stored = "[window]\r\nleft=25\r\n";
     WriteBytes(defaults, stored);
     FakeDialog dialog;
-    SettingsFile settings(defaults, SettingPath());
+    SettingsFile settings(QFile::encodeName(defaults), QFile::encodeName(SettingPath()));
     settings.Load(dialog);
     QCOMPARE(dialog.Values.Left, 25);
     dialog.Values.Top = 7;
