@@ -95,9 +95,10 @@ void tst_IniDocument::readString_data() {
         << "\xC3\x96"
         << "1";
     // One UTF-16 unit at a time: the ligature U+FB06 is not the two letters "ST".
-    QTest::newRow("ligature is not two letters")
-        << QByteArray("[timer]\nbeep_\xEF\xAC\x86" "art=1\n") << "timer"
-        << "beep_start" << Default;
+    QTest::newRow("ligature is not two letters") << QByteArray("[timer]\nbeep_\xEF\xAC\x86"
+                                                               "art=1\n")
+                                                 << "timer"
+                                                 << "beep_start" << Default;
     QTest::newRow("sharp s is not SS") << QByteArray("[a]\nstra\xC3\x9F"
                                                      "e=1\n")
                                        << "a"

@@ -100,7 +100,7 @@ QStringList SectionLines(const QString& text, const QString& section) {
 
 } // namespace
 
-class TestSettingsFile : public QObject {
+class tst_SettingsFile : public QObject {
     Q_OBJECT
 
 private slots:
@@ -132,17 +132,17 @@ private:
     std::unique_ptr<QTemporaryDir> Dir;
 };
 
-void TestSettingsFile::initTestCase() {
+void tst_SettingsFile::initTestCase() {
     // Files without a mark are in the locale's character set; pin it to UTF-8.
     QVERIFY(std::setlocale(LC_ALL, "C.UTF-8"));
 }
 
-void TestSettingsFile::init() {
+void tst_SettingsFile::init() {
     Dir = std::make_unique<QTemporaryDir>();
     QVERIFY(Dir->isValid());
 }
 
-void TestSettingsFile::missingFileAppliesDefaultsAndSavesAllKeys() {
+void tst_SettingsFile::missingFileAppliesDefaultsAndSavesAllKeys() {
     FakeDialog dialog;
     SettingsFile settings(QFile::encodeName(SettingPath()));
     settings.Load(dialog);
@@ -153,7 +153,7 @@ void TestSettingsFile::missingFileAppliesDefaultsAndSavesAllKeys() {
     QCOMPARE(ReadBytes(SettingPath()), DesignFile.toUtf8());
 }
 
-void TestSettingsFile::missingFileKeepsCurrentValuesWhereTheyAreTheDefault() {
+void tst_SettingsFile::missingFileKeepsCurrentValuesWhereTheyAreTheDefault() {
     FakeDialog dialog;
     dialog.Values.Left = 40;
     dialog.Values.Color = 0x00FF8000;
@@ -177,7 +177,7 @@ void TestSettingsFile::missingFileKeepsCurrentValuesWhereTheyAreTheDefault() {
     QCOMPARE(dialog.Values.BeepInterval, 5000u);
 }
 
-void TestSettingsFile::readsAndWritesBack_data() {
+void tst_SettingsFile::readsAndWritesBack_data() {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("call");    // what Load applies
     QTest::addColumn<QString>("section"); // where Save writes it
@@ -275,7 +275,7 @@ void TestSettingsFile::readsAndWritesBack_data() {
         << "message=Tea<br>time";
 }
 
-void TestSettingsFile::readsAndWritesBack() {
+void tst_SettingsFile::readsAndWritesBack() {
     QFETCH(QByteArray, file);
     QFETCH(QString, call);
     QFETCH(QString, section);
@@ -293,7 +293,7 @@ void TestSettingsFile::readsAndWritesBack() {
     QVERIFY2(saved.contains(savedLine), qPrintable(saved.join(u' ')));
 }
 
-void TestSettingsFile::savesCurrentValuesThatReadBackTheSame() {
+void tst_SettingsFile::savesCurrentValuesThatReadBackTheSame() {
     FakeDialog dialog;
     SettingsFile settings(QFile::encodeName(SettingPath()));
     settings.Load(dialog);
@@ -335,7 +335,7 @@ void TestSettingsFile::savesCurrentValuesThatReadBackTheSame() {
     QCOMPARE(next.Values.Width, 500);
 }
 
-void TestSettingsFile::capitalisedNamesFound() {
+void tst_SettingsFile::capitalisedNamesFound() {
     WriteBytes(SettingPath(), "[Window]\r\nLEFT=25\r\n");
     FakeDialog dialog;
     SettingsFile settings(QFile::encodeName(SettingPath()));
@@ -348,7 +348,7 @@ void TestSettingsFile::capitalisedNamesFound() {
     QCOMPARE(QString::fromUtf8(ReadBytes(SettingPath())), expected);
 }
 
-void TestSettingsFile::unknownSectionsAndKeysKept() {
+void tst_SettingsFile::unknownSectionsAndKeysKept() {
     WriteBytes(SettingPath(),
                "[extra]\r\nfoo=bar\r\n[window]\r\nzoom=2\r\nleft=5\r\nnot a key\r\n");
     FakeDialog dialog;
@@ -365,7 +365,7 @@ void TestSettingsFile::unknownSectionsAndKeysKept() {
 
 // A user's first run of a system install: the administrator's file is the starting point, the
 // user's own file receives the result, and the administrator's stays as it was.
-void TestSettingsFile::startsFromOneFileAndSavesToAnother() {
+void tst_SettingsFile::startsFromOneFileAndSavesToAnother() {
     const QString defaults = Dir->filePath(QStringLiteral("defaults.ini"));
     const QByteArray stored = "[window]\r\nleft=25\r\n";
     WriteBytes(defaults, stored);
@@ -382,7 +382,7 @@ void TestSettingsFile::startsFromOneFileAndSavesToAnother() {
     QCOMPARE(ReadBytes(defaults), stored);
 }
 
-void TestSettingsFile::badColourStopsReading_data() {
+void tst_SettingsFile::badColourStopsReading_data() {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("error");
     QTest::addColumn<int>("keysApplied"); // the keys before the bad one
@@ -400,7 +400,7 @@ void TestSettingsFile::badColourStopsReading_data() {
         << QStringLiteral("'clNone!' is not a valid integer value") << 16;
 }
 
-void TestSettingsFile::badColourStopsReading() {
+void tst_SettingsFile::badColourStopsReading() {
     QFETCH(QByteArray, file);
     QFETCH(QString, error);
     QFETCH(int, keysApplied);
@@ -416,7 +416,7 @@ void TestSettingsFile::badColourStopsReading() {
     QCOMPARE(dialog.Calls, DesignLoadCalls.first(keysApplied));
 }
 
-void TestSettingsFile::keysAfterBadColourKeepStoredText() {
+void tst_SettingsFile::keysAfterBadColourKeepStoredText() {
     const QByteArray stored = "[window]\r\nleft=1\r\ncolor=red\r\ntitle=Mine\r\n\r\n"
                               "[timer]\r\ntime=600\r\n";
     WriteBytes(SettingPath(), stored);
@@ -434,7 +434,7 @@ void TestSettingsFile::keysAfterBadColourKeepStoredText() {
                         "[timer]\r\ntime=600\r\n\r\n"));
 }
 
-void TestSettingsFile::saveWithoutLoadWritesOnlyGeometry_data() {
+void tst_SettingsFile::saveWithoutLoadWritesOnlyGeometry_data() {
     QTest::addColumn<bool>("fileExists");
     QTest::addColumn<bool>("moved");
     QTest::addColumn<QByteArray>("stored");
@@ -461,7 +461,7 @@ void TestSettingsFile::saveWithoutLoadWritesOnlyGeometry_data() {
         << true << false << stored << QByteArray(stored + "\r\n");
 }
 
-void TestSettingsFile::saveWithoutLoadWritesOnlyGeometry() {
+void tst_SettingsFile::saveWithoutLoadWritesOnlyGeometry() {
     // As when the tone list failed to load and the settings were never read.
     QFETCH(bool, fileExists);
     QFETCH(bool, moved);
@@ -479,7 +479,7 @@ void TestSettingsFile::saveWithoutLoadWritesOnlyGeometry() {
         QCOMPARE(ReadBytes(SettingPath()), saved);
 }
 
-void TestSettingsFile::fileNotReadWholeLeftUntouched_data() {
+void tst_SettingsFile::fileNotReadWholeLeftUntouched_data() {
     QTest::addColumn<QByteArray>("stored");
     QTest::addColumn<QString>("title"); // as Load applies it
     QByteArray invalidUtf8("\xEF\xBB\xBF[window]\r\ntitle=Mine\xFF\r\n[timer]\r\ntime=600\r\n");
@@ -490,7 +490,7 @@ void TestSettingsFile::fileNotReadWholeLeftUntouched_data() {
     QTest::newRow("NUL in the middle") << cutByNul << QStringLiteral("Mine");
 }
 
-void TestSettingsFile::fileNotReadWholeLeftUntouched() {
+void tst_SettingsFile::fileNotReadWholeLeftUntouched() {
     QFETCH(QByteArray, stored);
     QFETCH(QString, title);
 
@@ -507,7 +507,7 @@ void TestSettingsFile::fileNotReadWholeLeftUntouched() {
     QCOMPARE(ReadBytes(SettingPath()), stored);
 }
 
-void TestSettingsFile::fileNotReadWholeCountsAsNeverRead() {
+void tst_SettingsFile::fileNotReadWholeCountsAsNeverRead() {
     WriteBytes(SettingPath(), "\xEF\xBB\xBF[window]\r\ntitle=\xC3\r\n");
     FakeDialog dialog;
     SettingsFile settings(QFile::encodeName(SettingPath()));
@@ -522,7 +522,7 @@ void TestSettingsFile::fileNotReadWholeCountsAsNeverRead() {
                         "\r\n[timer]\r\ntime=600\r\n\r\n"));
 }
 
-void TestSettingsFile::keepsEncodingAndMark_data() {
+void tst_SettingsFile::keepsEncodingAndMark_data() {
     QTest::addColumn<QByteArray>("mark");
     QTest::addColumn<int>("encoding"); // QStringConverter::Encoding
 
@@ -531,7 +531,7 @@ void TestSettingsFile::keepsEncodingAndMark_data() {
     QTest::newRow("UTF-8 with mark") << QByteArray("\xEF\xBB\xBF") << int(QStringConverter::Utf8);
 }
 
-void TestSettingsFile::keepsEncodingAndMark() {
+void tst_SettingsFile::keepsEncodingAndMark() {
     QFETCH(QByteArray, mark);
     QFETCH(int, encoding);
     auto encode = [&](const QString& text) {
@@ -554,5 +554,5 @@ void TestSettingsFile::keepsEncodingAndMark() {
     QCOMPARE(ReadBytes(SettingPath()), mark + encode(expected));
 }
 
-QTEST_GUILESS_MAIN(TestSettingsFile)
+QTEST_GUILESS_MAIN(tst_SettingsFile)
 #include "tst_SettingsFile.moc"

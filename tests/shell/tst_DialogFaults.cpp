@@ -32,7 +32,7 @@ int RunMainLoop() {
 } // namespace
 
 // The dialog where it meets nested event loops, odd titles and extreme font sizes.
-class TestDialogFaults : public QObject {
+class tst_DialogFaults : public QObject {
     Q_OBJECT
 private slots:
     void closeDuringStartupBoxWaitsForMainLoop();
@@ -43,7 +43,7 @@ private slots:
     void extremeFontSizesKeepTheirSign();
 };
 
-void TestDialogFaults::closeDuringStartupBoxWaitsForMainLoop() {
+void tst_DialogFaults::closeDuringStartupBoxWaitsForMainLoop() {
     DialogFixture fixture;
     fixture.RemoveFile(QStringLiteral("beep.txt")); // the start-up stops with a box
     TForm_KWIL* created = nullptr;
@@ -62,7 +62,7 @@ void TestDialogFaults::closeDuringStartupBoxWaitsForMainLoop() {
     QCOMPARE(RunMainLoop(), 0);
 }
 
-void TestDialogFaults::tickInsideExitBoxLeavesItOpen() {
+void tst_DialogFaults::tickInsideExitBoxLeavesItOpen() {
     DialogFixture fixture;
     fixture.MakeDirectory(QStringLiteral("setting.ini")); // the save at exit fails
     auto dialog = fixture.CreateDialog({QStringLiteral("time=1")});
@@ -81,7 +81,7 @@ void TestDialogFaults::tickInsideExitBoxLeavesItOpen() {
     QCOMPARE(boxCode, BoxAnswered);
 }
 
-void TestDialogFaults::titleShownAsWritten_data() {
+void tst_DialogFaults::titleShownAsWritten_data() {
     QTest::addColumn<QString>("title");
     QTest::newRow("placeholder") << QStringLiteral("Tea [*] time");
     QTest::newRow("doubled") << QStringLiteral("[*][*]");
@@ -90,7 +90,7 @@ void TestDialogFaults::titleShownAsWritten_data() {
     QTest::newRow("incomplete") << QStringLiteral("[*");
 }
 
-void TestDialogFaults::titleShownAsWritten() {
+void tst_DialogFaults::titleShownAsWritten() {
     QFETCH(QString, title);
     DialogFixture fixture;
     auto dialog = fixture.CreateDialog({QStringLiteral("caption=") + title});
@@ -99,7 +99,7 @@ void TestDialogFaults::titleShownAsWritten() {
     QCOMPARE(dialog->windowHandle()->title(), title);
 }
 
-void TestDialogFaults::extremeFontSizesKeepTheirSign_data() {
+void tst_DialogFaults::extremeFontSizesKeepTheirSign_data() {
     QTest::addColumn<int>("points");
     QTest::newRow("smallest int") << INT_MIN;
     QTest::newRow("first that overflowed") << -1610612736;
@@ -107,7 +107,7 @@ void TestDialogFaults::extremeFontSizesKeepTheirSign_data() {
     QTest::newRow("largest int") << INT_MAX;
 }
 
-void TestDialogFaults::extremeFontSizesKeepTheirSign() {
+void tst_DialogFaults::extremeFontSizesKeepTheirSign() {
     QFETCH(int, points);
     DialogFixture fixture;
     auto dialog = fixture.CreateDialog();
@@ -121,5 +121,5 @@ void TestDialogFaults::extremeFontSizesKeepTheirSign() {
     }
 }
 
-QTEST_MAIN(TestDialogFaults)
+QTEST_MAIN(tst_DialogFaults)
 #include "tst_DialogFaults.moc"
