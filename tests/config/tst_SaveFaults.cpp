@@ -1,5 +1,6 @@
 #include "config/TextFile.h"
 
+#include "FileBytes.h"
 #include "platform/AppError.h"
 
 #include <QDir>
@@ -42,19 +43,6 @@ QByteArray Utf8FileBytes(const QStringList& lines) {
     for (const QString& line : lines)
         bytes += line.toLatin1() + "\r\n";
     return bytes;
-}
-
-QByteArray ReadBytes(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray("<unreadable: ") + file.errorString().toUtf8() + '>';
-    return file.readAll();
-}
-
-bool WriteBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size();
 }
 
 // Every entry of the directory except the target, hidden ones included.
@@ -117,7 +105,7 @@ void tst_SaveFaults::writeFailingPartWayKeepsOldFile() {
     QVERIFY(directory.isValid());
     const QString path = directory.filePath(TargetName);
     const QByteArray oldBytes = Utf8FileBytes(FillerLines('o', 10 * 1024));
-    QVERIFY(WriteBytes(path, oldBytes));
+    WriteBytes(path, oldBytes);
     const QStringList newLines = FillerLines('n', 200 * 1024);
     const QByteArray newBytes = Utf8FileBytes(newLines);
     if (sizeLimit < 0)
@@ -190,7 +178,7 @@ void tst_SaveFaults::killWhileSavingLeavesOldOrNewFile() {
                bodies[save % 2];
     };
     QByteArray current = Utf8FileBytes(QStringList{QStringLiteral("before the first round")});
-    QVERIFY(WriteBytes(path, current));
+    WriteBytes(path, current);
 
     constexpr int MaximumRounds = 100;
     constexpr int MinimumRounds = 50;

@@ -1,6 +1,7 @@
 #include "config/SettingsFile.h"
 
 #include "FakeDialog.h"
+#include "FileBytes.h"
 #include "platform/AppError.h"
 
 #include <QFile>
@@ -71,19 +72,6 @@ const QStringList DesignLoadCalls = {
     "SetBeepStartSeconds(30)",
     "SetBeepInterval(5000)",
 };
-
-void WriteBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray ReadBytes(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
 
 // The lines of one section of a saved ASCII file, up to the next header.
 QStringList SectionLines(const QString& text, const QString& section) {
