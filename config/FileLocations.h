@@ -10,8 +10,8 @@
 struct FileLocations {
     QByteArray SettingsToRead;
     QByteArray SettingsToSave;
-    QByteArray
-        UserFolder; // made before the first save; empty when the files stay beside the program
+    // Made before the first save; empty when the files stay beside the program.
+    QByteArray UserFolder;
     QByteArray BeepList;
 };
 

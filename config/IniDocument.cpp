@@ -2,8 +2,6 @@
 
 #include "config/IntegerText.h"
 
-#include <QFile>
-
 #include <cerrno>
 #include <sys/stat.h>
 #include <utility>
@@ -21,8 +19,16 @@ QStringView TrimControls(QStringView text) {
     return text.sliced(begin, end - begin);
 }
 
-bool SameName(const QString& a, const QString& b) {
-    return a.compare(b, Qt::CaseSensitive) == 0 || a.toUpper() == b.toUpper();
+// Names fold one UTF-16 unit at a time by the one-to-one upper-case mapping: a full case
+// mapping would take a ligature such as U+FB06 for the two letters "ST".
+bool SameName(QStringView a, QStringView b) {
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (QChar::toUpper(a[i].unicode()) != QChar::toUpper(b[i].unicode()))
+            return false;
+    }
+    return true;
 }
 
 bool IsKeyLine(const QString& text) {
@@ -31,20 +37,21 @@ bool IsKeyLine(const QString& text) {
 
 // No file, or a directory, is an empty document; anything else must be read, and a file that
 // is there but cannot be opened raises the file-open error.
-bool NothingToRead(const QString& path) {
+bool NothingToRead(const QByteArray& path) {
     struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+    if (::stat(path.constData(), &status) != 0)
         return errno == ENOENT || errno == ENOTDIR;
     return S_ISDIR(status.st_mode);
 }
 
 } // namespace
 
-IniDocument IniDocument::Open(const QString& path) {
+IniDocument IniDocument::Open(const QByteArray& path) {
     IniDocument document;
     document.Path = path;
     if (NothingToRead(path))
         return document;
+    document.FileExisted = true;
 
     const TextFileContent content = LoadTextFile(path);
     document.FileEncoding = content.Encoding;

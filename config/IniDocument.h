@@ -11,10 +11,9 @@ class IniDocument {
 public:
     // A missing file or a directory gives an empty document; an unreadable file raises the
     // file-open error.
-    static IniDocument Open(const QString& path);
+    static IniDocument Open(const QByteArray& path);
 
-    QString ReadString(const QString& section, const QString& key,
-                       const QString& fallback) const;
+    QString ReadString(const QString& section, const QString& key, const QString& fallback) const;
     // "0x"/"0X" count as "$", then the integer-text rule; the fallback for anything else.
     qint32 ReadInteger(const QString& section, const QString& key, qint32 fallback) const;
     void WriteString(const QString& section, const QString& key, const QString& value);
@@ -26,6 +25,7 @@ public:
     QStringList Lines() const; // the text UpdateFile writes, line by line
     TextEncoding Encoding() const { return FileEncoding; }
     bool Lossless() const { return ReadLossless; }
+    bool Existed() const { return FileExisted; } // false: no file (or a directory) was there
 
 private:
     struct Line {
@@ -40,8 +40,9 @@ private:
     const Section* FindSection(const QString& name) const;
     Section* FindSection(const QString& name);
 
-    QString Path;
+    QByteArray Path;
     QList<Section> Sections;
     TextEncoding FileEncoding = TextEncoding::Locale;
     bool ReadLossless = true;
+    bool FileExisted = false;
 };

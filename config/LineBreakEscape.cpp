@@ -6,19 +6,10 @@ constexpr QStringView LineBreak = u"\r\n";
 } // namespace
 
 QString ReplaceAll(QStringView text, QStringView pattern, QStringView replacement) {
-    if (pattern.isEmpty())
-        return text.toString();
-    QString result;
-    qsizetype from = 0;
-    for (;;) {
-        const qsizetype found = text.indexOf(pattern, from, Qt::CaseSensitive);
-        if (found < 0)
-            break;
-        result += text.sliced(from, found - from);
-        result += replacement;
-        from = found + pattern.size();
-    }
-    result += text.sliced(from);
+    QString result = text.toString();
+    // Qt would put the replacement between every two characters for an empty pattern.
+    if (!pattern.isEmpty())
+        result.replace(pattern.toString(), replacement.toString(), Qt::CaseSensitive);
     return result;
 }
 

@@ -205,13 +205,18 @@ void SettingsFile::Save(const DialogProperties& dialog) const {
     // Writing back a file that did not decode whole would drop what could not be read.
     if (!document.Lossless())
         return;
+    bool written = false;
     for (int position = 0; position < int(std::size(SettingsTable)); ++position) {
         const Setting& setting = SettingsTable[position];
         // A key never read keeps its stored text: the dialog's value did not come from it.
         const bool moved =
             setting.Policy == SavePolicy::WhenReadOrMoved && dialog.GeometryChangedByUser();
-        if (moved || position < KeysRead)
+        if (moved || position < KeysRead) {
             WriteValue(document, setting, setting.Get(dialog));
+            written = true;
+        }
     }
-    document.UpdateFile();
+    // A start-up that stopped before the settings were read leaves no file where there was none.
+    if (written || document.Existed())
+        document.UpdateFile();
 }

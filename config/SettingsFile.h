@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QString>
+#include <QByteArray>
 
 class DialogProperties;
 
@@ -8,10 +8,10 @@ class DialogProperties;
 // Saving never replaces a stored value with one that was never read from the file.
 class SettingsFile {
 public:
-    explicit SettingsFile(const QString& path) : SettingsFile(path, path) {}
+    explicit SettingsFile(const QByteArray& path) : SettingsFile(path, path) {}
     // Reads one file and saves to another: a user's first run starts from the defaults an
     // administrator left beside the program and saves to the user's own file.
-    SettingsFile(const QString& readPath, const QString& savePath)
+    SettingsFile(const QByteArray& readPath, const QByteArray& savePath)
         : Path(readPath), SavePath(savePath) {}
 
     // Applies each key as soon as it is read; the first error stops the reading and leaves it.
@@ -20,7 +20,7 @@ public:
     void Save(const DialogProperties& dialog) const;
 
 private:
-    QString Path;
-    QString SavePath;
+    QByteArray Path;
+    QByteArray SavePath;
     int KeysRead = 0; // keys of the table that Load took from a fully decoded file
 };

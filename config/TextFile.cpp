@@ -4,7 +4,6 @@
 #include "platform/ErrorMessages.h"
 #include "platform/LocaleCodec.h"
 
-#include <QFile>
 #include <QStringDecoder>
 
 #include <atomic>
@@ -41,19 +40,28 @@ private:
     int Fd;
 };
 
-QByteArray ReadWholeFile(const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
-    FileDescriptor file(::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+// A path as the error texts show it: decoded with the locale's character set.
+QString ShownPath(const QByteArray& path) {
+    return DecodeLocaleText(path).Text;
+}
+
+QByteArray ReadWholeFile(const QByteArray& path) {
+    const QByteArray& name = path;
+    // Without blocking: opening a FIFO for reading would otherwise wait for a writer for ever.
+    FileDescriptor file(::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (file.Get() < 0)
-        throw FileOpenError(path, errno);
+        throw FileOpenError(ShownPath(path), errno);
     struct stat status {};
     if (::fstat(file.Get(), &status) != 0)
-        throw FileOpenError(path, errno);
+        throw FileOpenError(ShownPath(path), errno);
     if (S_ISDIR(status.st_mode))
-        throw FileOpenError(path, EISDIR);
+        throw FileOpenError(ShownPath(path), EISDIR);
+    // A FIFO, socket or device has no settled content to read, and reading one may never end.
+    if (!S_ISREG(status.st_mode))
+        throw FileOpenError(ShownPath(path), EINVAL);
 
     QByteArray bytes;
-    if (S_ISREG(status.st_mode) && status.st_size > 0)
+    if (status.st_size > 0)
         bytes.reserve(status.st_size);
     char buffer[65536];
     for (;;) {
@@ -61,7 +69,7 @@ QByteArray ReadWholeFile(const QString& path) {
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0)
-            throw FileOpenError(path, errno);
+            throw FileOpenError(ShownPath(path), errno);
         if (count == 0)
             break;
         bytes.append(buffer, count);
@@ -174,7 +182,7 @@ void SyncDirectoryOf(const QByteArray& path) {
 
 } // namespace
 
-TextFileContent LoadTextFile(const QString& path) {
+TextFileContent LoadTextFile(const QByteArray& path) {
     const QByteArray bytes = ReadWholeFile(path);
     const QByteArrayView all(bytes);
 
@@ -211,7 +219,7 @@ TextFileContent LoadTextFile(const QString& path) {
 // The new content goes to a temporary file beside the target and is renamed over it only once
 // it is complete and synced, so a failed save leaves the old file as it was. A failing rename
 // is reported as the file-create error: the new file could not be put in place.
-void SaveTextFile(const QString& path, const QStringList& lines, TextEncoding encoding) {
+void SaveTextFile(const QByteArray& path, const QStringList& lines, TextEncoding encoding) {
     QString text;
     qsizetype length = 0;
     for (const QString& line : lines)
@@ -238,17 +246,17 @@ void SaveTextFile(const QString& path, const QStringList& lines, TextEncoding en
         break;
     }
 
-    const QByteArray target = ResolveLinks(QFile::encodeName(path));
+    const QByteArray target = ResolveLinks(path);
     struct stat old {};
     const bool existed = ::stat(target.constData(), &old) == 0;
     if (!existed && errno != ENOENT)
-        throw FileCreateError(path, errno); // a link loop, an unreachable directory, ...
+        throw FileCreateError(ShownPath(path), errno); // a link loop, an unreachable directory, ...
     if (existed) {
         if (S_ISDIR(old.st_mode))
-            throw FileCreateError(path, EISDIR);
+            throw FileCreateError(ShownPath(path), EISDIR);
         // Replacing by rename would get past a read-only file; creating it anew would not.
         if (::access(target.constData(), W_OK) != 0)
-            throw FileCreateError(path, errno);
+            throw FileCreateError(ShownPath(path), errno);
     }
 
     QByteArray temporary;
@@ -259,7 +267,7 @@ void SaveTextFile(const QString& path, const QStringList& lines, TextEncoding en
         file.Reset(::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
                           0666));
         if (file.Get() < 0 && (errno != EEXIST || attempt == 100))
-            throw FileCreateError(path, errno);
+            throw FileCreateError(ShownPath(path), errno);
     }
 
     if (existed) {
@@ -278,7 +286,7 @@ void SaveTextFile(const QString& path, const QStringList& lines, TextEncoding en
     if (::rename(temporary.constData(), target.constData()) != 0) {
         const int error = errno;
         ::unlink(temporary.constData());
-        throw FileCreateError(path, error);
+        throw FileCreateError(ShownPath(path), error);
     }
     SyncDirectoryOf(target);
 }

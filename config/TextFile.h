@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -13,11 +14,13 @@ struct TextFileContent {
     bool Lossless = true;
 };
 
+// Paths are the file system's bytes; error texts show them decoded with the locale's codec.
+
 // Reads the whole file, picks the encoding by its byte-order mark (the locale's character set
 // without one) and cuts the text into lines at CR, LF and CR LF. Raises the file-open error.
-TextFileContent LoadTextFile(const QString& path);
+TextFileContent LoadTextFile(const QByteArray& path);
 
 // Writes every line followed by CR LF, with the encoding's byte-order mark, through a temporary
 // file that replaces the old one only when complete, keeping its permissions. Raises the
 // file-create error or the write error; the old file then stays as it was.
-void SaveTextFile(const QString& path, const QStringList& lines, TextEncoding encoding);
+void SaveTextFile(const QByteArray& path, const QStringList& lines, TextEncoding encoding);

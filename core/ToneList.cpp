@@ -1,6 +1,7 @@
 #include "core/ToneList.h"
 
 #include "config/IntegerText.h"
+#include "platform/ToneOutput.h"
 
 std::optional<Tone> ParseToneLine(QStringView line) {
     const qsizetype comma = line.indexOf(u',');
@@ -12,5 +13,6 @@ std::optional<Tone> ParseToneLine(QStringView line) {
 }
 
 bool IsPlayable(const Tone& tone) {
-    return tone.Frequency >= 37 && tone.Frequency <= 32767 && tone.Duration >= 0;
+    return tone.Frequency >= qint32(LowestToneHz) && tone.Frequency <= qint32(HighestToneHz) &&
+           tone.Duration >= 0;
 }

@@ -15,8 +15,6 @@ namespace {
 Q_LOGGING_CATEGORY(ToneLog, "tindravel.tone", QtInfoMsg)
 
 constexpr quint32 SampleRate = 48000;
-constexpr quint32 MinFrequencyHz = 37;
-constexpr quint32 MaxFrequencyHz = 32767;
 constexpr unsigned LatencyUs = 50000;
 constexpr quint64 FadeFrames = SampleRate / 200; // 5 ms: long enough to avoid clicks
 constexpr double Amplitude = 0.5 * std::numeric_limits<qint16>::max();
@@ -114,7 +112,7 @@ void AlsaToneOutput::CloseDevice() {
 
 void AlsaToneOutput::Play(quint32 frequencyHz, quint32 durationMs) {
     // Durations beyond INT_MAX were negative numbers in the tone list.
-    if (frequencyHz < MinFrequencyHz || frequencyHz > MaxFrequencyHz || durationMs == 0 ||
+    if (frequencyHz < LowestToneHz || frequencyHz > HighestToneHz || durationMs == 0 ||
         durationMs > quint32(std::numeric_limits<qint32>::max()))
         return;
     if (!OpenDevice())

@@ -5,6 +5,10 @@
 // Plays one tone and returns when it has been heard. Failures stay silent.
 // The tones of one pass come between BeginPass and EndPass, so that an output can keep one
 // device stream open for the pass instead of opening one per tone.
+// The frequencies a tone may have: outside them nothing is played.
+constexpr quint32 LowestToneHz = 37;
+constexpr quint32 HighestToneHz = 32767;
+
 class ToneOutput {
 public:
     virtual ~ToneOutput() = default;

@@ -2,6 +2,7 @@
 
 #include "platform/MillisecondCounter.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -15,8 +16,8 @@ class ToneOutput;
 struct DialogEnvironment {
     MillisecondSource Milliseconds;
     ToneOutput* Tones = nullptr;
-    QString ProgramDirectory;
-    QStringList Arguments; // element 0 is the program path
+    QByteArray ProgramDirectory; // the file system's bytes, with a trailing '/'
+    QStringList Arguments;       // element 0 is the program path
     std::function<void(const QString&)> ShowError;
     // Runs once the window exists, still hidden, before the start-up sequence.
     std::function<void(TForm_KWIL&)> WindowCreated;

@@ -1,9 +1,10 @@
 #include "launcher/DialogModule.h"
 
+#include "Version.h"
 #include "platform/MillisecondCounter.h"
+#include "platform/ProgramDirectory.h"
 #include "shell/ControlThread.h"
 #include "shell/CountdownStatusBoard.h"
-#include "platform/ProgramDirectory.h"
 #include "shell/ProgramIcon.h"
 #include "shell/Translations.h"
 #include "shell/UnitMain.h"
@@ -58,6 +59,7 @@ extern "C" Q_DECL_EXPORT int TindravelRunDialog(const DialogLaunch& launch) {
     for (const auto& [type, message] : HeldMessages)
         qt_message_output(type, QMessageLogContext(), message);
     QApplication::setApplicationName(QStringLiteral("tindravel"));
+    QApplication::setApplicationVersion(QStringLiteral(TINDRAVEL_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("org.tindravel.Tindravel"));
     QApplication::setWindowIcon(ProgramIcon());
     InstallTranslations(QByteArray::fromStdString(ProgramDirectory()));

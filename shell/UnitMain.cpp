@@ -12,10 +12,10 @@
 #include "shell/IconView.h"
 #include "shell/PaintedLabel.h"
 #include "shell/SystemColors.h"
+#include "shell/X11WindowHints.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFile>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QStyle>
@@ -35,18 +35,25 @@ constexpr int PointsPerInch = 72;
 
 constexpr int LargestFontPixels = 2000; // beyond this a typo in the settings would stall drawing
 
-// a * b / c rounded to the nearest integer, halves away from zero, kept within int.
+// a * b / c rounded to the nearest integer, halves away from zero, kept within -INT_MAX to
+// INT_MAX so that the result can always be negated.
 int MulDiv(int a, int b, int c) {
     const double exact = std::round(double(a) * b / c);
-    return int(std::clamp(exact, double(INT_MIN), double(INT_MAX)));
+    return int(std::clamp(exact, -double(INT_MAX), double(INT_MAX)));
+}
+
+// Qt reads "[*]" in a window title as the place of its modified-document mark and drops it;
+// doubled, it shows as written.
+QString LiteralWindowTitle(const QString& title) {
+    QString shown = title;
+    return shown.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
 }
 
 DialogEnvironment WithDefaults(DialogEnvironment environment) {
     if (!environment.Milliseconds)
         environment.Milliseconds = SystemMilliseconds;
     if (environment.ProgramDirectory.isEmpty())
-        environment.ProgramDirectory =
-            QFile::decodeName(QByteArray::fromStdString(ProgramDirectory()));
+        environment.ProgramDirectory = QByteArray::fromStdString(ProgramDirectory());
     return environment;
 }
 } // namespace
@@ -61,9 +68,8 @@ TForm_KWIL::TForm_KWIL(DialogEnvironment environment)
       OwnTones(Environment.Tones ? nullptr : new AlsaToneOutput),
       Player(Environment.Tones ? *Environment.Tones : *OwnTones,
              [] { QCoreApplication::processEvents(); }),
-      Locations(FindFileLocations(QFile::encodeName(Environment.ProgramDirectory))),
-      Settings(QFile::decodeName(Locations.SettingsToRead),
-               QFile::decodeName(Locations.SettingsToSave)),
+      Locations(FindFileLocations(Environment.ProgramDirectory)),
+      Settings(Locations.SettingsToRead, Locations.SettingsToSave),
       MessageFont{QStringLiteral("MS UI Gothic"), -29, 128, clWindowText, {}},
       TimeFont{QStringLiteral("Lucida Console"), -27, 0, clWindowText, {}}, WindowColor(clBtnFace) {
     setObjectName(QStringLiteral("Form_KWIL"));
@@ -75,7 +81,7 @@ TForm_KWIL::TForm_KWIL(DialogEnvironment environment)
     LabelTime->setAccessibleDescription(QStringLiteral("Remaining time"));
     LabelMessage->setAccessibleDescription(QStringLiteral("Message"));
 
-    setWindowTitle(ApplicationTitle());
+    SetTitle(ApplicationTitle());
     QFont windowFont(QStringLiteral("ＭＳ ゴシック"));
     windowFont.setPixelSize(21);
     setFont(windowFont);
@@ -96,6 +102,7 @@ TForm_KWIL::TForm_KWIL(DialogEnvironment environment)
     // The window exists, still hidden, before the start-up sequence: a second start can find
     // it from here on, and what it sends waits until the event loop runs.
     winId();
+    SetMotifHints(*this);
     if (Environment.WindowCreated)
         Environment.WindowCreated(*this);
     FormCreate(this);
@@ -108,6 +115,10 @@ TForm_KWIL::TForm_KWIL(DialogEnvironment environment)
 
 TForm_KWIL::~TForm_KWIL() {
     hide();
+    // The countdown is over: a tick inside the box of a failed save must not act on a dialog
+    // that is going away.
+    TimerMain->SetEnabled(false);
+    TimerBeep->SetEnabled(false);
     FormDestroy(this);
 }
 
@@ -144,7 +155,7 @@ void TForm_KWIL::FormDblClick(QObject*) {
 }
 
 void TForm_KWIL::LoadBeepList() {
-    *BeepList = LoadTextFile(QFile::decodeName(Locations.BeepList)).Lines;
+    *BeepList = LoadTextFile(Locations.BeepList).Lines;
 }
 
 void TForm_KWIL::LoadSettings() {
@@ -206,35 +217,57 @@ void TForm_KWIL::ShowTime(qint32 seconds) {
 }
 
 void TForm_KWIL::CloseDialog() {
-    // A request: the window stays and handles events until the loop takes it.
+    // A request: the window stays and handles events until the main loop takes it.
     ++CloseRequestCount;
-    QMetaObject::invokeMethod(
-        qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    CloseRequested = true;
+    PostEndOfMainLoop();
+}
+
+void TForm_KWIL::PostEndOfMainLoop() {
+    QMetaObject::invokeMethod(this, &TForm_KWIL::EndMainLoopIfRequested, Qt::QueuedConnection);
+}
+
+void TForm_KWIL::EndMainLoopIfRequested() {
+    // exit() ends every running loop, an error box's too, and the box would vanish unanswered:
+    // while one is open the request waits, and ReportError posts it again once it is answered.
+    if (CloseRequested && OpenBoxes == 0)
+        QCoreApplication::exit(0);
 }
 
 void TForm_KWIL::ReportError(const QString& message) {
+    ++OpenBoxes;
     if (Environment.ShowError)
         Environment.ShowError(message);
     else
         ShowErrorBox(message);
+    --OpenBoxes;
+    if (CloseRequested && OpenBoxes == 0)
+        PostEndOfMainLoop();
 }
 
 void TForm_KWIL::ShowFirstTime() {
     if (ShownOnce)
         return;
     ShownOnce = true;
-    // Centred on the primary screen's work area, counted from the screen's own corner.
+    // Centred on the primary screen's work area, counted from the screen's own corner. The
+    // frame counts: an X11 window manager is asked for it before the window is mapped, as Qt
+    // learns it only afterwards.
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect work = screen->availableGeometry();
     const QRect all = screen->virtualGeometry();
-    const QSize outer = frameGeometry().size();
+    const QMargins frame = RequestFrameExtents(*this);
+    const QSize outer = frame.isNull() ? frameGeometry().size() : size().grownBy(frame);
     const int x = std::max((work.width() - outer.width()) / 2, all.left());
     const int y = std::max((work.height() - outer.height()) / 2, all.top());
-    move(x, y);
+    // Until the window is framed, Qt places the client area at the position given; with the
+    // frame known, the client goes where the frame's corner puts it.
+    move(x + frame.left(), y + frame.top());
     show();
     raise();
     activateWindow();
-    ShownGeometry = QRect(pos(), size());
+    // Where the window was put, not where it is right now: a window manager frames it after
+    // this, and that framing is no move by the user.
+    ShownGeometry = QRect(QPoint(x, y), size());
 }
 
 bool TForm_KWIL::GeometryChangedByUser() const {
@@ -391,10 +424,11 @@ void TForm_KWIL::SetColor(ColorValue value) {
 }
 
 QString TForm_KWIL::Title() const {
-    return windowTitle();
+    return TitleText;
 }
 void TForm_KWIL::SetTitle(const QString& value) {
-    setWindowTitle(value);
+    TitleText = value;
+    setWindowTitle(LiteralWindowTitle(value));
 }
 QString TForm_KWIL::Message() const {
     return LabelMessage->Text();

@@ -126,6 +126,8 @@ private:
     void ApplyFont(LabelRole label);
     void ApplyColors();
     void ArrangeComponents();
+    void PostEndOfMainLoop();
+    void EndMainLoopIfRequested();
 
     std::unique_ptr<ToneOutput> OwnTones;
     TonePlayer Player;
@@ -139,4 +141,7 @@ private:
     bool FrontRequested = false;
     QRect ShownGeometry; // position and size right after the first showing
     int CloseRequestCount = 0;
+    bool CloseRequested = false; // kept until the main loop ends on it
+    int OpenBoxes = 0;           // error boxes showing, each running a loop of its own
+    QString TitleText;           // the title as set; the window shows it with "[*]" kept
 };

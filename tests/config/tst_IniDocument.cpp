@@ -68,7 +68,7 @@ void tst_IniDocument::initTestCase() {
 IniDocument tst_IniDocument::OpenText(const QByteArray& bytes) {
     const QString path = Dir.filePath(QStringLiteral("setting.ini"));
     WriteBytes(path, bytes);
-    return IniDocument::Open(path);
+    return IniDocument::Open(QFile::encodeName(path));
 }
 
 void tst_IniDocument::readString_data() {
@@ -94,6 +94,15 @@ void tst_IniDocument::readString_data() {
         << QByteArray("[\xC3\x84rger]\n\xC3\xB6=1\n") << "\xC3\xA4RGER"
         << "\xC3\x96"
         << "1";
+    // One UTF-16 unit at a time: the ligature U+FB06 is not the two letters "ST".
+    QTest::newRow("ligature is not two letters") << QByteArray("[timer]\nbeep_\xEF\xAC\x86"
+                                                               "art=1\n")
+                                                 << "timer"
+                                                 << "beep_start" << Default;
+    QTest::newRow("sharp s is not SS") << QByteArray("[a]\nstra\xC3\x9F"
+                                                     "e=1\n")
+                                       << "a"
+                                       << "STRASSE" << Default;
     QTest::newRow("missing section") << QByteArray("[window]\nleft=5\n") << "timer"
                                      << "left" << Default;
     QTest::newRow("missing key") << QByteArray("[window]\nleft=5\n") << "window"
@@ -266,7 +275,7 @@ void tst_IniDocument::openWithoutFile() {
     QVERIFY(dir.isValid());
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
 
-    const IniDocument document = IniDocument::Open(dir.filePath(name));
+    const IniDocument document = IniDocument::Open(QFile::encodeName(dir.filePath(name)));
     QCOMPARE(document.Lines(), QStringList());
     QCOMPARE(document.Encoding(), TextEncoding::Locale);
     QVERIFY(document.Lossless());
@@ -279,7 +288,7 @@ void tst_IniDocument::newDocumentWrittenToNewPath() {
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("setting.ini"));
 
-    IniDocument document = IniDocument::Open(path);
+    IniDocument document = IniDocument::Open(QFile::encodeName(path));
     document.WriteInteger(QStringLiteral("timer"), QStringLiteral("time"), 240);
     document.WriteString(QStringLiteral("window"), QStringLiteral("caption"),
                          QStringLiteral("お茶"));
@@ -301,7 +310,7 @@ void tst_IniDocument::unreadableFileRaises() {
 
     std::optional<QString> message;
     try {
-        IniDocument::Open(path);
+        IniDocument::Open(QFile::encodeName(path));
     } catch (const AppError& error) {
         message = error.Message();
     }

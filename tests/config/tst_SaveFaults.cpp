@@ -1,5 +1,6 @@
 #include "config/TextFile.h"
 
+#include "FileBytes.h"
 #include "platform/AppError.h"
 
 #include <QDir>
@@ -42,19 +43,6 @@ QByteArray Utf8FileBytes(const QStringList& lines) {
     for (const QString& line : lines)
         bytes += line.toLatin1() + "\r\n";
     return bytes;
-}
-
-QByteArray ReadBytes(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray("<unreadable: ") + file.errorString().toUtf8() + '>';
-    return file.readAll();
-}
-
-bool WriteBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size();
 }
 
 // Every entry of the directory except the target, hidden ones included.
@@ -117,7 +105,7 @@ void tst_SaveFaults::writeFailingPartWayKeepsOldFile() {
     QVERIFY(directory.isValid());
     const QString path = directory.filePath(TargetName);
     const QByteArray oldBytes = Utf8FileBytes(FillerLines('o', 10 * 1024));
-    QVERIFY(WriteBytes(path, oldBytes));
+    WriteBytes(path, oldBytes);
     const QStringList newLines = FillerLines('n', 200 * 1024);
     const QByteArray newBytes = Utf8FileBytes(newLines);
     if (sizeLimit < 0)
@@ -136,7 +124,7 @@ void tst_SaveFaults::writeFailingPartWayKeepsOldFile() {
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
             ::_exit(10);
         try {
-            SaveTextFile(path, newLines, TextEncoding::Utf8);
+            SaveTextFile(QFile::encodeName(path), newLines, TextEncoding::Utf8);
             ::_exit(0);
         } catch (const AppError& error) {
             const QByteArray text = error.Message().toUtf8();
@@ -190,7 +178,7 @@ void tst_SaveFaults::killWhileSavingLeavesOldOrNewFile() {
                bodies[save % 2];
     };
     QByteArray current = Utf8FileBytes(QStringList{QStringLiteral("before the first round")});
-    QVERIFY(WriteBytes(path, current));
+    WriteBytes(path, current);
 
     constexpr int MaximumRounds = 100;
     constexpr int MinimumRounds = 50;
@@ -209,7 +197,8 @@ void tst_SaveFaults::killWhileSavingLeavesOldOrNewFile() {
             ::close(progress[0]);
             for (int save = 0;; ++save) {
                 try {
-                    SaveTextFile(path, version(rounds, save), TextEncoding::Utf8);
+                    SaveTextFile(QFile::encodeName(path), version(rounds, save),
+                                 TextEncoding::Utf8);
                 } catch (...) {
                     ::_exit(1);
                 }

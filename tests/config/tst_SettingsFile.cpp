@@ -1,6 +1,7 @@
 #include "config/SettingsFile.h"
 
 #include "FakeDialog.h"
+#include "FileBytes.h"
 #include "platform/AppError.h"
 
 #include <QFile>
@@ -72,19 +73,6 @@ const QStringList DesignLoadCalls = {
     "SetBeepInterval(5000)",
 };
 
-void WriteBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray ReadBytes(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
 // The lines of one section of a saved ASCII file, up to the next header.
 QStringList SectionLines(const QString& text, const QString& section) {
     QStringList lines;
@@ -100,7 +88,7 @@ QStringList SectionLines(const QString& text, const QString& section) {
 
 } // namespace
 
-class TestSettingsFile : public QObject {
+class tst_SettingsFile : public QObject {
     Q_OBJECT
 
 private slots:
@@ -132,19 +120,19 @@ private:
     std::unique_ptr<QTemporaryDir> Dir;
 };
 
-void TestSettingsFile::initTestCase() {
+void tst_SettingsFile::initTestCase() {
     // Files without a mark are in the locale's character set; pin it to UTF-8.
     QVERIFY(std::setlocale(LC_ALL, "C.UTF-8"));
 }
 
-void TestSettingsFile::init() {
+void tst_SettingsFile::init() {
     Dir = std::make_unique<QTemporaryDir>();
     QVERIFY(Dir->isValid());
 }
 
-void TestSettingsFile::missingFileAppliesDefaultsAndSavesAllKeys() {
+void tst_SettingsFile::missingFileAppliesDefaultsAndSavesAllKeys() {
     FakeDialog dialog;
-    SettingsFile settings(SettingPath());
+    SettingsFile settings(QFile::encodeName(SettingPath()));
     settings.Load(dialog);
     QCOMPARE(dialog.Calls, DesignLoadCalls);
     QVERIFY(!QFile::exists(SettingPath()));
@@ -153,7 +141,7 @@ void TestSettingsFile::missingFileAppliesDefaultsAndSavesAllKeys() {
     QCOMPARE(ReadBytes(SettingPath()), DesignFile.toUtf8());
 }
 
-void TestSettingsFile::missingFileKeepsCurrentValuesWhereTheyAreTheDefault() {
+void tst_SettingsFile::missingFileKeepsCurrentValuesWhereTheyAreTheDefault() {
     FakeDialog dialog;
     dialog.Values.Left = 40;
     dialog.Values.Color = 0x00FF8000;
@@ -164,7 +152,7 @@ void TestSettingsFile::missingFileKeepsCurrentValuesWhereTheyAreTheDefault() {
     dialog.Values.TotalSeconds = 99;
     dialog.Values.BeepInterval = 1;
 
-    SettingsFile(SettingPath()).Load(dialog);
+    SettingsFile(QFile::encodeName(SettingPath())).Load(dialog);
 
     QCOMPARE(dialog.Values.Left, 40);
     QCOMPARE(dialog.Values.Color, ColorValue(0x00FF8000));
@@ -177,7 +165,7 @@ void TestSettingsFile::missingFileKeepsCurrentValuesWhereTheyAreTheDefault() {
     QCOMPARE(dialog.Values.BeepInterval, 5000u);
 }
 
-void TestSettingsFile::readsAndWritesBack_data() {
+void tst_SettingsFile::readsAndWritesBack_data() {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("call");    // what Load applies
     QTest::addColumn<QString>("section"); // where Save writes it
@@ -275,7 +263,7 @@ void TestSettingsFile::readsAndWritesBack_data() {
         << "message=Tea<br>time";
 }
 
-void TestSettingsFile::readsAndWritesBack() {
+void tst_SettingsFile::readsAndWritesBack() {
     QFETCH(QByteArray, file);
     QFETCH(QString, call);
     QFETCH(QString, section);
@@ -283,7 +271,7 @@ void TestSettingsFile::readsAndWritesBack() {
 
     WriteBytes(SettingPath(), file);
     FakeDialog dialog;
-    SettingsFile settings(SettingPath());
+    SettingsFile settings(QFile::encodeName(SettingPath()));
     settings.Load(dialog);
     QCOMPARE(dialog.Calls.size(), DesignLoadCalls.size());
     QVERIFY2(dialog.Calls.contains(call), qPrintable(dialog.Calls.join(u' ')));
@@ -293,9 +281,9 @@ void TestSettingsFile::readsAndWritesBack() {
     QVERIFY2(saved.contains(savedLine), qPrintable(saved.join(u' ')));
 }
 
-void TestSettingsFile::savesCurrentValuesThatReadBackTheSame() {
+void tst_SettingsFile::savesCurrentValuesThatReadBackTheSame() {
     FakeDialog dialog;
-    SettingsFile settings(SettingPath());
+    SettingsFile settings(QFile::encodeName(SettingPath()));
     settings.Load(dialog);
     // What start-up options and the user may change during a run.
     dialog.SetTitle(QStringLiteral("Tea"));
@@ -323,7 +311,7 @@ void TestSettingsFile::savesCurrentValuesThatReadBackTheSame() {
     QCOMPARE(QString::fromUtf8(ReadBytes(SettingPath())), expected);
 
     FakeDialog next;
-    SettingsFile(SettingPath()).Load(next);
+    SettingsFile(QFile::encodeName(SettingPath())).Load(next);
     QCOMPARE(next.Values.Title, QStringLiteral("Tea"));
     QCOMPARE(next.Values.Message, QStringLiteral("Tea\r\ntime"));
     QCOMPARE(next.Values.IconIndex, 4);
@@ -335,10 +323,10 @@ void TestSettingsFile::savesCurrentValuesThatReadBackTheSame() {
     QCOMPARE(next.Values.Width, 500);
 }
 
-void TestSettingsFile::capitalisedNamesFound() {
+void tst_SettingsFile::capitalisedNamesFound() {
     WriteBytes(SettingPath(), "[Window]\r\nLEFT=25\r\n");
     FakeDialog dialog;
-    SettingsFile settings(SettingPath());
+    SettingsFile settings(QFile::encodeName(SettingPath()));
     settings.Load(dialog);
     QCOMPARE(dialog.Values.Left, 25);
 
@@ -348,11 +336,11 @@ void TestSettingsFile::capitalisedNamesFound() {
     QCOMPARE(QString::fromUtf8(ReadBytes(SettingPath())), expected);
 }
 
-void TestSettingsFile::unknownSectionsAndKeysKept() {
+void tst_SettingsFile::unknownSectionsAndKeysKept() {
     WriteBytes(SettingPath(),
                "[extra]\r\nfoo=bar\r\n[window]\r\nzoom=2\r\nleft=5\r\nnot a key\r\n");
     FakeDialog dialog;
-    SettingsFile settings(SettingPath());
+    SettingsFile settings(QFile::encodeName(SettingPath()));
     settings.Load(dialog);
     settings.Save(dialog);
 
@@ -365,12 +353,12 @@ void TestSettingsFile::unknownSectionsAndKeysKept() {
 
 // A user's first run of a system install: the administrator's file is the starting point, the
 // user's own file receives the result, and the administrator's stays as it was.
-void TestSettingsFile::startsFromOneFileAndSavesToAnother() {
+void tst_SettingsFile::startsFromOneFileAndSavesToAnother() {
     const QString defaults = Dir->filePath(QStringLiteral("defaults.ini"));
     const QByteArray stored = "[window]\r\nleft=25\r\n";
     WriteBytes(defaults, stored);
     FakeDialog dialog;
-    SettingsFile settings(defaults, SettingPath());
+    SettingsFile settings(QFile::encodeName(defaults), QFile::encodeName(SettingPath()));
     settings.Load(dialog);
     QCOMPARE(dialog.Values.Left, 25);
     dialog.Values.Top = 7;
@@ -382,7 +370,7 @@ void TestSettingsFile::startsFromOneFileAndSavesToAnother() {
     QCOMPARE(ReadBytes(defaults), stored);
 }
 
-void TestSettingsFile::badColourStopsReading_data() {
+void tst_SettingsFile::badColourStopsReading_data() {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("error");
     QTest::addColumn<int>("keysApplied"); // the keys before the bad one
@@ -400,7 +388,7 @@ void TestSettingsFile::badColourStopsReading_data() {
         << QStringLiteral("'clNone!' is not a valid integer value") << 16;
 }
 
-void TestSettingsFile::badColourStopsReading() {
+void tst_SettingsFile::badColourStopsReading() {
     QFETCH(QByteArray, file);
     QFETCH(QString, error);
     QFETCH(int, keysApplied);
@@ -408,7 +396,7 @@ void TestSettingsFile::badColourStopsReading() {
     WriteBytes(SettingPath(), file);
     FakeDialog dialog;
     try {
-        SettingsFile(SettingPath()).Load(dialog);
+        SettingsFile(QFile::encodeName(SettingPath())).Load(dialog);
         QFAIL("Load did not raise the conversion error");
     } catch (const AppError& raised) {
         QCOMPARE(raised.Message(), error);
@@ -416,12 +404,12 @@ void TestSettingsFile::badColourStopsReading() {
     QCOMPARE(dialog.Calls, DesignLoadCalls.first(keysApplied));
 }
 
-void TestSettingsFile::keysAfterBadColourKeepStoredText() {
+void tst_SettingsFile::keysAfterBadColourKeepStoredText() {
     const QByteArray stored = "[window]\r\nleft=1\r\ncolor=red\r\ntitle=Mine\r\n\r\n"
                               "[timer]\r\ntime=600\r\n";
     WriteBytes(SettingPath(), stored);
     FakeDialog dialog;
-    SettingsFile settings(SettingPath());
+    SettingsFile settings(QFile::encodeName(SettingPath()));
     QVERIFY_THROWS_EXCEPTION(AppError, settings.Load(dialog));
     QCOMPARE(dialog.Values.Left, 1);
     dialog.Values.Left = 77; // moved by the user
@@ -434,7 +422,7 @@ void TestSettingsFile::keysAfterBadColourKeepStoredText() {
                         "[timer]\r\ntime=600\r\n\r\n"));
 }
 
-void TestSettingsFile::saveWithoutLoadWritesOnlyGeometry_data() {
+void tst_SettingsFile::saveWithoutLoadWritesOnlyGeometry_data() {
     QTest::addColumn<bool>("fileExists");
     QTest::addColumn<bool>("moved");
     QTest::addColumn<QByteArray>("stored");
@@ -448,6 +436,7 @@ void TestSettingsFile::saveWithoutLoadWritesOnlyGeometry_data() {
     QTest::newRow("no file, window moved")
         << false << true << QByteArray()
         << QByteArray("[window]\r\nleft=0\r\ntop=0\r\nwidth=332\r\nheight=154\r\n\r\n");
+    // Nothing to write: no file is created (a null "saved").
     QTest::newRow("no file, window left alone") << false << false << QByteArray() << QByteArray();
     QTest::newRow("stored settings, window moved")
         << true << true << stored
@@ -460,7 +449,7 @@ void TestSettingsFile::saveWithoutLoadWritesOnlyGeometry_data() {
         << true << false << stored << QByteArray(stored + "\r\n");
 }
 
-void TestSettingsFile::saveWithoutLoadWritesOnlyGeometry() {
+void tst_SettingsFile::saveWithoutLoadWritesOnlyGeometry() {
     // As when the tone list failed to load and the settings were never read.
     QFETCH(bool, fileExists);
     QFETCH(bool, moved);
@@ -471,11 +460,14 @@ void TestSettingsFile::saveWithoutLoadWritesOnlyGeometry() {
         WriteBytes(SettingPath(), stored);
     FakeDialog dialog;
     dialog.MovedByUser = moved;
-    SettingsFile(SettingPath()).Save(dialog);
-    QCOMPARE(ReadBytes(SettingPath()), saved);
+    SettingsFile(QFile::encodeName(SettingPath())).Save(dialog);
+    if (saved.isNull())
+        QVERIFY(!QFile::exists(SettingPath()));
+    else
+        QCOMPARE(ReadBytes(SettingPath()), saved);
 }
 
-void TestSettingsFile::fileNotReadWholeLeftUntouched_data() {
+void tst_SettingsFile::fileNotReadWholeLeftUntouched_data() {
     QTest::addColumn<QByteArray>("stored");
     QTest::addColumn<QString>("title"); // as Load applies it
     QByteArray invalidUtf8("\xEF\xBB\xBF[window]\r\ntitle=Mine\xFF\r\n[timer]\r\ntime=600\r\n");
@@ -486,13 +478,13 @@ void TestSettingsFile::fileNotReadWholeLeftUntouched_data() {
     QTest::newRow("NUL in the middle") << cutByNul << QStringLiteral("Mine");
 }
 
-void TestSettingsFile::fileNotReadWholeLeftUntouched() {
+void tst_SettingsFile::fileNotReadWholeLeftUntouched() {
     QFETCH(QByteArray, stored);
     QFETCH(QString, title);
 
     WriteBytes(SettingPath(), stored);
     FakeDialog dialog;
-    SettingsFile settings(SettingPath());
+    SettingsFile settings(QFile::encodeName(SettingPath()));
     settings.Load(dialog);
     QCOMPARE(dialog.Values.Title, title);
     QCOMPARE(dialog.Values.TotalSeconds, 180); // after the readable part
@@ -503,10 +495,10 @@ void TestSettingsFile::fileNotReadWholeLeftUntouched() {
     QCOMPARE(ReadBytes(SettingPath()), stored);
 }
 
-void TestSettingsFile::fileNotReadWholeCountsAsNeverRead() {
+void tst_SettingsFile::fileNotReadWholeCountsAsNeverRead() {
     WriteBytes(SettingPath(), "\xEF\xBB\xBF[window]\r\ntitle=\xC3\r\n");
     FakeDialog dialog;
-    SettingsFile settings(SettingPath());
+    SettingsFile settings(QFile::encodeName(SettingPath()));
     settings.Load(dialog);
     // Mended by hand while the dialog runs: the defaults it holds were still never read.
     WriteBytes(SettingPath(), "[window]\r\ntitle=Mine\r\n[timer]\r\ntime=600\r\n");
@@ -518,7 +510,7 @@ void TestSettingsFile::fileNotReadWholeCountsAsNeverRead() {
                         "\r\n[timer]\r\ntime=600\r\n\r\n"));
 }
 
-void TestSettingsFile::keepsEncodingAndMark_data() {
+void tst_SettingsFile::keepsEncodingAndMark_data() {
     QTest::addColumn<QByteArray>("mark");
     QTest::addColumn<int>("encoding"); // QStringConverter::Encoding
 
@@ -527,7 +519,7 @@ void TestSettingsFile::keepsEncodingAndMark_data() {
     QTest::newRow("UTF-8 with mark") << QByteArray("\xEF\xBB\xBF") << int(QStringConverter::Utf8);
 }
 
-void TestSettingsFile::keepsEncodingAndMark() {
+void tst_SettingsFile::keepsEncodingAndMark() {
     QFETCH(QByteArray, mark);
     QFETCH(int, encoding);
     auto encode = [&](const QString& text) {
@@ -537,7 +529,7 @@ void TestSettingsFile::keepsEncodingAndMark() {
 
     WriteBytes(SettingPath(), mark + encode(QStringLiteral("[window]\r\ntitle=お茶の時間\r\n")));
     FakeDialog dialog;
-    SettingsFile settings(SettingPath());
+    SettingsFile settings(QFile::encodeName(SettingPath()));
     settings.Load(dialog);
     QCOMPARE(dialog.Values.Title, QStringLiteral("お茶の時間"));
 
@@ -550,5 +542,5 @@ void TestSettingsFile::keepsEncodingAndMark() {
     QCOMPARE(ReadBytes(SettingPath()), mark + encode(expected));
 }
 
-QTEST_GUILESS_MAIN(TestSettingsFile)
+QTEST_GUILESS_MAIN(tst_SettingsFile)
 #include "tst_SettingsFile.moc"

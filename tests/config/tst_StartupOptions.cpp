@@ -4,7 +4,7 @@
 
 #include <QTest>
 
-class TestStartupOptions : public QObject {
+class tst_StartupOptions : public QObject {
     Q_OBJECT
 
 private slots:
@@ -14,7 +14,7 @@ private slots:
     void programPathIsNeverAnOption();
 };
 
-void TestStartupOptions::appliesOptions_data() {
+void tst_StartupOptions::appliesOptions_data() {
     QTest::addColumn<QStringList>("options"); // arguments 1 to the last
     QTest::addColumn<QStringList>("calls");
 
@@ -80,7 +80,7 @@ void TestStartupOptions::appliesOptions_data() {
                        "SetMessage(M)", "SetTitle(C)"};
 }
 
-void TestStartupOptions::appliesOptions() {
+void tst_StartupOptions::appliesOptions() {
     QFETCH(QStringList, options);
     QFETCH(QStringList, calls);
 
@@ -89,19 +89,19 @@ void TestStartupOptions::appliesOptions() {
     QCOMPARE(dialog.Calls, calls);
 }
 
-void TestStartupOptions::laterOptionWins() {
+void tst_StartupOptions::laterOptionWins() {
     FakeDialog dialog;
     ApplyStartupOptions({"tindravel", "time=10", "caption=A", "time=20", "caption=B"}, dialog);
     QCOMPARE(dialog.Values.TotalSeconds, 20);
     QCOMPARE(dialog.Values.Title, QStringLiteral("B"));
 }
 
-void TestStartupOptions::programPathIsNeverAnOption() {
+void tst_StartupOptions::programPathIsNeverAnOption() {
     FakeDialog dialog;
     ApplyStartupOptions({"time=90"}, dialog);
     ApplyStartupOptions({}, dialog);
     QVERIFY(dialog.Calls.isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestStartupOptions)
+QTEST_GUILESS_MAIN(tst_StartupOptions)
 #include "tst_StartupOptions.moc"

@@ -4,6 +4,7 @@
 
 #include "platform/AppError.h"
 #include "platform/ErrorMessages.h"
+#include "platform/LocaleCodec.h"
 
 #include <QDir>
 #include <QFile>
@@ -76,6 +77,7 @@ private slots:
     void saveReplacesLongerFile();
     void saveThroughSymlink();
     void saveThroughDanglingSymlink();
+    void pathIsBytesNotText();
 
 private:
     QTemporaryDir Dir;
@@ -191,7 +193,7 @@ void tst_TextFile::load() {
 
     const QString path = Dir.filePath(QStringLiteral("load.txt"));
     WriteBytes(path, bytes);
-    const TextFileContent content = LoadTextFile(path);
+    const TextFileContent content = LoadTextFile(QFile::encodeName(path));
     QCOMPARE(content.Lines, lines);
     QCOMPARE(content.Encoding, encoding);
     QCOMPARE(content.Lossless, lossless);
@@ -233,11 +235,11 @@ void tst_TextFile::save() {
 
     const QString path = Dir.filePath(QStringLiteral("save.txt"));
     QFile::remove(path);
-    SaveTextFile(path, lines, encoding);
+    SaveTextFile(QFile::encodeName(path), lines, encoding);
     QCOMPARE(ReadBytes(path), bytes);
 
     // What was written reads back as the same lines in the same encoding.
-    const TextFileContent content = LoadTextFile(path);
+    const TextFileContent content = LoadTextFile(QFile::encodeName(path));
     QCOMPARE(content.Lines, lines);
     QCOMPARE(content.Encoding, encoding);
     QVERIFY(content.Lossless);
@@ -256,8 +258,8 @@ void tst_TextFile::resaveKeepsBytes() {
     QFETCH(QByteArray, bytes);
     const QString path = Dir.filePath(QStringLiteral("resave.txt"));
     WriteBytes(path, bytes);
-    const TextFileContent content = LoadTextFile(path);
-    SaveTextFile(path, content.Lines, content.Encoding);
+    const TextFileContent content = LoadTextFile(QFile::encodeName(path));
+    SaveTextFile(QFile::encodeName(path), content.Lines, content.Encoding);
     QCOMPARE(ReadBytes(path), bytes);
 }
 
@@ -269,6 +271,9 @@ void tst_TextFile::loadErrors_data() {
     QTest::newRow("missing directory") << QStringLiteral("nowhere/file.txt") << ENOENT;
     QTest::newRow("directory") << QStringLiteral("folder") << EISDIR;
     QTest::newRow("unreadable file") << QStringLiteral("secret.txt") << EACCES;
+    // Not regular files: a FIFO without a writer would block the read for ever.
+    QTest::newRow("fifo") << QStringLiteral("pipe") << EINVAL;
+    QTest::newRow("character device") << QStringLiteral("null") << EINVAL;
 }
 
 void tst_TextFile::loadErrors() {
@@ -282,9 +287,13 @@ void tst_TextFile::loadErrors() {
     QVERIFY(QFile::setPermissions(dir.filePath(QStringLiteral("secret.txt")), {}));
     if (name == u"secret.txt" && ::geteuid() == 0)
         QSKIP("root reads any file");
+    QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("pipe"))).constData(), 0600),
+             0);
+    QVERIFY(QFile::link(QStringLiteral("/dev/null"), dir.filePath(QStringLiteral("null"))));
 
     const QString path = dir.filePath(name);
-    QCOMPARE(ErrorOf([&] { LoadTextFile(path); }), FileOpenError(path, errorNumber).Message());
+    QCOMPARE(ErrorOf([&] { LoadTextFile(QFile::encodeName(path)); }),
+             FileOpenError(path, errorNumber).Message());
 }
 
 void tst_TextFile::failedSaveKeepsOldFile_data() {
@@ -324,7 +333,7 @@ void tst_TextFile::failedSaveKeepsOldFile() {
     const QStringList lockedBefore = EntriesOf(dir.filePath(QStringLiteral("locked")));
 
     const QString path = dir.filePath(name);
-    QCOMPARE(ErrorOf([&] { SaveTextFile(path, {"new"}, TextEncoding::Locale); }),
+    QCOMPARE(ErrorOf([&] { SaveTextFile(QFile::encodeName(path), {"new"}, TextEncoding::Locale); }),
              FileCreateError(path, errorNumber).Message());
 
     QCOMPARE(ReadBytes(dir.filePath(QStringLiteral("locked/old.txt"))), old);
@@ -349,7 +358,8 @@ void tst_TextFile::writeErrorKeepsOldFile() {
     const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
     QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
     const std::optional<QString> error = ErrorOf([&] {
-        SaveTextFile(path, {"[window]", "left=100", "top=200"}, TextEncoding::Locale);
+        SaveTextFile(QFile::encodeName(path), {"[window]", "left=100", "top=200"},
+                     TextEncoding::Locale);
     });
     const int restored = ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
@@ -386,7 +396,7 @@ void tst_TextFile::savePermissions() {
     }
     const mode_t previousMask = ::umask(mask);
     const std::optional<QString> error =
-        ErrorOf([&] { SaveTextFile(path, {"new"}, TextEncoding::Locale); });
+        ErrorOf([&] { SaveTextFile(QFile::encodeName(path), {"new"}, TextEncoding::Locale); });
     ::umask(previousMask);
 
     QCOMPARE(error, std::nullopt);
@@ -397,7 +407,7 @@ void tst_TextFile::savePermissions() {
 void tst_TextFile::saveReplacesLongerFile() {
     const QString path = Dir.filePath(QStringLiteral("longer.txt"));
     WriteBytes(path, QByteArray(1000, 'x'));
-    SaveTextFile(path, {"short"}, TextEncoding::Locale);
+    SaveTextFile(QFile::encodeName(path), {"short"}, TextEncoding::Locale);
     QCOMPARE(ReadBytes(path), QByteArray("short\r\n"));
 }
 
@@ -411,7 +421,7 @@ void tst_TextFile::saveThroughSymlink() {
     // A relative link, as a user would make it, resolved from the link's own folder.
     QCOMPARE(::symlink("real/setting.ini", QFile::encodeName(link).constData()), 0);
 
-    SaveTextFile(link, {"new"}, TextEncoding::Locale);
+    SaveTextFile(QFile::encodeName(link), {"new"}, TextEncoding::Locale);
 
     QVERIFY(QFileInfo(link).isSymLink());
     QCOMPARE(ReadBytes(target), QByteArray("new\r\n"));
@@ -427,10 +437,27 @@ void tst_TextFile::saveThroughDanglingSymlink() {
     QCOMPARE(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()),
              0);
 
-    SaveTextFile(link, {"new"}, TextEncoding::Locale);
+    SaveTextFile(QFile::encodeName(link), {"new"}, TextEncoding::Locale);
 
     QVERIFY(QFileInfo(link).isSymLink());
     QCOMPARE(ReadBytes(target), QByteArray("new\r\n"));
+}
+
+// A directory name that is no valid UTF-8 (Latin-1 "café") still names the same directory:
+// paths stay bytes down to open(), and only the error text decodes them.
+void tst_TextFile::pathIsBytesNotText() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray folder = QFile::encodeName(dir.path()) + "/caf\xE9";
+    QCOMPARE(::mkdir(folder.constData(), 0700), 0);
+    const QByteArray path = folder + "/setting.ini";
+
+    SaveTextFile(path, {"[timer]", "time=5"}, TextEncoding::Utf8);
+    QCOMPARE(LoadTextFile(path).Lines, (QStringList{"[timer]", "time=5"}));
+
+    const QByteArray missing = folder + "/beep.txt";
+    QCOMPARE(ErrorOf([&] { LoadTextFile(missing); }),
+             FileOpenError(DecodeLocaleText(missing).Text, ENOENT).Message());
 }
 
 QTEST_GUILESS_MAIN(tst_TextFile)

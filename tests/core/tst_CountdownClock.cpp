@@ -27,20 +27,20 @@ struct FakeCounterClock {
 
 } // namespace
 
-class TestCountdownClock : public QObject {
+class tst_CountdownClock : public QObject {
     Q_OBJECT
 private slots:
-    void ElapsedSecondsModulo32Bits_data();
-    void ElapsedSecondsModulo32Bits();
-    void StopFoldsWholeSeconds_data();
-    void StopFoldsWholeSeconds();
-    void StopAndRestartSequence();
-    void TickDoesNotStore();
-    void TickValues_data();
-    void TickValues();
+    void elapsedSecondsModulo32Bits_data();
+    void elapsedSecondsModulo32Bits();
+    void stopFoldsWholeSeconds_data();
+    void stopFoldsWholeSeconds();
+    void stopAndRestartSequence();
+    void tickDoesNotStore();
+    void tickValues_data();
+    void tickValues();
 };
 
-void TestCountdownClock::ElapsedSecondsModulo32Bits_data() {
+void tst_CountdownClock::elapsedSecondsModulo32Bits_data() {
     QTest::addColumn<quint32>("start");
     QTest::addColumn<quint32>("now");
     QTest::addColumn<qint32>("elapsed");
@@ -57,7 +57,7 @@ void TestCountdownClock::ElapsedSecondsModulo32Bits_data() {
     QTest::newRow("one ms short of a full wrap") << 1000u << 999u << 4294967;
 }
 
-void TestCountdownClock::ElapsedSecondsModulo32Bits() {
+void tst_CountdownClock::elapsedSecondsModulo32Bits() {
     QFETCH(quint32, start);
     QFETCH(quint32, now);
     QFETCH(qint32, elapsed);
@@ -69,7 +69,7 @@ void TestCountdownClock::ElapsedSecondsModulo32Bits() {
     QCOMPARE(fake.Clock.ElapsedSeconds(), elapsed);
 }
 
-void TestCountdownClock::StopFoldsWholeSeconds_data() {
+void tst_CountdownClock::stopFoldsWholeSeconds_data() {
     QTest::addColumn<qint32>("remaining");
     QTest::addColumn<quint32>("start");
     QTest::addColumn<quint32>("now");
@@ -87,7 +87,7 @@ void TestCountdownClock::StopFoldsWholeSeconds_data() {
         << IntMax << 0u << 0xFFFFFFFFu << IntMax - 4294967;
 }
 
-void TestCountdownClock::StopFoldsWholeSeconds() {
+void tst_CountdownClock::stopFoldsWholeSeconds() {
     QFETCH(qint32, remaining);
     QFETCH(quint32, start);
     QFETCH(quint32, now);
@@ -103,7 +103,7 @@ void TestCountdownClock::StopFoldsWholeSeconds() {
 
 // Start, stop, restart, stop: each stretch is measured from its own start and loses its
 // fraction of a second.
-void TestCountdownClock::StopAndRestartSequence() {
+void tst_CountdownClock::stopAndRestartSequence() {
     FakeCounterClock fake;
     fake.Clock.TotalSeconds = 180;
     fake.Clock.RemainingSeconds = 180;
@@ -124,7 +124,7 @@ void TestCountdownClock::StopAndRestartSequence() {
     QCOMPARE(fake.Clock.TotalSeconds, 180);
 }
 
-void TestCountdownClock::TickDoesNotStore() {
+void tst_CountdownClock::tickDoesNotStore() {
     FakeCounterClock fake;
     fake.Clock.RemainingSeconds = 180;
     fake.StartAt(0);
@@ -136,7 +136,7 @@ void TestCountdownClock::TickDoesNotStore() {
     QCOMPARE(fake.Clock.StartTick, 0u);
 }
 
-void TestCountdownClock::TickValues_data() {
+void tst_CountdownClock::tickValues_data() {
     QTest::addColumn<quint32>("start");
     QTest::addColumn<qint32>("total");
     QTest::addColumn<qint32>("threshold");
@@ -192,7 +192,7 @@ void TestCountdownClock::TickValues_data() {
     }
 }
 
-void TestCountdownClock::TickValues() {
+void tst_CountdownClock::tickValues() {
     QFETCH(quint32, start);
     QFETCH(qint32, total);
     QFETCH(qint32, threshold);
@@ -214,5 +214,5 @@ void TestCountdownClock::TickValues() {
     QCOMPARE(tick.TonesDue, tonesDue);
 }
 
-QTEST_GUILESS_MAIN(TestCountdownClock)
+QTEST_GUILESS_MAIN(tst_CountdownClock)
 #include "tst_CountdownClock.moc"

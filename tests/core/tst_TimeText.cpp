@@ -3,14 +3,14 @@
 #include <QTest>
 #include <limits>
 
-class TestTimeText : public QObject {
+class tst_TimeText : public QObject {
     Q_OBJECT
 private slots:
-    void SplitsAndFormats_data();
-    void SplitsAndFormats();
+    void splitsAndFormats_data();
+    void splitsAndFormats();
 };
 
-void TestTimeText::SplitsAndFormats_data() {
+void tst_TimeText::splitsAndFormats_data() {
     QTest::addColumn<qint32>("seconds");
     QTest::addColumn<qint32>("hours");
     QTest::addColumn<qint32>("minutes");
@@ -37,7 +37,7 @@ void TestTimeText::SplitsAndFormats_data() {
     QTest::newRow("smallest count") << intMin << 0 << 0 << intMin << "00:00:-2147483648";
 }
 
-void TestTimeText::SplitsAndFormats() {
+void tst_TimeText::splitsAndFormats() {
     QFETCH(qint32, seconds);
     QFETCH(qint32, hours);
     QFETCH(qint32, minutes);
@@ -51,5 +51,5 @@ void TestTimeText::SplitsAndFormats() {
     QCOMPARE(FormatTime(seconds), text);
 }
 
-QTEST_GUILESS_MAIN(TestTimeText)
+QTEST_GUILESS_MAIN(tst_TimeText)
 #include "tst_TimeText.moc"

@@ -12,16 +12,16 @@ std::optional<Tone> Played(qint32 frequency, qint32 duration) {
 
 } // namespace
 
-class TestToneList : public QObject {
+class tst_ToneList : public QObject {
     Q_OBJECT
 private slots:
-    void ParsesLine_data();
-    void ParsesLine();
-    void Playable_data();
-    void Playable();
+    void parsesLine_data();
+    void parsesLine();
+    void isPlayable_data();
+    void isPlayable();
 };
 
-void TestToneList::ParsesLine_data() {
+void tst_ToneList::parsesLine_data() {
     QTest::addColumn<QString>("line");
     QTest::addColumn<std::optional<Tone>>("tone");
 
@@ -49,7 +49,7 @@ void TestToneList::ParsesLine_data() {
     QTest::newRow("semicolon is no comma") << "440;200" << none;
 }
 
-void TestToneList::ParsesLine() {
+void tst_ToneList::parsesLine() {
     QFETCH(QString, line);
     QFETCH(std::optional<Tone>, tone);
 
@@ -61,7 +61,7 @@ void TestToneList::ParsesLine() {
     }
 }
 
-void TestToneList::Playable_data() {
+void tst_ToneList::isPlayable_data() {
     QTest::addColumn<qint32>("frequency");
     QTest::addColumn<qint32>("duration");
     QTest::addColumn<bool>("playable");
@@ -78,7 +78,7 @@ void TestToneList::Playable_data() {
     QTest::newRow("longest duration") << 440 << std::numeric_limits<qint32>::max() << true;
 }
 
-void TestToneList::Playable() {
+void tst_ToneList::isPlayable() {
     QFETCH(qint32, frequency);
     QFETCH(qint32, duration);
     QFETCH(bool, playable);
@@ -86,5 +86,5 @@ void TestToneList::Playable() {
     QCOMPARE(IsPlayable(Tone{frequency, duration}), playable);
 }
 
-QTEST_GUILESS_MAIN(TestToneList)
+QTEST_GUILESS_MAIN(tst_ToneList)
 #include "tst_ToneList.moc"

@@ -50,20 +50,20 @@ struct PlayerFixture {
 
 } // namespace
 
-class TestTonePlayer : public QObject {
+class tst_TonePlayer : public QObject {
     Q_OBJECT
 private slots:
-    void PlaysPass_data();
-    void PlaysPass();
-    void EveryPassStartsAtTheFirstLine();
-    void PlayingOnlyDuringPass();
-    void NestedPassRefused();
-    void PassKeepsItsLinesWhenCallerChangesThem();
-    void ErrorFromEventsLeavesPlayerUsable();
-    void EachPassIsOneOutputPass();
+    void playsPass_data();
+    void playsPass();
+    void everyPassStartsAtTheFirstLine();
+    void playingOnlyDuringPass();
+    void nestedPassRefused();
+    void passKeepsItsLinesWhenCallerChangesThem();
+    void errorFromEventsLeavesPlayerUsable();
+    void eachPassIsOneOutputPass();
 };
 
-void TestTonePlayer::PlaysPass_data() {
+void tst_TonePlayer::playsPass_data() {
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QStringList>("log");
 
@@ -87,7 +87,7 @@ void TestTonePlayer::PlaysPass_data() {
     QTest::newRow("no comma anywhere") << QStringList{"440", "200"} << QStringList{};
 }
 
-void TestTonePlayer::PlaysPass() {
+void tst_TonePlayer::playsPass() {
     QFETCH(QStringList, lines);
     QFETCH(QStringList, log);
 
@@ -97,7 +97,7 @@ void TestTonePlayer::PlaysPass() {
     QVERIFY(!fixture.Player.Playing());
 }
 
-void TestTonePlayer::EveryPassStartsAtTheFirstLine() {
+void tst_TonePlayer::everyPassStartsAtTheFirstLine() {
     PlayerFixture fixture;
     const QStringList lines{"440,200", "880,100"};
     QVERIFY(fixture.Player.PlayPass(lines));
@@ -106,7 +106,7 @@ void TestTonePlayer::EveryPassStartsAtTheFirstLine() {
     QCOMPARE(fixture.Log, once + once);
 }
 
-void TestTonePlayer::PlayingOnlyDuringPass() {
+void tst_TonePlayer::playingOnlyDuringPass() {
     PlayerFixture fixture;
     QList<bool> seen;
     fixture.OnEvents = [&] { seen.append(fixture.Player.Playing()); };
@@ -118,7 +118,7 @@ void TestTonePlayer::PlayingOnlyDuringPass() {
 
 // The tone timer's own firing is among the events run between tones; it must not start a second
 // pass inside the first, and the first must still play to its last line.
-void TestTonePlayer::NestedPassRefused() {
+void tst_TonePlayer::nestedPassRefused() {
     PlayerFixture fixture;
     QList<bool> nestedResults;
     fixture.OnEvents = [&] {
@@ -131,7 +131,7 @@ void TestTonePlayer::NestedPassRefused() {
     QVERIFY(!fixture.Player.Playing());
 }
 
-void TestTonePlayer::PassKeepsItsLinesWhenCallerChangesThem() {
+void tst_TonePlayer::passKeepsItsLinesWhenCallerChangesThem() {
     PlayerFixture fixture;
     QStringList lines{"440,200", "880,100", "660,300"};
     fixture.OnEvents = [&] { lines.clear(); };
@@ -140,7 +140,7 @@ void TestTonePlayer::PassKeepsItsLinesWhenCallerChangesThem() {
                                        "play 660 300", "events"}));
 }
 
-void TestTonePlayer::ErrorFromEventsLeavesPlayerUsable() {
+void tst_TonePlayer::errorFromEventsLeavesPlayerUsable() {
     PlayerFixture fixture;
     fixture.OnEvents = [] { throw AppError(QStringLiteral("handler failed")); };
     QVERIFY_THROWS_EXCEPTION(AppError, fixture.Player.PlayPass({"440,200", "880,100"}));
@@ -155,7 +155,7 @@ void TestTonePlayer::ErrorFromEventsLeavesPlayerUsable() {
 
 // The output sees one BeginPass/EndPass per pass, around all its tones: a refused nested pass
 // opens none of its own, and an error from the events still ends the pass.
-void TestTonePlayer::EachPassIsOneOutputPass() {
+void tst_TonePlayer::eachPassIsOneOutputPass() {
     PlayerFixture fixture;
     QVERIFY(fixture.Player.PlayPass({"440,200", "880,100"}));
     QCOMPARE(fixture.Output.PassesBegun, 1);
@@ -173,5 +173,5 @@ void TestTonePlayer::EachPassIsOneOutputPass() {
     QVERIFY(!fixture.Log.join(u'\n').contains(QStringLiteral("outside a pass")));
 }
 
-QTEST_GUILESS_MAIN(TestTonePlayer)
+QTEST_GUILESS_MAIN(tst_TonePlayer)
 #include "tst_TonePlayer.moc"

@@ -6,12 +6,17 @@ copy of the program in a temporary directory, because the program keeps beep.txt
 setting.ini beside its own executable, and a fresh XDG_RUNTIME_DIR, which keeps the
 single-instance lock and the control socket of one test away from the next.
 Every wait is bounded, and only processes started here are ever stopped.
+
+TINDRAVEL_WM picks the world a module runs in: "bare" (the default, no window manager),
+"openbox" or "xfwm4"; the window manager runs on the module's Xvfb with a configuration of its
+own, so nothing of the user's desktop settings reaches the tests.
 """
 
 import os
 import re
 import select
 import shutil
+import signal
 import socket
 import struct
 import subprocess
@@ -27,7 +32,7 @@ DEFAULT_BEEP_TEXT = b"440,150\r\n"
 # The dialog module beside the executable, named by the build.
 DIALOG_MODULE = os.environ.get("TINDRAVEL_DIALOG_MODULE", "")
 
-# _MOTIF_WM_HINTS: flags, then functions; these are the bits of both fields.
+# _MOTIF_WM_HINTS: flags, functions, decorations; these are the bits of the three fields.
 MWM_HINTS_FUNCTIONS = 0x1
 MWM_HINTS_DECORATIONS = 0x2
 MWM_FUNC_ALL = 0x1
@@ -36,6 +41,13 @@ MWM_FUNC_MOVE = 0x4
 MWM_FUNC_MINIMIZE = 0x8
 MWM_FUNC_MAXIMIZE = 0x10
 MWM_FUNC_CLOSE = 0x20
+MWM_DECOR_ALL = 0x1
+MWM_DECOR_BORDER = 0x2
+MWM_DECOR_RESIZEH = 0x4
+MWM_DECOR_TITLE = 0x8
+MWM_DECOR_MENU = 0x10
+MWM_DECOR_MINIMIZE = 0x20
+MWM_DECOR_MAXIMIZE = 0x40
 
 # Control records: message number, wParam, lParam as three little-endian 32-bit numbers.
 MSG_TIMER_END = 2011
@@ -43,7 +55,10 @@ MSG_TIMER_STOP = 2012
 MSG_TIMER_RESTART = 2013
 MSG_TIMER_STATUS = 2014  # answered with one record of the same number
 
+WINDOW_MANAGERS = ("bare", "openbox", "xfwm4")
+
 _server = None
+_window_manager = None
 
 
 class XServer:
@@ -101,9 +116,87 @@ def stop_process(process, timeout=5):
             process.wait(timeout=timeout)
 
 
+def world():
+    """The window manager this run asks for: one of WINDOW_MANAGERS."""
+    name = os.environ.get("TINDRAVEL_WM") or "bare"
+    if name not in WINDOW_MANAGERS:
+        raise RuntimeError(f"TINDRAVEL_WM={name!r} is none of {WINDOW_MANAGERS}")
+    return name
+
+
+def root_property(name, display_name):
+    result = subprocess.run(["xprop", "-root", "-display", display_name, name],
+                            stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=10)
+    value = parse_xprop(result.stdout).get(name)
+    # An atom that no client ever interned is reported as text, not as "not found".
+    return None if value is None or "no such atom" in value else value
+
+
+# Focus goes to new windows, and no margins keep the work area the whole screen.
+OPENBOX_CONFIG = """<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
+  <desktops><number>1</number></desktops>
+  <margins><top>0</top><bottom>0</bottom><left>0</left><right>0</right></margins>
+</openbox_config>
+"""
+
+
+class WindowManager:
+    """openbox or xfwm4 on the module's display, with a home and configuration of its own."""
+
+    def __init__(self, name, display_name):
+        self.home = tempfile.mkdtemp(prefix=f"tindravel-{name}-")
+        env = dict(os.environ)
+        for variable in ("DBUS_SESSION_BUS_ADDRESS", "SESSION_MANAGER", "XDG_CONFIG_DIRS"):
+            env.pop(variable, None)
+        env.update({"DISPLAY": display_name, "HOME": self.home,
+                    "XDG_CONFIG_HOME": os.path.join(self.home, "config")})
+        if name == "openbox":
+            config = os.path.join(self.home, "rc.xml")
+            with open(config, "w", encoding="utf-8") as file:
+                file.write(OPENBOX_CONFIG)
+            command = ["openbox", "--config-file", config, "--sm-disable"]
+        else:
+            # xfwm4 reads its settings through xfconf, which needs a session bus: a private one,
+            # so the settings are xfconf's defaults in the fresh home.
+            env["NO_AT_BRIDGE"] = "1"
+            command = ["dbus-run-session", "--", "xfwm4", "--compositor=off",
+                       "--sm-client-disable"]
+        for tool in (command[0], "xfwm4" if name == "xfwm4" else command[0]):
+            if shutil.which(tool) is None:
+                raise RuntimeError(f"{tool} is missing (scripts/install-deps.sh installs it)")
+        # A session of its own: stopping it also stops what the private bus started.
+        self.process = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                        start_new_session=True)
+        up = wait_until(lambda: self.process.poll() is not None or
+                        root_property("_NET_SUPPORTING_WM_CHECK", display_name), 15)
+        if not up or self.process.poll() is not None:
+            code = self.process.poll()
+            self.stop()
+            raise RuntimeError(f"{name} did not set _NET_SUPPORTING_WM_CHECK (exit code {code})")
+
+    def stop(self):
+        # The process group is the one started above, leader included.
+        group = self.process.pid
+        for sig in (signal.SIGTERM, signal.SIGKILL):
+            try:
+                os.killpg(group, sig)
+            except ProcessLookupError:
+                break
+            try:
+                self.process.wait(timeout=5)
+                break
+            except subprocess.TimeoutExpired:
+                continue
+        shutil.rmtree(self.home, ignore_errors=True)
+
+
 def setUpModule():
-    """Starts the module's X server; test modules import this name so unittest runs it."""
-    global _server
+    """Starts the module's X server and the world's window manager; test modules import this
+    name so unittest runs it."""
+    global _server, _window_manager
     if not os.environ.get("TINDRAVEL_EXE"):
         raise RuntimeError("TINDRAVEL_EXE must name the built tindravel program")
     if not DIALOG_MODULE:
@@ -111,10 +204,19 @@ def setUpModule():
     if shutil.which("Xvfb") is None:
         raise RuntimeError("Xvfb is missing (scripts/install-deps.sh installs it)")
     _server = XServer()
+    if world() != "bare":
+        try:
+            _window_manager = WindowManager(world(), _server.display)
+        except Exception:
+            tearDownModule()
+            raise
 
 
 def tearDownModule():
-    global _server
+    global _server, _window_manager
+    if _window_manager is not None:
+        _window_manager.stop()
+        _window_manager = None
     if _server is not None:
         _server.stop()
         _server = None
@@ -409,6 +511,61 @@ class ProgramTestCase(unittest.TestCase):
             "height": int(field("Height")),
             "viewable": field("Map State") == "IsViewable",
         }
+
+    def frame_extents(self, window, timeout=5):
+        """left, right, top, bottom of the frame around the window: zeros without a window
+        manager, else _NET_FRAME_EXTENTS once the window manager has set it."""
+        if world() == "bare":
+            return (0, 0, 0, 0)
+
+        def read():
+            raw = self.properties(window, "_NET_FRAME_EXTENTS").get("_NET_FRAME_EXTENTS")
+            return tuple(int(part) for part in raw.split(",")) if raw else None
+
+        extents = wait_until(read, timeout)
+        if extents is None:
+            self.fail(f"the window manager set no _NET_FRAME_EXTENTS within {timeout} s")
+        return extents
+
+    def work_area(self):
+        """x, y, width, height of the desktop's work area: the whole screen without a window
+        manager."""
+        raw = root_property("_NET_WORKAREA", display())
+        if not raw:
+            return (0, 0, SCREEN_WIDTH, SCREEN_HEIGHT)
+        return tuple(int(part) for part in raw.split(",")[:4])
+
+    def outer_geometry(self, window):
+        """x, y, width, height of the window with its frame, as the user sees it."""
+        client = self.geometry(window)
+        left, right, top, bottom = self.frame_extents(window)
+        return (client["x"] - left, client["y"] - top, client["width"] + left + right,
+                client["height"] + top + bottom)
+
+    def centred_geometry(self, window, client_width, client_height):
+        """The client geometry xwininfo shows for a window whose outer size, frame included, is
+        centred on the work area (counted from the screen's corner), as the dialog places it."""
+        left, right, top, bottom = self.frame_extents(window)
+        _, _, work_width, work_height = self.work_area()
+        outer_x = max((work_width - (client_width + left + right)) // 2, 0)
+        outer_y = max((work_height - (client_height + top + bottom)) // 2, 0)
+        return {"x": outer_x + left, "y": outer_y + top, "width": client_width,
+                "height": client_height, "viewable": True}
+
+    def wait_settled(self, window, timeout=3, quiet=0.3):
+        """Waits until the window's client geometry stays the same for `quiet` seconds: a
+        window manager frames and places a new window after it is mapped."""
+        last = None
+        since = time.monotonic()
+        deadline = since + timeout
+        while time.monotonic() < deadline:
+            now = self.geometry(window)
+            if now != last:
+                last, since = now, time.monotonic()
+            elif time.monotonic() - since >= quiet:
+                break
+            time.sleep(POLL_SECONDS)
+        return last
 
     # Input.
 

@@ -1,5 +1,6 @@
 """The dialog as a user meets it: it ends by itself, closes on a double-click, stays on top
-without close buttons, opens centred at its design size, and fails plainly without a display."""
+without close buttons, opens centred at its design size, shows its title as given, and fails
+plainly without a display. Run on a bare X server and under window managers (TINDRAVEL_WM)."""
 
 import os
 import subprocess
@@ -73,19 +74,39 @@ class DialogTest(harness.ProgramTestCase):
                              f"{name.lower()} offered: {hints}")
         self.assertEqual(functions, harness.MWM_FUNC_MOVE | harness.MWM_FUNC_RESIZE)
 
+        # Decorations: a bordered, resizable title bar without window menu (and so without the
+        # icon some window managers put there), minimise or maximise button.
+        self.assertTrue(hints["flags"] & harness.MWM_HINTS_DECORATIONS,
+                        f"the decorations field is not in force: {hints}")
+        self.assertEqual(hints["decorations"], harness.MWM_DECOR_BORDER |
+                         harness.MWM_DECOR_RESIZEH | harness.MWM_DECOR_TITLE)
+
     def test_opens_centred_at_design_size(self):
         dialog = self.start("time=60", "message=Tea<br>time", "caption=Kitchen", "icon=2")
         window = self.wait_window(dialog)
-        # No window manager runs under Xvfb, so the work area is the whole screen and the
-        # window has no frame: its outer size is its client size.
-        self.assertEqual(self.geometry(window), {
-            "x": (harness.SCREEN_WIDTH - CLIENT_WIDTH) // 2,
-            "y": (harness.SCREEN_HEIGHT - CLIENT_HEIGHT) // 2,
-            "width": CLIENT_WIDTH,
-            "height": CLIENT_HEIGHT,
-            "viewable": True,
-        })
+        # The outer window, frame included, is centred; the size is the client's design size.
+        # Without a window manager there is no frame and the work area is the whole screen.
+        self.assertEqual(self.wait_settled(window),
+                         self.centred_geometry(window, CLIENT_WIDTH, CLIENT_HEIGHT))
         self.assertEqual(self.title(window), "Kitchen")
+
+    def test_framed_with_a_title_bar_under_a_window_manager(self):
+        if harness.world() == "bare":
+            self.skipTest("no window manager, no frame")
+        dialog = self.start("time=60")
+        window = self.wait_window(dialog)
+        left, right, top, bottom = self.frame_extents(window)
+        self.assertGreater(top, max(left, right, bottom), "no title bar above the window")
+
+    def test_title_shown_exactly_as_given(self):
+        for title in ("Tea [*] time", "[*][*]"):
+            with self.subTest(title):
+                self.stop_processes()  # one left by a failed row would take the next start
+                dialog = self.start("time=60", f"caption={title}")
+                window = self.wait_window(dialog)
+                self.assertEqual(self.title(window), title)
+                self.double_click(window, 158, 98)
+                self.assertEqual(self.wait_exit(dialog, timeout=5)[0], 0)
 
     def test_without_a_display_says_so_in_one_line(self):
         env = dict(self.env)

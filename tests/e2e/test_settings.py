@@ -7,11 +7,6 @@ import harness
 from harness import setUpModule, tearDownModule  # noqa: F401  (one Xvfb per module)
 
 
-def centred(width, height):
-    return {"x": (harness.SCREEN_WIDTH - width) // 2, "y": (harness.SCREEN_HEIGHT - height) // 2,
-            "width": width, "height": height, "viewable": True}
-
-
 def crlf(text):
     return text.replace("\n", "\r\n").encode("ascii")
 
@@ -19,7 +14,8 @@ def crlf(text):
 # Header and key case, a comment, blanks around a value, a charset beyond 8 bits, colours as
 # numbers and in lower case, a stored icon other than 4 and sections of its own: what comes
 # back is what the program holds, in the file's own order. left/top are where the window was
-# shown, centred; width/height its client size.
+# shown, frame included, centred ({left} and {top}: they depend on the window manager's frame);
+# width/height its client size.
 KITCHEN_SETTINGS = """; kitchen timer
 [Window]
 LEFT=5
@@ -58,8 +54,8 @@ owner=kitchen
 """
 
 KITCHEN_WRITTEN = """[Window]
-left=312
-top=309
+left={left}
+top={top}
 width=400
 height=150
 color=$00FF8000
@@ -96,8 +92,8 @@ owner=kitchen
 
 # No file: the design look, with the options of the start on top; the icon is never stored.
 FRESH_WRITTEN = """[window]
-left=354
-top=326
+left={left}
+top={top}
 width=316
 height=115
 color=clBtnFace
@@ -142,8 +138,8 @@ beep_start=5
 PARTIAL_WRITTEN = """[window]
 title=From option
 message=A<br>B
-left=354
-top=326
+left={left}
+top={top}
 width=316
 height=115
 color=clBtnFace
@@ -175,16 +171,16 @@ fontstyle=0000
 CASES = {
     "file with every key": {
         "settings": KITCHEN_SETTINGS, "args": [],
-        "title": "Kitchen timer", "geometry": centred(400, 150), "written": KITCHEN_WRITTEN,
+        "title": "Kitchen timer", "size": (400, 150), "written": KITCHEN_WRITTEN,
     },
     "no file, options": {
         "settings": None, "args": ["time=2", "caption=Kitchen", "message=Tea<br>time", "icon=2"],
-        "title": "Kitchen", "geometry": centred(316, 115), "written": FRESH_WRITTEN,
+        "title": "Kitchen", "size": (316, 115), "written": FRESH_WRITTEN,
     },
     "options over a partial file": {
         "settings": PARTIAL_SETTINGS,
         "args": ["time=2", "caption=From option", "beepstart=1", "message=A<br>B"],
-        "title": "From option", "geometry": centred(316, 115), "written": PARTIAL_WRITTEN,
+        "title": "From option", "size": (316, 115), "written": PARTIAL_WRITTEN,
     },
 }
 
@@ -196,7 +192,10 @@ class SettingsTest(harness.ProgramTestCase):
         dialog = self.start(*case["args"])
         window = self.wait_window(dialog)
         self.assertEqual(self.title(window), case["title"])
-        self.assertEqual(self.geometry(window), case["geometry"])
+        expected = self.centred_geometry(window, *case["size"])
+        self.assertEqual(self.wait_settled(window), expected)
+        left, _, top, _ = self.frame_extents(window)
+        written_text = case["written"].format(left=expected["x"] - left, top=expected["y"] - top)
 
         code, seconds = self.wait_exit(dialog, timeout=10)
         self.assertEqual(code, 0)
@@ -206,7 +205,7 @@ class SettingsTest(harness.ProgramTestCase):
         self.assertIsNotNone(written, "no setting.ini after the dialog ended")
         # Line by line, line ends kept, so a difference shows as the lines that differ.
         self.assertEqual(written.splitlines(keepends=True),
-                         crlf(case["written"]).splitlines(keepends=True))
+                         crlf(written_text).splitlines(keepends=True))
 
     def test_file_with_every_key(self):
         self.check(CASES["file with every key"])

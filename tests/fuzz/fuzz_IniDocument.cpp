@@ -16,6 +16,7 @@
 
 #include "FuzzSupport.h"
 
+#include <QFile>
 #include <QList>
 
 #include <algorithm>
@@ -119,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WriteScratchFile(path, reinterpret_cast<const uint8_t*>(fileBytes.constData()),
                      static_cast<size_t>(fileBytes.size()));
 
-    IniDocument document = IniDocument::Open(path);
+    IniDocument document = IniDocument::Open(QFile::encodeName(path));
     QStringList sections, keys;
     CollectNames(document.Lines(), operations, sections, keys);
 
@@ -141,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::fprintf(stderr, "UpdateFile: %s\n", error.what());
         FUZZ_CHECK(false);
     }
-    const IniDocument reopened = IniDocument::Open(path);
+    const IniDocument reopened = IniDocument::Open(QFile::encodeName(path));
 
     FUZZ_CHECK(reopened.Encoding() == document.Encoding());
     FUZZ_CHECK(reopened.Lossless());

@@ -13,6 +13,7 @@
 #include "FuzzSupport.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <clocale>
 
@@ -161,7 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString saved = ScratchDirectory::Path() + QLatin1String("/saved.txt");
     WriteScratchFile(input, data, size);
 
-    const TextFileContent content = LoadTextFile(input);
+    const TextFileContent content = LoadTextFile(QFile::encodeName(input));
     const Reference reference = Decode(data, size);
 
     FUZZ_CHECK(content.Encoding == reference.Encoding);
@@ -192,12 +193,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (content.Encoding == TextEncoding::Locale && LocaleCharset != Charset::Utf8 && replaced)
         return 0;
     try {
-        SaveTextFile(saved, content.Lines, content.Encoding);
+        SaveTextFile(QFile::encodeName(saved), content.Lines, content.Encoding);
     } catch (const AppError& error) {
         std::fprintf(stderr, "SaveTextFile: %s\n", error.what());
         FUZZ_CHECK(false);
     }
-    const TextFileContent again = LoadTextFile(saved);
+    const TextFileContent again = LoadTextFile(QFile::encodeName(saved));
     FUZZ_CHECK(again.Encoding == content.Encoding);
     if (content.Encoding == TextEncoding::Locale && !RoundTripsExactly)
         FUZZ_CHECK(again.Lines.size() == content.Lines.size()); // '?' stands in, no line is lost

@@ -9,18 +9,18 @@
 
 // ALSA's file plugin stands in for the sound card: the "default" PCM writes the raw samples into
 // a file and feeds a null device, so the test hears exactly what Play produced.
-class TestAlsaToneOutput : public QObject {
+class tst_AlsaToneOutput : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
     void init();
-    void WritesSineOfFrequencyAndDuration_data();
-    void WritesSineOfFrequencyAndDuration();
-    void FadesInAndOut();
-    void IgnoresTonesItCannotPlay_data();
-    void IgnoresTonesItCannotPlay();
-    void PassPlaysItsTonesOnOneStream();
-    void PassWithoutPlayableTonesOpensNothing();
+    void writesSineOfFrequencyAndDuration_data();
+    void writesSineOfFrequencyAndDuration();
+    void fadesInAndOut();
+    void ignoresTonesItCannotPlay_data();
+    void ignoresTonesItCannotPlay();
+    void passPlaysItsTonesOnOneStream();
+    void passWithoutPlayableTonesOpensNothing();
 
 private:
     QList<qint16> CapturedSamples();
@@ -29,7 +29,7 @@ private:
     QString CapturePath;
 };
 
-void TestAlsaToneOutput::initTestCase() {
+void tst_AlsaToneOutput::initTestCase() {
     QVERIFY(Dir.isValid());
     CapturePath = Dir.filePath(QStringLiteral("out.raw"));
     // Self-contained: the system configuration is not included, so nothing else can win.
@@ -50,11 +50,11 @@ void TestAlsaToneOutput::initTestCase() {
     qputenv("ALSA_CONFIG_PATH", QFile::encodeName(configPath));
 }
 
-void TestAlsaToneOutput::init() {
+void tst_AlsaToneOutput::init() {
     QFile::remove(CapturePath);
 }
 
-QList<qint16> TestAlsaToneOutput::CapturedSamples() {
+QList<qint16> tst_AlsaToneOutput::CapturedSamples() {
     QFile file(CapturePath);
     if (!file.open(QIODevice::ReadOnly))
         return {};
@@ -91,7 +91,7 @@ int PeakOf(const QList<qint16>& samples) {
 
 } // namespace
 
-void TestAlsaToneOutput::WritesSineOfFrequencyAndDuration_data() {
+void tst_AlsaToneOutput::writesSineOfFrequencyAndDuration_data() {
     QTest::addColumn<quint32>("frequency");
     QTest::addColumn<quint32>("duration");
 
@@ -101,7 +101,7 @@ void TestAlsaToneOutput::WritesSineOfFrequencyAndDuration_data() {
     QTest::newRow("3 kHz, 7 ms") << 3000u << 7u;
 }
 
-void TestAlsaToneOutput::WritesSineOfFrequencyAndDuration() {
+void tst_AlsaToneOutput::writesSineOfFrequencyAndDuration() {
     QFETCH(quint32, frequency);
     QFETCH(quint32, duration);
 
@@ -121,7 +121,7 @@ void TestAlsaToneOutput::WritesSineOfFrequencyAndDuration() {
     QVERIFY2(peak > 8000 && peak < 32767, qPrintable(QString::number(peak)));
 }
 
-void TestAlsaToneOutput::FadesInAndOut() {
+void tst_AlsaToneOutput::fadesInAndOut() {
     AlsaToneOutput output;
     output.Play(440, 100);
     const QList<qint16> samples = CapturedSamples();
@@ -137,7 +137,7 @@ void TestAlsaToneOutput::FadesInAndOut() {
     QVERIFY(PeakOf(samples.mid(20 * oneMs, 10 * oneMs)) > peak * 9 / 10);
 }
 
-void TestAlsaToneOutput::IgnoresTonesItCannotPlay_data() {
+void tst_AlsaToneOutput::ignoresTonesItCannotPlay_data() {
     QTest::addColumn<quint32>("frequency");
     QTest::addColumn<quint32>("duration");
 
@@ -150,7 +150,7 @@ void TestAlsaToneOutput::IgnoresTonesItCannotPlay_data() {
     QTest::newRow("most negative duration") << 440u << 0x80000000u;
 }
 
-void TestAlsaToneOutput::IgnoresTonesItCannotPlay() {
+void tst_AlsaToneOutput::ignoresTonesItCannotPlay() {
     QFETCH(quint32, frequency);
     QFETCH(quint32, duration);
 
@@ -161,7 +161,7 @@ void TestAlsaToneOutput::IgnoresTonesItCannotPlay() {
 
 // The file plugin starts its file afresh at each open of the device: both tones in one file
 // show that the pass kept one stream, each tone whole and in order.
-void TestAlsaToneOutput::PassPlaysItsTonesOnOneStream() {
+void tst_AlsaToneOutput::passPlaysItsTonesOnOneStream() {
     AlsaToneOutput output;
     output.BeginPass();
     output.Play(440, 100);
@@ -181,7 +181,7 @@ void TestAlsaToneOutput::PassPlaysItsTonesOnOneStream() {
     QCOMPARE(CapturedSamples().size(), 960);
 }
 
-void TestAlsaToneOutput::PassWithoutPlayableTonesOpensNothing() {
+void tst_AlsaToneOutput::passWithoutPlayableTonesOpensNothing() {
     AlsaToneOutput output;
     output.BeginPass();
     output.Play(0, 100);
@@ -189,5 +189,5 @@ void TestAlsaToneOutput::PassWithoutPlayableTonesOpensNothing() {
     QVERIFY(!QFile::exists(CapturePath));
 }
 
-QTEST_GUILESS_MAIN(TestAlsaToneOutput)
+QTEST_GUILESS_MAIN(tst_AlsaToneOutput)
 #include "tst_AlsaToneOutput.moc"

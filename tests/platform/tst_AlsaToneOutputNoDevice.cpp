@@ -8,19 +8,19 @@
 
 // Without any sound device Play must return without a word. ALSA reads its configuration once
 // per process, which is why this case has an executable of its own.
-class TestAlsaToneOutputNoDevice : public QObject {
+class tst_AlsaToneOutputNoDevice : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void ReturnsSilently();
+    void returnsSilently();
 };
 
-void TestAlsaToneOutputNoDevice::initTestCase() {
+void tst_AlsaToneOutputNoDevice::initTestCase() {
     // An empty configuration defines no PCM at all, not even "default".
     qputenv("ALSA_CONFIG_PATH", "/dev/null");
 }
 
-void TestAlsaToneOutputNoDevice::ReturnsSilently() {
+void tst_AlsaToneOutputNoDevice::returnsSilently() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString errPath = dir.filePath(QStringLiteral("stderr.txt"));
@@ -48,5 +48,5 @@ void TestAlsaToneOutputNoDevice::ReturnsSilently() {
     QCOMPARE(err.readAll(), QByteArray());
 }
 
-QTEST_GUILESS_MAIN(TestAlsaToneOutputNoDevice)
+QTEST_GUILESS_MAIN(tst_AlsaToneOutputNoDevice)
 #include "tst_AlsaToneOutputNoDevice.moc"

@@ -27,28 +27,28 @@ qint64 WaitForFiring(QSignalSpy& spy, const QElapsedTimer& clock, int limitMs = 
 
 } // namespace
 
-class TestWindowTimer : public QObject {
+class tst_WindowTimer : public QObject {
     Q_OBJECT
 private slots:
     void init();
-    void FiresRepeatedlyOnceEnabled();
-    void DisablingStopsFiring();
-    void ReEnablingKeepsThePeriod();
-    void SameIntervalKeepsThePeriod();
-    void NewIntervalRestartsThePeriod();
-    void EnablingFromOffStartsFreshPeriod();
-    void IntervalZeroNeverFires();
-    void LongIntervalsDoNotFireEarly_data();
-    void LongIntervalsDoNotFireEarly();
-    void RefusedTimerRaisesTimerError();
+    void firesRepeatedlyOnceEnabled();
+    void disablingStopsFiring();
+    void reEnablingKeepsThePeriod();
+    void sameIntervalKeepsThePeriod();
+    void newIntervalRestartsThePeriod();
+    void enablingFromOffStartsFreshPeriod();
+    void intervalZeroNeverFires();
+    void longIntervalsDoNotFireEarly_data();
+    void longIntervalsDoNotFireEarly();
+    void refusedTimerRaisesTimerError();
 };
 
-void TestWindowTimer::init() {
+void tst_WindowTimer::init() {
     // A long interval cut wrongly into a QTimer step shows up as a negative-interval warning.
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
 }
 
-void TestWindowTimer::FiresRepeatedlyOnceEnabled() {
+void tst_WindowTimer::firesRepeatedlyOnceEnabled() {
     WindowTimer timer(40);
     QSignalSpy spy(&timer, &WindowTimer::Timeout);
     QVERIFY(!timer.Enabled());
@@ -61,7 +61,7 @@ void TestWindowTimer::FiresRepeatedlyOnceEnabled() {
     QTRY_VERIFY_WITH_TIMEOUT(spy.count() >= 4, 5000);
 }
 
-void TestWindowTimer::DisablingStopsFiring() {
+void tst_WindowTimer::disablingStopsFiring() {
     WindowTimer timer(30);
     QSignalSpy spy(&timer, &WindowTimer::Timeout);
     timer.SetEnabled(true);
@@ -73,7 +73,7 @@ void TestWindowTimer::DisablingStopsFiring() {
     QCOMPARE(spy.count(), fired);
 }
 
-void TestWindowTimer::ReEnablingKeepsThePeriod() {
+void tst_WindowTimer::reEnablingKeepsThePeriod() {
     WindowTimer timer(LongMs);
     QSignalSpy spy(&timer, &WindowTimer::Timeout);
     QElapsedTimer clock;
@@ -91,7 +91,7 @@ void TestWindowTimer::ReEnablingKeepsThePeriod() {
              qPrintable(QStringLiteral("%1 %2").arg(reEnabledAt).arg(firedAt)));
 }
 
-void TestWindowTimer::SameIntervalKeepsThePeriod() {
+void tst_WindowTimer::sameIntervalKeepsThePeriod() {
     WindowTimer timer(LongMs);
     QSignalSpy spy(&timer, &WindowTimer::Timeout);
     QElapsedTimer clock;
@@ -107,7 +107,7 @@ void TestWindowTimer::SameIntervalKeepsThePeriod() {
              qPrintable(QStringLiteral("%1 %2").arg(setAt).arg(firedAt)));
 }
 
-void TestWindowTimer::NewIntervalRestartsThePeriod() {
+void tst_WindowTimer::newIntervalRestartsThePeriod() {
     WindowTimer timer(LongMs);
     QSignalSpy spy(&timer, &WindowTimer::Timeout);
     QElapsedTimer clock;
@@ -124,7 +124,7 @@ void TestWindowTimer::NewIntervalRestartsThePeriod() {
              qPrintable(QStringLiteral("%1 %2").arg(setAt).arg(firedAt)));
 }
 
-void TestWindowTimer::EnablingFromOffStartsFreshPeriod() {
+void tst_WindowTimer::enablingFromOffStartsFreshPeriod() {
     WindowTimer timer(LongMs);
     QSignalSpy spy(&timer, &WindowTimer::Timeout);
     QElapsedTimer clock;
@@ -143,7 +143,7 @@ void TestWindowTimer::EnablingFromOffStartsFreshPeriod() {
              qPrintable(QStringLiteral("%1 %2").arg(enabledAt).arg(firedAt)));
 }
 
-void TestWindowTimer::IntervalZeroNeverFires() {
+void tst_WindowTimer::intervalZeroNeverFires() {
     WindowTimer timer(0);
     QSignalSpy spy(&timer, &WindowTimer::Timeout);
     timer.SetEnabled(true);
@@ -162,7 +162,7 @@ void TestWindowTimer::IntervalZeroNeverFires() {
     QCOMPARE(spy.count(), fired);
 }
 
-void TestWindowTimer::LongIntervalsDoNotFireEarly_data() {
+void tst_WindowTimer::longIntervalsDoNotFireEarly_data() {
     QTest::addColumn<quint32>("interval");
     constexpr quint32 intMax = quint32(std::numeric_limits<int>::max());
     QTest::newRow("largest single step") << intMax;
@@ -170,7 +170,7 @@ void TestWindowTimer::LongIntervalsDoNotFireEarly_data() {
     QTest::newRow("largest interval") << std::numeric_limits<quint32>::max();
 }
 
-void TestWindowTimer::LongIntervalsDoNotFireEarly() {
+void tst_WindowTimer::longIntervalsDoNotFireEarly() {
     QFETCH(quint32, interval);
     WindowTimer timer(30);
     QSignalSpy spy(&timer, &WindowTimer::Timeout);
@@ -186,7 +186,7 @@ void TestWindowTimer::LongIntervalsDoNotFireEarly() {
     QTRY_VERIFY_WITH_TIMEOUT(spy.count() >= 1, 5000);
 }
 
-void TestWindowTimer::RefusedTimerRaisesTimerError() {
+void tst_WindowTimer::refusedTimerRaisesTimerError() {
     // Qt refuses a timer that belongs to another thread, as a system out of timers would.
     QTest::ignoreMessage(QtWarningMsg,
                          QRegularExpression(QStringLiteral("QObject::startTimer: .*")));
@@ -204,5 +204,5 @@ void TestWindowTimer::RefusedTimerRaisesTimerError() {
     QVERIFY(timer.Enabled()); // counts as enabled although no timer runs
 }
 
-QTEST_GUILESS_MAIN(TestWindowTimer)
+QTEST_GUILESS_MAIN(tst_WindowTimer)
 #include "tst_WindowTimer.moc"

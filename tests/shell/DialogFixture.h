@@ -38,6 +38,8 @@ public:
     RecordingToneOutput Tones;
     QStringList Errors;
     std::function<void(TForm_KWIL&)> WindowCreated;
+    // Runs while an error box "shows", as the box's own event loop would.
+    std::function<void()> WhileBoxShows;
 
     QString Directory() const { return Folder.path() + u'/'; }
     QString PathOf(const QString& name) const { return Directory() + name; }
@@ -60,9 +62,13 @@ public:
         DialogEnvironment environment;
         environment.Milliseconds = [this] { return Now; };
         environment.Tones = &Tones;
-        environment.ProgramDirectory = Directory();
+        environment.ProgramDirectory = QFile::encodeName(Directory());
         environment.Arguments = QStringList{PathOf(QStringLiteral("tindravel"))} + options;
-        environment.ShowError = [this](const QString& message) { Errors.append(message); };
+        environment.ShowError = [this](const QString& message) {
+            Errors.append(message);
+            if (WhileBoxShows)
+                WhileBoxShows();
+        };
         environment.WindowCreated = WindowCreated;
         return std::make_unique<TForm_KWIL>(std::move(environment));
     }

@@ -17,26 +17,26 @@ constexpr quint32 Start = 1'000'000;
 
 // The countdown as the dialog runs it: ticks against a counter the test sets, the stop and
 // restart commands with their guards, the tone timer's switching and the close at zero.
-class TestCountdownDialog : public QObject {
+class tst_CountdownDialog : public QObject {
     Q_OBJECT
 private slots:
-    void DesignTextUntilFirstTick();
-    void DefaultRun();
-    void StopAndRestart();
-    void CommandGuards_data();
-    void CommandGuards();
-    void CounterWrap_data();
-    void CounterWrap();
-    void Totals_data();
-    void Totals();
-    void Threshold_data();
-    void Threshold();
-    void RestartBelowThresholdWaitsForTick();
-    void StopAfterTimeRanOut();
-    void CloseIsOnlyARequest();
+    void designTextUntilFirstTick();
+    void defaultRun();
+    void stopAndRestart();
+    void commandGuards_data();
+    void commandGuards();
+    void counterWrap_data();
+    void counterWrap();
+    void totals_data();
+    void totals();
+    void threshold_data();
+    void threshold();
+    void restartBelowThresholdWaitsForTick();
+    void stopAfterTimeRanOut();
+    void closeIsOnlyARequest();
 };
 
-void TestCountdownDialog::DesignTextUntilFirstTick() {
+void tst_CountdownDialog::designTextUntilFirstTick() {
     DialogFixture fixture;
     fixture.Now = Start;
     auto dialog = fixture.CreateDialog({QStringLiteral("time=90")});
@@ -52,7 +52,7 @@ void TestCountdownDialog::DesignTextUntilFirstTick() {
     QCOMPARE(dialog->LabelTime->Text(), QStringLiteral("00:01:30"));
 }
 
-void TestCountdownDialog::DefaultRun() {
+void tst_CountdownDialog::defaultRun() {
     DialogFixture fixture;
     fixture.Now = Start;
     auto dialog = fixture.CreateDialog();
@@ -87,7 +87,7 @@ void TestCountdownDialog::DefaultRun() {
     }
 }
 
-void TestCountdownDialog::StopAndRestart() {
+void tst_CountdownDialog::stopAndRestart() {
     DialogFixture fixture;
     fixture.Now = Start;
     auto dialog = fixture.CreateDialog();
@@ -137,7 +137,7 @@ void TestCountdownDialog::StopAndRestart() {
     QCOMPARE(dialog->CloseRequests(), 0);
 }
 
-void TestCountdownDialog::CommandGuards_data() {
+void tst_CountdownDialog::commandGuards_data() {
     QTest::addColumn<bool>("stoppedBefore");
     QTest::addColumn<quint32>("message");
     QTest::addColumn<quint32>("wParam");
@@ -166,7 +166,7 @@ void TestCountdownDialog::CommandGuards_data() {
     QTest::newRow("unknown number") << false << 2014u << 1u << 1u << true << 0;
 }
 
-void TestCountdownDialog::CommandGuards() {
+void tst_CountdownDialog::commandGuards() {
     QFETCH(bool, stoppedBefore);
     QFETCH(quint32, message);
     QFETCH(quint32, wParam);
@@ -196,7 +196,7 @@ void TestCountdownDialog::CommandGuards() {
     QVERIFY(fixture.Errors.isEmpty());
 }
 
-void TestCountdownDialog::CounterWrap_data() {
+void tst_CountdownDialog::counterWrap_data() {
     QTest::addColumn<quint32>("start");
     QTest::addColumn<quint32>("tick");
     QTest::addColumn<QString>("shown");
@@ -209,7 +209,7 @@ void TestCountdownDialog::CounterWrap_data() {
         << 0x7FFFFE0Cu << 0x800005DCu << "00:02:58"; // 2000 ms later
 }
 
-void TestCountdownDialog::CounterWrap() {
+void tst_CountdownDialog::counterWrap() {
     QFETCH(quint32, start);
     QFETCH(quint32, tick);
     QFETCH(QString, shown);
@@ -223,7 +223,7 @@ void TestCountdownDialog::CounterWrap() {
     QCOMPARE(dialog->CloseRequests(), 0);
 }
 
-void TestCountdownDialog::Totals_data() {
+void tst_CountdownDialog::totals_data() {
     QTest::addColumn<QString>("option");
     QTest::addColumn<quint32>("firstAt");
     QTest::addColumn<QString>("firstShown");
@@ -239,7 +239,7 @@ void TestCountdownDialog::Totals_data() {
     QTest::newRow("one second") << "time=1" << 999u << "00:00:01" << 1000u << "00:00:00" << 1;
 }
 
-void TestCountdownDialog::Totals() {
+void tst_CountdownDialog::totals() {
     QFETCH(QString, option);
     QFETCH(quint32, firstAt);
     QFETCH(QString, firstShown);
@@ -259,7 +259,7 @@ void TestCountdownDialog::Totals() {
     QCOMPARE(dialog->CloseRequests(), closes);
 }
 
-void TestCountdownDialog::Threshold_data() {
+void tst_CountdownDialog::threshold_data() {
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<quint32>("tickAt");
     QTest::addColumn<bool>("tones");
@@ -278,7 +278,7 @@ void TestCountdownDialog::Threshold_data() {
     QTest::newRow("equal to the total, one second in") << equal << 1000u << true;
 }
 
-void TestCountdownDialog::Threshold() {
+void tst_CountdownDialog::threshold() {
     QFETCH(QStringList, options);
     QFETCH(quint32, tickAt);
     QFETCH(bool, tones);
@@ -291,7 +291,7 @@ void TestCountdownDialog::Threshold() {
     QCOMPARE(dialog->TimerBeep->Enabled(), tones);
 }
 
-void TestCountdownDialog::RestartBelowThresholdWaitsForTick() {
+void tst_CountdownDialog::restartBelowThresholdWaitsForTick() {
     DialogFixture fixture;
     fixture.Now = Start;
     auto dialog = fixture.CreateDialog();
@@ -315,7 +315,7 @@ void TestCountdownDialog::RestartBelowThresholdWaitsForTick() {
     QVERIFY(dialog->TimerBeep->Enabled());
 }
 
-void TestCountdownDialog::StopAfterTimeRanOut() {
+void tst_CountdownDialog::stopAfterTimeRanOut() {
     DialogFixture fixture;
     fixture.Now = Start;
     auto dialog = fixture.CreateDialog({QStringLiteral("time=10")});
@@ -335,7 +335,7 @@ void TestCountdownDialog::StopAfterTimeRanOut() {
     QCOMPARE(dialog->LabelTime->Text(), QStringLiteral("00:00:-01"));
 }
 
-void TestCountdownDialog::CloseIsOnlyARequest() {
+void tst_CountdownDialog::closeIsOnlyARequest() {
     DialogFixture fixture;
     fixture.Now = Start;
     auto dialog = fixture.CreateDialog();
@@ -355,5 +355,5 @@ void TestCountdownDialog::CloseIsOnlyARequest() {
     QCOMPARE(dialog->LabelTime->Text(), QStringLiteral("00:02:58"));
 }
 
-QTEST_MAIN(TestCountdownDialog)
+QTEST_MAIN(tst_CountdownDialog)
 #include "tst_CountdownDialog.moc"

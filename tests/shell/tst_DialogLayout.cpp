@@ -38,27 +38,27 @@ bool HasPixel(const QImage& image, const QColor& color) {
 
 // The dialog's geometry: the layout rule at design size, after font changes and resizing,
 // where the icon goes in its area, the icon table, the double-click and the first showing.
-class TestDialogLayout : public QObject {
+class tst_DialogLayout : public QObject {
     Q_OBJECT
 private slots:
-    void DesignLayout();
-    void LargerTimeFontMakesStripTaller();
-    void DesignFontsDrawWithStandIns();
-    void LayoutFollowsSize();
-    void IconPlacementInArea_data();
-    void IconPlacementInArea();
-    void IconInDialog();
-    void IconTable_data();
-    void IconTable();
-    void StockIconsIgnoreIconTheme();
-    void DoubleClick_data();
-    void DoubleClick();
-    void FirstShowingCentresOnce();
-    void Colours_data();
-    void Colours();
+    void designLayout();
+    void largerTimeFontMakesStripTaller();
+    void designFontsDrawWithStandIns();
+    void layoutFollowsSize();
+    void iconPlacementInArea_data();
+    void iconPlacementInArea();
+    void iconInDialog();
+    void iconTable_data();
+    void iconTable();
+    void stockIconsIgnoreIconTheme();
+    void doubleClick_data();
+    void doubleClick();
+    void firstShowingCentresOnce();
+    void colours_data();
+    void colours();
 };
 
-void TestDialogLayout::DesignLayout() {
+void tst_DialogLayout::designLayout() {
     DialogFixture fixture;
     auto dialog = fixture.CreateDialog();
     VerifyLayout(*dialog, QSize(316, 115));
@@ -75,7 +75,7 @@ void TestDialogLayout::DesignLayout() {
 
 // The design families are not installed on the test machine: the time still draws in a
 // monospace face and the message in the desktop's font, while the names stay the design's.
-void TestDialogLayout::DesignFontsDrawWithStandIns() {
+void tst_DialogLayout::designFontsDrawWithStandIns() {
     DialogFixture fixture;
     auto dialog = fixture.CreateDialog();
     QCOMPARE(dialog->FontName(LabelRole::Time), QStringLiteral("Lucida Console"));
@@ -93,7 +93,7 @@ void TestDialogLayout::DesignFontsDrawWithStandIns() {
     QCOMPARE(QFontInfo(dialog->LabelTime->font()).family(), installed);
 }
 
-void TestDialogLayout::LargerTimeFontMakesStripTaller() {
+void tst_DialogLayout::largerTimeFontMakesStripTaller() {
     DialogFixture fixture;
     auto dialog = fixture.CreateDialog();
     const int designLine = dialog->LabelTime->LineHeight();
@@ -111,7 +111,7 @@ void TestDialogLayout::LargerTimeFontMakesStripTaller() {
     QCOMPARE(dialog->LabelTime->geometry(), timeStrip);
 }
 
-void TestDialogLayout::LayoutFollowsSize() {
+void tst_DialogLayout::layoutFollowsSize() {
     DialogFixture fixture;
     fixture.WriteFile(QStringLiteral("setting.ini"), "[window]\r\nwidth=400\r\nheight=200\r\n");
     auto dialog = fixture.CreateDialog();
@@ -124,7 +124,7 @@ void TestDialogLayout::LayoutFollowsSize() {
     VerifyLayout(*dialog, QSize(250, 90));
 }
 
-void TestDialogLayout::IconPlacementInArea_data() {
+void tst_DialogLayout::iconPlacementInArea_data() {
     QTest::addColumn<QSize>("icon");
     QTest::addColumn<QSize>("area");
     QTest::addColumn<QPoint>("corner");
@@ -142,14 +142,14 @@ void TestDialogLayout::IconPlacementInArea_data() {
     QTest::newRow("tall icon, narrow area") << QSize(30, 40) << QSize(20, 100) << QPoint(0, 37);
 }
 
-void TestDialogLayout::IconPlacementInArea() {
+void tst_DialogLayout::iconPlacementInArea() {
     QFETCH(QSize, icon);
     QFETCH(QSize, area);
     QFETCH(QPoint, corner);
     QCOMPARE(IconPlacement(icon, area), corner);
 }
 
-void TestDialogLayout::IconInDialog() {
+void tst_DialogLayout::iconInDialog() {
     DialogFixture fixture;
     auto dialog = fixture.CreateDialog();
     QVERIFY(dialog->ImageIcon->HasIcon());
@@ -169,7 +169,7 @@ void TestDialogLayout::IconInDialog() {
     QCOMPARE(dialog->ImageIcon->IconPosition(), QPoint(18, 0));
 }
 
-void TestDialogLayout::IconTable_data() {
+void tst_DialogLayout::iconTable_data() {
     QTest::addColumn<qint32>("index");
     QTest::addColumn<QString>("icon"); // empty: the icon stays as it was
 
@@ -188,7 +188,7 @@ void TestDialogLayout::IconTable_data() {
     QTest::newRow("INT_MAX") << INT_MAX << "";
 }
 
-void TestDialogLayout::IconTable() {
+void tst_DialogLayout::iconTable() {
     QFETCH(qint32, index);
     QFETCH(QString, icon);
 
@@ -213,7 +213,7 @@ void TestDialogLayout::IconTable() {
 
 // An icon theme with its own pure red information icon: the dialog still shows the style's
 // picture, and the application goes on following the desktop's settings.
-void TestDialogLayout::StockIconsIgnoreIconTheme() {
+void tst_DialogLayout::stockIconsIgnoreIconTheme() {
     QTemporaryDir themes;
     QVERIFY(themes.isValid());
     const QDir theme(themes.filePath(QStringLiteral("red")));
@@ -245,7 +245,7 @@ void TestDialogLayout::StockIconsIgnoreIconTheme() {
     QVERIFY(QGuiApplication::desktopSettingsAware());
 }
 
-void TestDialogLayout::DoubleClick_data() {
+void tst_DialogLayout::doubleClick_data() {
     QTest::addColumn<QString>("target");
     QTest::addColumn<QPoint>("where"); // null: the middle of the target
     QTest::addColumn<bool>("leftButton");
@@ -260,7 +260,7 @@ void TestDialogLayout::DoubleClick_data() {
     QTest::newRow("right button on the margin") << "Form_KWIL" << QPoint(1, 100) << false << 0;
 }
 
-void TestDialogLayout::DoubleClick() {
+void tst_DialogLayout::doubleClick() {
     QFETCH(QString, target);
     QFETCH(QPoint, where);
     QFETCH(bool, leftButton);
@@ -280,7 +280,7 @@ void TestDialogLayout::DoubleClick() {
     QCOMPARE(dialog->CloseRequests(), closes);
 }
 
-void TestDialogLayout::FirstShowingCentresOnce() {
+void tst_DialogLayout::firstShowingCentresOnce() {
     DialogFixture fixture;
     fixture.WriteFile(QStringLiteral("setting.ini"),
                       "[window]\r\nleft=5000\r\ntop=4000\r\nwidth=300\r\nheight=150\r\n");
@@ -307,7 +307,7 @@ void TestDialogLayout::FirstShowingCentresOnce() {
     QCOMPARE(dialog->pos(), centre + QPoint(10, 20));
 }
 
-void TestDialogLayout::Colours_data() {
+void tst_DialogLayout::colours_data() {
     QTest::addColumn<QByteArray>("settings");
     QTest::addColumn<QColor>("background"); // invalid: the desktop's button face
     QTest::addColumn<QColor>("time");       // invalid: the desktop's window text
@@ -321,7 +321,7 @@ void TestDialogLayout::Colours_data() {
         << QColor(0, 0x80, 0xFF) << QColor(0, 255, 0);
 }
 
-void TestDialogLayout::Colours() {
+void tst_DialogLayout::colours() {
     QFETCH(QByteArray, settings);
     QFETCH(QColor, background);
     QFETCH(QColor, time);
@@ -345,5 +345,5 @@ void TestDialogLayout::Colours() {
     QVERIFY(HasPixel(timeLabel, time));
 }
 
-QTEST_MAIN(TestDialogLayout)
+QTEST_MAIN(tst_DialogLayout)
 #include "tst_DialogLayout.moc"

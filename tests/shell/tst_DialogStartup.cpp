@@ -36,31 +36,31 @@ QStringList FileLines(const QByteArray& content) {
 
 // The start-up sequence run by the dialog's constructor: tone list, settings, options, start;
 // what each failing step reports and leaves behind; and the settings written at destruction.
-class TestDialogStartup : public QObject {
+class tst_DialogStartup : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void WindowExistsBeforeStartup();
-    void ToneListUnreadable_data();
-    void ToneListUnreadable();
-    void ResumeAfterFailedStartupClosesAtFirstTick();
-    void SettingsUnreadable_data();
-    void SettingsUnreadable();
-    void StartupOptions_data();
-    void StartupOptions();
-    void SettingsWrittenAtDestruction();
-    void SaveErrorReportedAtDestruction();
-    void FailedStartupKeepsStoredSettings();
+    void windowExistsBeforeStartup();
+    void toneListUnreadable_data();
+    void toneListUnreadable();
+    void resumeAfterFailedStartupClosesAtFirstTick();
+    void settingsUnreadable_data();
+    void settingsUnreadable();
+    void startupOptions_data();
+    void startupOptions();
+    void settingsWrittenAtDestruction();
+    void saveErrorReportedAtDestruction();
+    void failedStartupKeepsStoredSettings();
 };
 
 // The error texts are checked as a Japanese user reads them, from the catalogue the build made.
-void TestDialogStartup::initTestCase() {
+void tst_DialogStartup::initTestCase() {
     QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
     InstallTranslations(TINDRAVEL_PROGRAM_DIR);
     QCOMPARE(WriteError().Message(), QStringLiteral("ストリームへの書き込みエラー"));
 }
 
-void TestDialogStartup::WindowExistsBeforeStartup() {
+void tst_DialogStartup::windowExistsBeforeStartup() {
     DialogFixture fixture;
     fixture.WriteFile(SettingsName, "[window]\r\ntitle=Stored\r\n");
     bool called = false;
@@ -79,7 +79,7 @@ void TestDialogStartup::WindowExistsBeforeStartup() {
     QVERIFY(dialog->TimerMain->Enabled());
 }
 
-void TestDialogStartup::ToneListUnreadable_data() {
+void tst_DialogStartup::toneListUnreadable_data() {
     QTest::addColumn<bool>("directory");
     QTest::addColumn<QString>("reason");
 
@@ -87,7 +87,7 @@ void TestDialogStartup::ToneListUnreadable_data() {
     QTest::newRow("a directory") << true << "Is a directory";
 }
 
-void TestDialogStartup::ToneListUnreadable() {
+void tst_DialogStartup::toneListUnreadable() {
     QFETCH(bool, directory);
     QFETCH(QString, reason);
 
@@ -117,7 +117,7 @@ void TestDialogStartup::ToneListUnreadable() {
     QVERIFY(fixture.Tones.Played.isEmpty());
 }
 
-void TestDialogStartup::ResumeAfterFailedStartupClosesAtFirstTick() {
+void tst_DialogStartup::resumeAfterFailedStartupClosesAtFirstTick() {
     DialogFixture fixture;
     fixture.RemoveFile(BeepFile);
     fixture.Now = 7000;
@@ -135,7 +135,7 @@ void TestDialogStartup::ResumeAfterFailedStartupClosesAtFirstTick() {
     QCOMPARE(dialog->LabelTime->Text(), QStringLiteral("00:00:00"));
 }
 
-void TestDialogStartup::SettingsUnreadable_data() {
+void tst_DialogStartup::settingsUnreadable_data() {
     QTest::addColumn<QByteArray>("settings"); // empty: setting.ini is a link to itself
     QTest::addColumn<QString>("error");       // "@" stands for the path of setting.ini
     QTest::addColumn<int>("width");
@@ -165,7 +165,7 @@ void TestDialogStartup::SettingsUnreadable_data() {
         << "information";
 }
 
-void TestDialogStartup::SettingsUnreadable() {
+void tst_DialogStartup::settingsUnreadable() {
     QFETCH(QByteArray, settings);
     QFETCH(QString, error);
     QFETCH(int, width);
@@ -194,7 +194,7 @@ void TestDialogStartup::SettingsUnreadable() {
     VerifyNotCounting(*dialog);
 }
 
-void TestDialogStartup::StartupOptions_data() {
+void tst_DialogStartup::startupOptions_data() {
     QTest::addColumn<QByteArray>("settings"); // empty: no setting.ini
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<QString>("title");
@@ -255,7 +255,7 @@ void TestDialogStartup::StartupOptions_data() {
                                          << title << message << info << 180 << 30;
 }
 
-void TestDialogStartup::StartupOptions() {
+void tst_DialogStartup::startupOptions() {
     QFETCH(QByteArray, settings);
     QFETCH(QStringList, options);
     QFETCH(QString, title);
@@ -280,7 +280,7 @@ void TestDialogStartup::StartupOptions() {
     QCOMPARE(dialog->CloseRequests(), 0);
 }
 
-void TestDialogStartup::SettingsWrittenAtDestruction() {
+void tst_DialogStartup::settingsWrittenAtDestruction() {
     DialogFixture fixture;
     auto dialog =
         fixture.CreateDialog({QStringLiteral("caption=Tea"), QStringLiteral("message=Tea<br>time"),
@@ -295,7 +295,7 @@ void TestDialogStartup::SettingsWrittenAtDestruction() {
         QVERIFY2(lines.contains(QLatin1String(line)), line);
 }
 
-void TestDialogStartup::SaveErrorReportedAtDestruction() {
+void tst_DialogStartup::saveErrorReportedAtDestruction() {
     DialogFixture fixture;
     fixture.MakeDirectory(SettingsName); // reads as no file, cannot be written
     auto dialog = fixture.CreateDialog();
@@ -309,7 +309,7 @@ void TestDialogStartup::SaveErrorReportedAtDestruction() {
     QVERIFY2(fixture.Errors.front().startsWith(prefix), qPrintable(fixture.Errors.front()));
 }
 
-void TestDialogStartup::FailedStartupKeepsStoredSettings() {
+void tst_DialogStartup::failedStartupKeepsStoredSettings() {
     DialogFixture fixture;
     fixture.RemoveFile(BeepFile);
     fixture.WriteFile(SettingsName, "[window]\r\ntitle=Stored\r\nmessage=Kept\r\n[icon]\r\n"
@@ -325,5 +325,5 @@ void TestDialogStartup::FailedStartupKeepsStoredSettings() {
         QVERIFY2(lines.contains(QLatin1String(line)), line);
 }
 
-QTEST_MAIN(TestDialogStartup)
+QTEST_MAIN(tst_DialogStartup)
 #include "tst_DialogStartup.moc"

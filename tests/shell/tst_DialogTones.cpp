@@ -28,22 +28,22 @@ std::unique_ptr<TForm_KWIL> DialogWithTonesOn(DialogFixture& fixture) {
 
 // beep.txt as the dialog plays it: which tones a pass plays, what runs between them, and how a
 // stop, a close or another firing of the tone timer during a pass are taken.
-class TestDialogTones : public QObject {
+class tst_DialogTones : public QObject {
     Q_OBJECT
 private slots:
-    void PassPlaysFile_data();
-    void PassPlaysFile();
-    void EveryPassStartsAtTheFirstLine();
-    void EventsRunAfterEveryTone();
-    void StopDuringPass();
-    void CloseDuringPass();
-    void NoPassInsideAPass_data();
-    void NoPassInsideAPass();
-    void ToneInterval_data();
-    void ToneInterval();
+    void passPlaysFile_data();
+    void passPlaysFile();
+    void everyPassStartsAtTheFirstLine();
+    void eventsRunAfterEveryTone();
+    void stopDuringPass();
+    void closeDuringPass();
+    void noPassInsideAPass_data();
+    void noPassInsideAPass();
+    void toneInterval_data();
+    void toneInterval();
 };
 
-void TestDialogTones::PassPlaysFile_data() {
+void tst_DialogTones::passPlaysFile_data() {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QStringList>("tones");
 
@@ -85,7 +85,7 @@ void TestDialogTones::PassPlaysFile_data() {
                        "100,200", "440,200", "440,200", "880,50"};
 }
 
-void TestDialogTones::PassPlaysFile() {
+void tst_DialogTones::passPlaysFile() {
     QFETCH(QByteArray, file);
     QFETCH(QStringList, tones);
 
@@ -98,7 +98,7 @@ void TestDialogTones::PassPlaysFile() {
     QCOMPARE(fixture.Tones.Played, tones);
 }
 
-void TestDialogTones::EveryPassStartsAtTheFirstLine() {
+void tst_DialogTones::everyPassStartsAtTheFirstLine() {
     DialogFixture fixture;
     auto dialog = DialogWithTonesOn(fixture);
     BeepTimerFires(*dialog);
@@ -107,7 +107,7 @@ void TestDialogTones::EveryPassStartsAtTheFirstLine() {
              (QStringList{"440,200", "660,100", "880,50", "440,200", "660,100", "880,50"}));
 }
 
-void TestDialogTones::EventsRunAfterEveryTone() {
+void tst_DialogTones::eventsRunAfterEveryTone() {
     DialogFixture fixture;
     auto dialog = DialogWithTonesOn(fixture);
     QList<qsizetype> tonesBeforeEvent;
@@ -118,7 +118,7 @@ void TestDialogTones::EventsRunAfterEveryTone() {
     QCOMPARE(tonesBeforeEvent, (QList<qsizetype>{1, 2, 3}));
 }
 
-void TestDialogTones::StopDuringPass() {
+void tst_DialogTones::stopDuringPass() {
     DialogFixture fixture;
     auto dialog = DialogWithTonesOn(fixture);
     QVERIFY(dialog->TimerBeep->Enabled());
@@ -152,7 +152,7 @@ void TestDialogTones::StopDuringPass() {
     QVERIFY(dialog->TimerBeep->Enabled());
 }
 
-void TestDialogTones::CloseDuringPass() {
+void tst_DialogTones::closeDuringPass() {
     DialogFixture fixture;
     auto dialog = DialogWithTonesOn(fixture);
     fixture.Tones.OnPlay = [&] {
@@ -167,13 +167,13 @@ void TestDialogTones::CloseDuringPass() {
     QVERIFY(dialog->BeepList);
 }
 
-void TestDialogTones::NoPassInsideAPass_data() {
+void tst_DialogTones::noPassInsideAPass_data() {
     QTest::addColumn<bool>("posted");
     QTest::newRow("fired from inside a tone") << false;
     QTest::newRow("fired between tones") << true;
 }
 
-void TestDialogTones::NoPassInsideAPass() {
+void tst_DialogTones::noPassInsideAPass() {
     QFETCH(bool, posted);
 
     DialogFixture fixture;
@@ -195,7 +195,7 @@ void TestDialogTones::NoPassInsideAPass() {
     QCOMPARE(fixture.Tones.Played.size(), 6);
 }
 
-void TestDialogTones::ToneInterval_data() {
+void tst_DialogTones::toneInterval_data() {
     QTest::addColumn<QByteArray>("settings"); // empty: no setting.ini
     QTest::addColumn<quint32>("interval");
 
@@ -205,7 +205,7 @@ void TestDialogTones::ToneInterval_data() {
     QTest::newRow("-1") << QByteArray("[timer]\r\nbeep_interval=-1\r\n") << 4294967295u;
 }
 
-void TestDialogTones::ToneInterval() {
+void tst_DialogTones::toneInterval() {
     QFETCH(QByteArray, settings);
     QFETCH(quint32, interval);
 
@@ -219,5 +219,5 @@ void TestDialogTones::ToneInterval() {
     QVERIFY(!dialog->TimerBeep->Enabled());
 }
 
-QTEST_MAIN(TestDialogTones)
+QTEST_MAIN(tst_DialogTones)
 #include "tst_DialogTones.moc"

@@ -7,17 +7,17 @@
 #include <QTimer>
 
 // The error box: its caption, its text with the full stop rule, its icon and its one button.
-class TestErrorReport : public QObject {
+class tst_ErrorReport : public QObject {
     Q_OBJECT
 private slots:
-    void BoxText_data();
-    void BoxText();
-    void ErrorBoxLooks();
-    void StderrLine_data();
-    void StderrLine();
+    void boxText_data();
+    void boxText();
+    void errorBoxLooks();
+    void stderrLine_data();
+    void stderrLine();
 };
 
-void TestErrorReport::BoxText_data() {
+void tst_ErrorReport::boxText_data() {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
 
@@ -45,13 +45,13 @@ void TestErrorReport::BoxText_data() {
                                               << "abc\U0001F600.";
 }
 
-void TestErrorReport::BoxText() {
+void tst_ErrorReport::boxText() {
     QFETCH(QString, message);
     QFETCH(QString, shown);
     QCOMPARE(ErrorBoxText(message), shown);
 }
 
-void TestErrorReport::ErrorBoxLooks() {
+void tst_ErrorReport::errorBoxLooks() {
     QString caption;
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
@@ -86,7 +86,7 @@ void TestErrorReport::ErrorBoxLooks() {
 
 // The line a journal or script reads: the box's text on one line, in the locale's charset
 // (the tests run under C.UTF-8).
-void TestErrorReport::StderrLine_data() {
+void tst_ErrorReport::stderrLine_data() {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QByteArray>("line");
 
@@ -100,11 +100,11 @@ void TestErrorReport::StderrLine_data() {
         << QByteArray("tindravel: Cannot open file /x/a b  c: No such file or directory.\n");
 }
 
-void TestErrorReport::StderrLine() {
+void tst_ErrorReport::stderrLine() {
     QFETCH(QString, message);
     QFETCH(QByteArray, line);
     QCOMPARE(ErrorLine(message), line);
 }
 
-QTEST_MAIN(TestErrorReport)
+QTEST_MAIN(tst_ErrorReport)
 #include "tst_ErrorReport.moc"

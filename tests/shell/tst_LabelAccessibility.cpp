@@ -4,7 +4,7 @@
 #include <QAccessible>
 #include <QtTest>
 
-class TestLabelAccessibility : public QObject {
+class tst_LabelAccessibility : public QObject {
     Q_OBJECT
 
 private slots:
@@ -13,7 +13,7 @@ private slots:
     void screenReaderSeesStaticText();
 };
 
-void TestLabelAccessibility::spokenText_data() {
+void tst_LabelAccessibility::spokenText_data() {
     QTest::addColumn<QString>("caption");
     QTest::addColumn<bool>("showPrefix");
     QTest::addColumn<QString>("spoken");
@@ -26,14 +26,14 @@ void TestLabelAccessibility::spokenText_data() {
     QTest::newRow("time label keeps &") << "a&&b&c" << false << "a&&b&c";
 }
 
-void TestLabelAccessibility::spokenText() {
+void tst_LabelAccessibility::spokenText() {
     QFETCH(QString, caption);
     QFETCH(bool, showPrefix);
     QFETCH(QString, spoken);
     QCOMPARE(SpokenText(caption, showPrefix), spoken);
 }
 
-void TestLabelAccessibility::screenReaderSeesStaticText() {
+void tst_LabelAccessibility::screenReaderSeesStaticText() {
     QWidget window;
     auto* label = new PaintedLabel(true, &window);
     label->setAccessibleDescription(QStringLiteral("Message"));
@@ -49,5 +49,5 @@ void TestLabelAccessibility::screenReaderSeesStaticText() {
     QCOMPARE(face->text(QAccessible::Name), QStringLiteral("00:00:59"));
 }
 
-QTEST_MAIN(TestLabelAccessibility)
+QTEST_MAIN(tst_LabelAccessibility)
 #include "tst_LabelAccessibility.moc"

@@ -35,20 +35,20 @@ QPair<int, int> InkSpan(const QImage& image) {
 } // namespace
 
 // How the labels draw their text: line breaks, the "&" prefix, centring and cutting off.
-class TestPaintedLabel : public QObject {
+class tst_PaintedLabel : public QObject {
     Q_OBJECT
 private slots:
-    void SameDrawing_data();
-    void SameDrawing();
-    void DifferentDrawing_data();
-    void DifferentDrawing();
-    void WideLineCutOffAtBothEnds();
-    void TallBlockCutOffAtTopAndBottom();
-    void TabsAdvanceToTabStops();
-    void BackgroundFilled();
+    void sameDrawing_data();
+    void sameDrawing();
+    void differentDrawing_data();
+    void differentDrawing();
+    void wideLineCutOffAtBothEnds();
+    void tallBlockCutOffAtTopAndBottom();
+    void tabsAdvanceToTabStops();
+    void backgroundFilled();
 };
 
-void TestPaintedLabel::SameDrawing_data() {
+void tst_PaintedLabel::sameDrawing_data() {
     QTest::addColumn<bool>("prefix");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("referencePrefix");
@@ -60,7 +60,7 @@ void TestPaintedLabel::SameDrawing_data() {
     QTest::newRow("time label: CR LF breaks a line") << false << "ab\r\ncd" << false << "ab\ncd";
 }
 
-void TestPaintedLabel::SameDrawing() {
+void tst_PaintedLabel::sameDrawing() {
     QFETCH(bool, prefix);
     QFETCH(QString, text);
     QFETCH(bool, referencePrefix);
@@ -69,7 +69,7 @@ void TestPaintedLabel::SameDrawing() {
     QCOMPARE(Render(prefix, text, size), Render(referencePrefix, reference, size));
 }
 
-void TestPaintedLabel::DifferentDrawing_data() {
+void tst_PaintedLabel::differentDrawing_data() {
     QTest::addColumn<bool>("prefix");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("otherPrefix");
@@ -81,7 +81,7 @@ void TestPaintedLabel::DifferentDrawing_data() {
     QTest::newRow("two lines are not one") << true << "ab\r\ncd" << true << "abcd";
 }
 
-void TestPaintedLabel::DifferentDrawing() {
+void tst_PaintedLabel::differentDrawing() {
     QFETCH(bool, prefix);
     QFETCH(QString, text);
     QFETCH(bool, otherPrefix);
@@ -90,7 +90,7 @@ void TestPaintedLabel::DifferentDrawing() {
     QVERIFY(Render(prefix, text, size) != Render(otherPrefix, other, size));
 }
 
-void TestPaintedLabel::WideLineCutOffAtBothEnds() {
+void tst_PaintedLabel::wideLineCutOffAtBothEnds() {
     // Centred and never wrapped: a narrow label shows the middle of what a wide one shows.
     const QString text = QStringLiteral("0123456789 0123456789 0123456789");
     const QImage wide = Render(true, text, QSize(600, 40));
@@ -98,14 +98,14 @@ void TestPaintedLabel::WideLineCutOffAtBothEnds() {
     QCOMPARE(narrow, wide.copy(250, 0, 100, 40));
 }
 
-void TestPaintedLabel::TallBlockCutOffAtTopAndBottom() {
+void tst_PaintedLabel::tallBlockCutOffAtTopAndBottom() {
     const QString text = QStringLiteral("one\r\ntwo\r\nthree\r\nfour\r\nfive\r\nsix\r\nseven");
     const QImage tall = Render(true, text, QSize(120, 400));
     const QImage low = Render(true, text, QSize(120, 40));
     QCOMPARE(low, tall.copy(0, 180, 120, 40));
 }
 
-void TestPaintedLabel::TabsAdvanceToTabStops() {
+void tst_PaintedLabel::tabsAdvanceToTabStops() {
     const QSize size(400, 40);
     const QPair<int, int> shortCell = InkSpan(Render(true, QStringLiteral("a\tc"), size));
     const QPair<int, int> longerCell = InkSpan(Render(true, QStringLiteral("abb\tc"), size));
@@ -115,12 +115,12 @@ void TestPaintedLabel::TabsAdvanceToTabStops() {
              qPrintable(QStringLiteral("%1..%2").arg(shortCell.first).arg(shortCell.second)));
 }
 
-void TestPaintedLabel::BackgroundFilled() {
+void tst_PaintedLabel::backgroundFilled() {
     const QImage image = Render(true, QString(), QSize(30, 20));
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
             QCOMPARE(image.pixelColor(x, y), QColor(Qt::white));
 }
 
-QTEST_MAIN(TestPaintedLabel)
+QTEST_MAIN(tst_PaintedLabel)
 #include "tst_PaintedLabel.moc"

@@ -1,0 +1,125 @@
+#include "DialogFixture.h"
+
+#include "platform/ControlRecord.h"
+
+#include <QEventLoop>
+#include <QTimer>
+#include <QWindow>
+#include <climits>
+
+namespace {
+
+constexpr int BoxAnswered = 7;
+
+// Runs an event loop, as an error box does, until everything posted so far has been handled;
+// returns its exit code: BoxAnswered unless something ended the loop from inside.
+int RunBoxLoop() {
+    QEventLoop loop;
+    QMetaObject::invokeMethod(
+        &loop, [&loop] { loop.exit(BoxAnswered); }, Qt::QueuedConnection);
+    return loop.exec();
+}
+
+// Runs the application's main loop until it ends or a second has passed; returns its code.
+int RunMainLoop() {
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(-2); });
+    guard.start(1000);
+    return QCoreApplication::exec();
+}
+
+} // namespace
+
+// The dialog where it meets nested event loops, odd titles and extreme font sizes.
+class tst_DialogFaults : public QObject {
+    Q_OBJECT
+private slots:
+    void closeDuringStartupBoxWaitsForMainLoop();
+    void tickInsideExitBoxLeavesItOpen();
+    void titleShownAsWritten_data();
+    void titleShownAsWritten();
+    void extremeFontSizesKeepTheirSign_data();
+    void extremeFontSizesKeepTheirSign();
+};
+
+void tst_DialogFaults::closeDuringStartupBoxWaitsForMainLoop() {
+    DialogFixture fixture;
+    fixture.RemoveFile(QStringLiteral("beep.txt")); // the start-up stops with a box
+    TForm_KWIL* created = nullptr;
+    fixture.WindowCreated = [&](TForm_KWIL& dialog) { created = &dialog; };
+    int boxCode = 0;
+    fixture.WhileBoxShows = [&] {
+        created->HandleControlMessage(ControlRecord{MSG_TIMER_END, 1, 1});
+        boxCode = RunBoxLoop();
+    };
+    auto dialog = fixture.CreateDialog({QStringLiteral("time=60")});
+    QCOMPARE(fixture.Errors.size(), 1);
+    QCOMPARE(boxCode, BoxAnswered);
+    QCOMPARE(dialog->CloseRequests(), 1);
+
+    // The request was kept: the main loop ends as soon as it runs.
+    QCOMPARE(RunMainLoop(), 0);
+}
+
+void tst_DialogFaults::tickInsideExitBoxLeavesItOpen() {
+    DialogFixture fixture;
+    fixture.MakeDirectory(QStringLiteral("setting.ini")); // the save at exit fails
+    auto dialog = fixture.CreateDialog({QStringLiteral("time=1")});
+    QVERIFY(fixture.Errors.isEmpty());
+
+    TForm_KWIL* going = dialog.get();
+    fixture.Now += 5000; // the time is up for a tick
+    int boxCode = 0;
+    fixture.WhileBoxShows = [&] {
+        QVERIFY(!going->TimerMain->Enabled());
+        Tick(*going); // one already on its way when the countdown stopped
+        boxCode = RunBoxLoop();
+    };
+    dialog.reset();
+    QCOMPARE(fixture.Errors.size(), 1);
+    QCOMPARE(boxCode, BoxAnswered);
+}
+
+void tst_DialogFaults::titleShownAsWritten_data() {
+    QTest::addColumn<QString>("title");
+    QTest::newRow("placeholder") << QStringLiteral("Tea [*] time");
+    QTest::newRow("doubled") << QStringLiteral("[*][*]");
+    QTest::newRow("tripled") << QStringLiteral("a[*][*][*]b");
+    QTest::newRow("two apart") << QStringLiteral("[*] and [*]");
+    QTest::newRow("incomplete") << QStringLiteral("[*");
+}
+
+void tst_DialogFaults::titleShownAsWritten() {
+    QFETCH(QString, title);
+    DialogFixture fixture;
+    auto dialog = fixture.CreateDialog({QStringLiteral("caption=") + title});
+    QCOMPARE(dialog->Title(), title);
+    QVERIFY(dialog->windowHandle());
+    QCOMPARE(dialog->windowHandle()->title(), title);
+}
+
+void tst_DialogFaults::extremeFontSizesKeepTheirSign_data() {
+    QTest::addColumn<int>("points");
+    QTest::newRow("smallest int") << INT_MIN;
+    QTest::newRow("first that overflowed") << -1610612736;
+    QTest::newRow("last in range") << -1610612735;
+    QTest::newRow("largest int") << INT_MAX;
+}
+
+void tst_DialogFaults::extremeFontSizesKeepTheirSign() {
+    QFETCH(int, points);
+    DialogFixture fixture;
+    auto dialog = fixture.CreateDialog();
+    for (LabelRole label : {LabelRole::Message, LabelRole::Time}) {
+        dialog->SetFontSize(label, points);
+        const int stored = dialog->FontSize(label);
+        QVERIFY2(points < 0 ? stored < 0 : stored > 0, qPrintable(QString::number(stored)));
+        // What is stored reads back as itself: the round trip settles at once.
+        dialog->SetFontSize(label, stored);
+        QCOMPARE(dialog->FontSize(label), stored);
+    }
+}
+
+QTEST_MAIN(tst_DialogFaults)
+#include "tst_DialogFaults.moc"
