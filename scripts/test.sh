@@ -7,6 +7,10 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 jobs=$(nproc)
 
+# The code is formatted by the committed .clang-format; a difference fails the run.
+find launcher platform config core shell tests bench \( -name '*.cpp' -o -name '*.h' -o -name '*.c' \) \
+    -print0 | xargs -0 clang-format --dry-run --Werror
+
 cmake --preset test
 cmake --build --preset test -j "$jobs"
 ctest --preset test -j "$jobs"
