@@ -193,6 +193,7 @@ TextFileContent LoadTextFile(const QByteArray& path) {
     return content;
 }
 
+// Not QSaveFile: the error texts need each step's errno, and the old file's owner and mode stay.
 // The new content goes to a temporary file beside the target and is renamed over it only once
 // it is complete and synced, so a failed save leaves the old file as it was. A failing rename
 // is reported as the file-create error: the new file could not be put in place.
