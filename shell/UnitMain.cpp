@@ -95,9 +95,6 @@ TForm_KWIL::TForm_KWIL(DialogEnvironment environment)
     Clock.TotalSeconds = DesignInteger(DesignKey::TotalSeconds);
     Clock.BeepStartSeconds = DesignInteger(DesignKey::BeepStart);
     SetTitle(DesignText(DesignKey::Title));
-    QFont windowFont(QStringLiteral("ＭＳ ゴシック"));
-    windowFont.setPixelSize(21);
-    setFont(windowFont);
     setAutoFillBackground(true);
     LabelTime->SetText(QStringLiteral("00:00:00"));
     LabelMessage->SetText(DesignText(DesignKey::Message));
