@@ -375,6 +375,7 @@ void TForm_KWIL::ApplyFont(LabelRole label) {
         font.setStyleHint(QFont::TypeWriter); // a monospace stand-in where the family is missing
     // A negative height is the character height without leading, as Qt's pixel size is.
     const int pixels = wanted.Height == INT_MIN ? INT_MAX : std::abs(wanted.Height);
+    // 0 asks for the default size, which setPixelSize refuses: 13 px is 10 points at 96 dpi.
     font.setPixelSize(pixels != 0 ? std::min(pixels, LargestFontPixels) : 13);
     font.setBold(wanted.Style.Bold);
     font.setItalic(wanted.Style.Italic);
@@ -455,6 +456,7 @@ void TForm_KWIL::SetIconIndex(qint32 index) {
         {QStyle::SP_MessageBoxWarning, "warning"},
         {QStyle::SP_MessageBoxInformation, "information"},
         {QStyle::SP_ComputerIcon, "system"},
+        // 6 and 7 show the warning and error icons again: setting.ini and icon= accept 0 to 7.
         {QStyle::SP_MessageBoxWarning, "warning"},
         {QStyle::SP_MessageBoxCritical, "error"},
     };
