@@ -106,10 +106,7 @@ QString IniDocument::ReadString(const QString& section, const QString& key,
 }
 
 qint32 IniDocument::ReadInteger(const QString& section, const QString& key, qint32 fallback) const {
-    QString text = ReadString(section, key, QString());
-    if (text.size() >= 3 && (text.startsWith(u"0x") || text.startsWith(u"0X")))
-        text.replace(0, 2, u'$');
-    return IntegerTextOr(text, fallback);
+    return IntegerTextOr(ReadString(section, key, QString()), fallback);
 }
 
 void IniDocument::WriteString(const QString& section, const QString& key, const QString& value) {

@@ -1,13 +1,13 @@
 #include "config/SettingsFile.h"
 
 #include "config/ColorText.h"
+#include "config/DesignValues.h"
 #include "config/DialogProperties.h"
 #include "config/FontStyleCode.h"
 #include "config/IniDocument.h"
 #include "config/LineBreakEscape.h"
 
 #include <iterator>
-#include <optional>
 #include <variant>
 
 using namespace Qt::StringLiterals;
@@ -20,8 +20,7 @@ enum class ValueKind { Integer, Text, Message, Color, Style };
 // the window during the run: that position and size are the user's own, not design values.
 enum class SavePolicy { WhenRead, WhenReadOrMoved };
 
-// A value as the dialog holds it: integers and colours, texts, font styles.
-using Value = std::variant<qint32, QString, FontStyles>;
+using Value = SettingValue;
 
 qint32 Int(const Value& value) {
     return std::get<qint32>(value);
@@ -34,16 +33,12 @@ const FontStyles& Styles(const Value& value) {
 }
 
 struct Setting {
-    QString Section;
-    QString Key;
+    DesignKey Name; // section, key and what a missing key takes
     ValueKind Kind;
-    std::optional<Value> FixedDefault; // none: the dialog's value when the key is read
     Value (*Get)(const DialogProperties&);
     void (*Set)(DialogProperties&, const Value&);
     SavePolicy Policy = SavePolicy::WhenRead;
 };
-
-constexpr std::nullopt_t Current = std::nullopt;
 
 template <LabelRole Role> Value GetFontName(const DialogProperties& dialog) {
     return dialog.FontName(Role);
@@ -82,59 +77,55 @@ constexpr LabelRole TimeFont = LabelRole::Time;
 
 // Every key of setting.ini, in the order it is read and written.
 const Setting SettingsTable[] = {
-    {u"window"_s, u"left"_s, ValueKind::Integer, Current,
+    {DesignKey::Left, ValueKind::Integer,
      [](const DialogProperties& d) -> Value { return qint32{d.Left()}; },
      [](DialogProperties& d, const Value& v) { d.SetLeft(Int(v)); }, SavePolicy::WhenReadOrMoved},
-    {u"window"_s, u"top"_s, ValueKind::Integer, Current,
+    {DesignKey::Top, ValueKind::Integer,
      [](const DialogProperties& d) -> Value { return qint32{d.Top()}; },
      [](DialogProperties& d, const Value& v) { d.SetTop(Int(v)); }, SavePolicy::WhenReadOrMoved},
-    {u"window"_s, u"width"_s, ValueKind::Integer, Current,
+    {DesignKey::Width, ValueKind::Integer,
      [](const DialogProperties& d) -> Value { return qint32{d.Width()}; },
      [](DialogProperties& d, const Value& v) { d.SetWidth(Int(v)); }, SavePolicy::WhenReadOrMoved},
-    {u"window"_s, u"height"_s, ValueKind::Integer, Current,
+    {DesignKey::Height, ValueKind::Integer,
      [](const DialogProperties& d) -> Value { return qint32{d.Height()}; },
      [](DialogProperties& d, const Value& v) { d.SetHeight(Int(v)); }, SavePolicy::WhenReadOrMoved},
-    {u"window"_s, u"color"_s, ValueKind::Color, Current,
+    {DesignKey::Color, ValueKind::Color,
      [](const DialogProperties& d) -> Value { return d.Color(); },
      [](DialogProperties& d, const Value& v) { d.SetColor(Int(v)); }},
-    {u"window"_s, u"title"_s, ValueKind::Text, Value{u"TindRavel"_s},
+    {DesignKey::Title, ValueKind::Text,
      [](const DialogProperties& d) -> Value { return d.Title(); },
      [](DialogProperties& d, const Value& v) { d.SetTitle(Text(v)); }},
-    {u"window"_s, u"message"_s, ValueKind::Message, Value{u"message"_s},
+    {DesignKey::Message, ValueKind::Message,
      [](const DialogProperties& d) -> Value { return d.Message(); },
      [](DialogProperties& d, const Value& v) { d.SetMessage(Text(v)); }},
-    // The dialog keeps no record of its icon, so 4 is what gets stored.
-    {u"icon"_s, u"index"_s, ValueKind::Integer, Value{qint32{4}},
-     [](const DialogProperties&) -> Value { return qint32{4}; },
+    // The dialog keeps no record of its icon, so the default is what gets stored.
+    {DesignKey::IconIndex, ValueKind::Integer,
+     [](const DialogProperties&) -> Value { return Design(DesignKey::IconIndex).Default; },
      [](DialogProperties& d, const Value& v) { d.SetIconIndex(Int(v)); }},
-    {u"message"_s, u"fontname"_s, ValueKind::Text, Current, GetFontName<MessageFont>,
+    {DesignKey::MessageFontName, ValueKind::Text, GetFontName<MessageFont>,
      SetFontName<MessageFont>},
-    {u"message"_s, u"fontsize"_s, ValueKind::Integer, Current, GetFontSize<MessageFont>,
+    {DesignKey::MessageFontSize, ValueKind::Integer, GetFontSize<MessageFont>,
      SetFontSize<MessageFont>},
-    {u"message"_s, u"fontcharset"_s, ValueKind::Integer, Current, GetFontCharset<MessageFont>,
+    {DesignKey::MessageFontCharset, ValueKind::Integer, GetFontCharset<MessageFont>,
      SetFontCharset<MessageFont>},
-    {u"message"_s, u"fontcolor"_s, ValueKind::Color, Current, GetFontColor<MessageFont>,
+    {DesignKey::MessageFontColor, ValueKind::Color, GetFontColor<MessageFont>,
      SetFontColor<MessageFont>},
-    {u"message"_s, u"fontstyle"_s, ValueKind::Style, Value{FontStyles{}}, GetFontStyle<MessageFont>,
+    {DesignKey::MessageFontStyle, ValueKind::Style, GetFontStyle<MessageFont>,
      SetFontStyle<MessageFont>},
-    {u"time"_s, u"fontname"_s, ValueKind::Text, Current, GetFontName<TimeFont>,
-     SetFontName<TimeFont>},
-    {u"time"_s, u"fontsize"_s, ValueKind::Integer, Current, GetFontSize<TimeFont>,
-     SetFontSize<TimeFont>},
-    {u"time"_s, u"fontcharset"_s, ValueKind::Integer, Current, GetFontCharset<TimeFont>,
+    {DesignKey::TimeFontName, ValueKind::Text, GetFontName<TimeFont>, SetFontName<TimeFont>},
+    {DesignKey::TimeFontSize, ValueKind::Integer, GetFontSize<TimeFont>, SetFontSize<TimeFont>},
+    {DesignKey::TimeFontCharset, ValueKind::Integer, GetFontCharset<TimeFont>,
      SetFontCharset<TimeFont>},
-    {u"time"_s, u"fontcolor"_s, ValueKind::Color, Current, GetFontColor<TimeFont>,
-     SetFontColor<TimeFont>},
-    {u"time"_s, u"fontstyle"_s, ValueKind::Style, Value{FontStyles{}}, GetFontStyle<TimeFont>,
-     SetFontStyle<TimeFont>},
-    {u"timer"_s, u"time"_s, ValueKind::Integer, Value{qint32{180}},
+    {DesignKey::TimeFontColor, ValueKind::Color, GetFontColor<TimeFont>, SetFontColor<TimeFont>},
+    {DesignKey::TimeFontStyle, ValueKind::Style, GetFontStyle<TimeFont>, SetFontStyle<TimeFont>},
+    {DesignKey::TotalSeconds, ValueKind::Integer,
      [](const DialogProperties& d) -> Value { return d.TotalSeconds(); },
      [](DialogProperties& d, const Value& v) { d.SetTotalSeconds(Int(v)); }},
-    {u"timer"_s, u"beep_start"_s, ValueKind::Integer, Value{qint32{30}},
+    {DesignKey::BeepStart, ValueKind::Integer,
      [](const DialogProperties& d) -> Value { return d.BeepStartSeconds(); },
      [](DialogProperties& d, const Value& v) { d.SetBeepStartSeconds(Int(v)); }},
     // The interval is unsigned on the timer but stored as a signed number: the same 32 bits.
-    {u"timer"_s, u"beep_interval"_s, ValueKind::Integer, Value{qint32{5000}},
+    {DesignKey::BeepInterval, ValueKind::Integer,
      [](const DialogProperties& d) -> Value { return static_cast<qint32>(d.BeepInterval()); },
      [](DialogProperties& d, const Value& v) { d.SetBeepInterval(static_cast<quint32>(Int(v))); }},
 };
@@ -172,18 +163,34 @@ Value ValueFromText(ValueKind kind, const QString& text) {
     return text;
 }
 
+// What a missing key gives: a fixed default, or the dialog's value of the moment.
+Value Fallback(const Setting& setting, const DialogProperties& dialog) {
+    const DesignValue& design = Design(setting.Name);
+    switch (design.Missing) {
+    case WhenMissing::TakeDesign:
+        return design.Design;
+    case WhenMissing::TakeDefault:
+        return design.Default;
+    case WhenMissing::KeepCurrent:
+        break;
+    }
+    return setting.Get(dialog);
+}
+
 Value ReadValue(const IniDocument& document, const Setting& setting, const Value& fallback) {
+    const DesignValue& design = Design(setting.Name);
     if (setting.Kind == ValueKind::Integer)
-        return document.ReadInteger(setting.Section, setting.Key, Int(fallback));
-    return ValueFromText(setting.Kind, document.ReadString(setting.Section, setting.Key,
+        return document.ReadInteger(design.Section, design.Key, Int(fallback));
+    return ValueFromText(setting.Kind, document.ReadString(design.Section, design.Key,
                                                            StoredText(setting.Kind, fallback)));
 }
 
 void WriteValue(IniDocument& document, const Setting& setting, const Value& value) {
+    const DesignValue& design = Design(setting.Name);
     if (setting.Kind == ValueKind::Integer)
-        document.WriteInteger(setting.Section, setting.Key, Int(value));
+        document.WriteInteger(design.Section, design.Key, Int(value));
     else
-        document.WriteString(setting.Section, setting.Key, StoredText(setting.Kind, value));
+        document.WriteString(design.Section, design.Key, StoredText(setting.Kind, value));
 }
 
 } // namespace
@@ -192,8 +199,7 @@ void SettingsFile::Load(DialogProperties& dialog) {
     KeysRead = 0;
     const IniDocument document = IniDocument::Open(Path);
     for (const Setting& setting : SettingsTable) {
-        const Value fallback = setting.FixedDefault ? *setting.FixedDefault : setting.Get(dialog);
-        setting.Set(dialog, ReadValue(document, setting, fallback));
+        setting.Set(dialog, ReadValue(document, setting, Fallback(setting, dialog)));
         // Values from a file that did not decode whole are not the file's: never save them.
         if (document.Lossless())
             ++KeysRead;

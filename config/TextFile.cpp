@@ -3,6 +3,7 @@
 #include "platform/AppError.h"
 #include "platform/ErrorMessages.h"
 #include "platform/LocaleCodec.h"
+#include "platform/UniqueFd.h"
 
 #include <QStringDecoder>
 
@@ -16,30 +17,6 @@
 
 namespace {
 
-// Closes a descriptor on every way out.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd = -1) : Fd(fd) {}
-    ~FileDescriptor() { Close(); }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int Get() const { return Fd; }
-    void Reset(int fd) {
-        Close();
-        Fd = fd;
-    }
-    // Returns close()'s result so that a writer can see a late write failure.
-    int Close() {
-        const int fd = Fd;
-        Fd = -1;
-        return fd < 0 ? 0 : ::close(fd);
-    }
-
-private:
-    int Fd;
-};
-
 // A path as the error texts show it: decoded with the locale's character set.
 QString ShownPath(const QByteArray& path) {
     return DecodeLocaleText(path).Text;
@@ -48,7 +25,7 @@ QString ShownPath(const QByteArray& path) {
 QByteArray ReadWholeFile(const QByteArray& path) {
     const QByteArray& name = path;
     // Without blocking: opening a FIFO for reading would otherwise wait for a writer for ever.
-    FileDescriptor file(::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    UniqueFd file(::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (file.Get() < 0)
         throw FileOpenError(ShownPath(path), errno);
     struct stat status {};
@@ -175,7 +152,7 @@ bool WriteAll(int fd, QByteArrayView bytes) {
 void SyncDirectoryOf(const QByteArray& path) {
     const qsizetype slash = path.lastIndexOf('/');
     const QByteArray directory = slash < 0 ? QByteArray(".") : path.left(slash + 1);
-    FileDescriptor fd(::open(directory.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd fd(::open(directory.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.Get() >= 0)
         ::fsync(fd.Get()); // the data is safe already; this only makes the new name durable
 }
@@ -216,6 +193,7 @@ TextFileContent LoadTextFile(const QByteArray& path) {
     return content;
 }
 
+// Not QSaveFile: the error texts need each step's errno, and the old file's owner and mode stay.
 // The new content goes to a temporary file beside the target and is renamed over it only once
 // it is complete and synced, so a failed save leaves the old file as it was. A failing rename
 // is reported as the file-create error: the new file could not be put in place.
@@ -260,7 +238,7 @@ void SaveTextFile(const QByteArray& path, const QStringList& lines, TextEncoding
     }
 
     QByteArray temporary;
-    FileDescriptor file;
+    UniqueFd file;
     for (int attempt = 0; file.Get() < 0; ++attempt) {
         temporary = TemporaryName(target);
         // 0666 lets the umask (and a default ACL) decide a new file's permissions.

@@ -1,5 +1,6 @@
 #include "platform/ControlClient.h"
 
+#include "platform/UniqueFd.h"
 #include "platform/UnixSocketAddress.h"
 
 #include <algorithm>
@@ -19,31 +20,23 @@ constexpr int SendTimeoutSeconds = 2;
 // A dialog answers status queries from its own thread at once, even during a tone.
 constexpr std::chrono::milliseconds ReplyTimeout{1000};
 
-// Closes the socket on every way out.
+// A connection to the dialog's socket, closed on every way out.
 class Connection {
 public:
     explicit Connection(const std::string& socketPath) {
         sockaddr_un address{};
         if (!MakeUnixSocketAddress(socketPath, address))
             return;
-        Fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (Fd < 0)
+        Fd.Reset(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        if (!Fd.IsOpen())
             return;
         const timeval timeout{SendTimeoutSeconds, 0};
-        ::setsockopt(Fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-        if (::connect(Fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-            ::close(Fd);
-            Fd = -1;
-        }
+        ::setsockopt(Fd.Get(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+        if (::connect(Fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+            Fd.Reset();
     }
-    ~Connection() {
-        if (Fd >= 0)
-            ::close(Fd);
-    }
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
 
-    bool IsOpen() const { return Fd >= 0; }
+    bool IsOpen() const { return Fd.IsOpen(); }
 
     // Like a posted message, what happens to the bytes is not awaited: a failed write is no
     // error of the second start.
@@ -51,7 +44,7 @@ public:
         size_t sent = 0;
         while (sent < bytes.size()) {
             const ssize_t written =
-                ::send(Fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+                ::send(Fd.Get(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
             if (written < 0) {
                 if (errno == EINTR)
                     continue;
@@ -70,14 +63,14 @@ public:
                 deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0)
                 break;
-            pollfd wait{Fd, POLLIN, 0};
+            pollfd wait{Fd.Get(), POLLIN, 0};
             const int ready = ::poll(&wait, 1, int(left.count()));
             if (ready < 0 && errno == EINTR)
                 continue;
             if (ready <= 0)
                 break;
             const ssize_t count =
-                ::recv(Fd, chunk, std::min(sizeof chunk, size - bytes.size()), MSG_DONTWAIT);
+                ::recv(Fd.Get(), chunk, std::min(sizeof chunk, size - bytes.size()), MSG_DONTWAIT);
             if (count < 0 && (errno == EINTR || errno == EAGAIN))
                 continue;
             if (count <= 0)
@@ -87,10 +80,10 @@ public:
         return bytes;
     }
 
-    void EndWriting() { ::shutdown(Fd, SHUT_WR); }
+    void EndWriting() { ::shutdown(Fd.Get(), SHUT_WR); }
 
 private:
-    int Fd = -1;
+    UniqueFd Fd;
 };
 
 } // namespace

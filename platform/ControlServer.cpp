@@ -33,8 +33,9 @@ static_assert((MaxPeerBytes + 1) % ControlRecordSize != 0);
 // One accepted connection: its descriptor, its notifier and the bytes of a record not yet whole.
 class ControlServer::Peer : public QObject {
 public:
-    Peer(int fd, ControlServer* server)
-        : QObject(server), Fd(fd), Notifier(new QSocketNotifier(fd, QSocketNotifier::Read, this)),
+    Peer(UniqueFd fd, ControlServer* server)
+        : QObject(server), Fd(std::move(fd)),
+          Notifier(new QSocketNotifier(Fd.Get(), QSocketNotifier::Read, this)),
           SilenceTimer(new QTimer(this)) {
         SilenceTimer->setSingleShot(true);
         SilenceTimer->setInterval(PeerSilenceMs);
@@ -43,16 +44,15 @@ public:
     ~Peer() override { Close(); }
 
     void Close() {
-        if (Fd < 0)
+        if (!Fd.IsOpen())
             return;
         // The notifier lets go of the descriptor before the descriptor goes.
         Notifier->setEnabled(false);
         SilenceTimer->stop();
-        ::close(Fd);
-        Fd = -1;
+        Fd.Close();
     }
 
-    int Fd;
+    UniqueFd Fd;
     QSocketNotifier* Notifier;
     QTimer* SilenceTimer;
     std::string Pending;
@@ -68,50 +68,47 @@ ControlServer::ControlServer(const std::string& socketPath, QObject* parent)
 ControlServer::~ControlServer() {
     // Peers close their own descriptors as children; the listening socket goes here, and with
     // it the socket file, so a later start finds no dialog instead of a dead socket.
-    if (ListenFd < 0)
+    if (!ListenFd.IsOpen())
         return;
     delete ListenNotifier;
     ListenNotifier = nullptr;
-    ::close(ListenFd);
+    ListenFd.Close();
     ::unlink(SocketPath.c_str());
 }
 
 bool ControlServer::Listen() {
-    if (ListenFd >= 0)
+    if (ListenFd.IsOpen())
         return true;
 
     sockaddr_un address{};
     if (!MakeUnixSocketAddress(SocketPath, address))
         return false;
 
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0)
+    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!fd.IsOpen())
         return false;
 
     // A socket file left behind by a crashed dialog would make bind fail. Only the holder of
     // the instance lock gets here, so nobody else is listening on it.
     ::unlink(SocketPath.c_str());
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
+    if (::bind(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
         return false;
-    }
-    if (::chmod(SocketPath.c_str(), 0600) != 0 || ::listen(fd, ListenBacklog) != 0) {
-        ::close(fd);
+    if (::chmod(SocketPath.c_str(), 0600) != 0 || ::listen(fd.Get(), ListenBacklog) != 0) {
         ::unlink(SocketPath.c_str());
         return false;
     }
 
-    ListenFd = fd;
-    ListenNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    ListenFd = std::move(fd);
+    ListenNotifier = new QSocketNotifier(ListenFd.Get(), QSocketNotifier::Read, this);
     connect(ListenNotifier, &QSocketNotifier::activated, this, &ControlServer::AcceptPending);
     return true;
 }
 
 void ControlServer::AcceptPending() {
     const QPointer<ControlServer> alive(this);
-    for (int accepted = 0; alive && ListenFd >= 0 && accepted < AcceptBatch; ++accepted) {
-        const int fd = ::accept4(ListenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0) {
+    for (int accepted = 0; alive && ListenFd.IsOpen() && accepted < AcceptBatch; ++accepted) {
+        UniqueFd fd(::accept4(ListenFd.Get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+        if (!fd.IsOpen()) {
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
             if (errno == EAGAIN || errno == EWOULDBLOCK)
@@ -129,7 +126,7 @@ void ControlServer::AcceptPending() {
         ucred credentials{};
         socklen_t length = sizeof credentials;
         const bool sameUser =
-            ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 &&
+            ::getsockopt(fd.Get(), SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 &&
             length == sizeof credentials && credentials.uid == ::geteuid();
         // At the limit the oldest connection makes room: a second start writes at once and
         // hangs up, so whoever has held a place longest is the least likely to be one.
@@ -139,16 +136,14 @@ void ControlServer::AcceptPending() {
             if (oldest != Peers.cend())
                 ClosePeer(*oldest);
         }
-        if (!sameUser || Peers.size() >= MaxPeers) {
-            ::close(fd);
+        if (!sameUser || Peers.size() >= MaxPeers)
             continue;
-        }
-        ServePeer(fd);
+        ServePeer(std::move(fd));
     }
 }
 
-void ControlServer::ServePeer(int fd) {
-    Peer* peer = new Peer(fd, this);
+void ControlServer::ServePeer(UniqueFd fd) {
+    Peer* peer = new Peer(std::move(fd), this);
     Peers.append(peer);
     connect(peer->Notifier, &QSocketNotifier::activated, this, [this, peer] { ReadPeer(peer); });
     connect(peer->SilenceTimer, &QTimer::timeout, this, [this, peer] { ClosePeer(peer); });
@@ -164,11 +159,11 @@ void ControlServer::ServePeer(int fd) {
 void ControlServer::ReadPeer(Peer* peer) {
     const QPointer<Peer> alive(peer);
     char chunk[512];
-    while (peer->Fd >= 0) {
+    while (peer->Fd.IsOpen()) {
         // One byte past the limit is enough to know the peer went over it.
         const size_t room = MaxPeerBytes - peer->BytesReceived + 1;
         const ssize_t count =
-            ::recv(peer->Fd, chunk, std::min<size_t>(sizeof chunk, room), MSG_DONTWAIT);
+            ::recv(peer->Fd.Get(), chunk, std::min<size_t>(sizeof chunk, room), MSG_DONTWAIT);
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
@@ -202,7 +197,7 @@ void ControlServer::ReadPeer(Peer* peer) {
                 peer->RaiseDecided = true;
                 if (!status) {
                     emit RaiseRequested();
-                    if (!alive || peer->Fd < 0)
+                    if (!alive || !peer->Fd.IsOpen())
                         return;
                 }
             }
@@ -211,7 +206,7 @@ void ControlServer::ReadPeer(Peer* peer) {
                 continue;
             }
             emit RecordReceived(record);
-            if (!alive || peer->Fd < 0)
+            if (!alive || !peer->Fd.IsOpen())
                 return;
         }
         peer->Delivering = false;
@@ -237,15 +232,15 @@ void ControlServer::AnswerStatus(Peer* peer) {
     const std::string reply = EncodeControlRecords({StatusReplyRecord(StatusSource())});
     ssize_t sent = 0;
     do {
-        sent = ::send(peer->Fd, reply.data(), reply.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        sent = ::send(peer->Fd.Get(), reply.data(), reply.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
     } while (sent < 0 && errno == EINTR);
     // Half a reply: nothing more may follow it, or the peer would read records out of step.
     if (sent > 0 && size_t(sent) < reply.size())
-        ::shutdown(peer->Fd, SHUT_WR);
+        ::shutdown(peer->Fd.Get(), SHUT_WR);
 }
 
 void ControlServer::ClosePeer(Peer* peer) {
-    if (peer->Fd < 0)
+    if (!peer->Fd.IsOpen())
         return;
     peer->Close();
     Peers.removeOne(peer);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ControlRecord.h"
+#include "platform/UniqueFd.h"
 
 #include <QList>
 #include <QObject>
@@ -39,13 +40,13 @@ private:
     class Peer;
 
     void AcceptPending();
-    void ServePeer(int fd);
+    void ServePeer(UniqueFd fd);
     void ReadPeer(Peer* peer);
     void ClosePeer(Peer* peer);
     void AnswerStatus(Peer* peer);
 
     std::string SocketPath;
-    int ListenFd = -1;
+    UniqueFd ListenFd;
     QSocketNotifier* ListenNotifier = nullptr;
     QList<Peer*> Peers; // open connections, oldest first
     std::function<CountdownStatus()> StatusSource;

@@ -1,26 +1,26 @@
 #include "platform/InstanceLock.h"
 
+#include "platform/UniqueFd.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <unistd.h>
 
 InstanceLock::Result InstanceLock::TryAcquire(const std::string& lockPath) {
-    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
+    UniqueFd fd(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!fd.IsOpen())
         return Result::Failed;
 
     int outcome = 0;
     do {
-        outcome = ::flock(fd, LOCK_EX | LOCK_NB);
+        outcome = ::flock(fd.Get(), LOCK_EX | LOCK_NB);
     } while (outcome != 0 && errno == EINTR);
     if (outcome != 0) {
-        const int error = errno;
-        ::close(fd);
-        return error == EWOULDBLOCK ? Result::HeldByOther : Result::Failed;
+        return errno == EWOULDBLOCK ? Result::HeldByOther : Result::Failed;
     }
 
     // The descriptor is deliberately never closed: the lock must last as long as the process,
     // and the kernel drops it when the process ends, however it ends.
+    fd.Release();
     return Result::Acquired;
 }

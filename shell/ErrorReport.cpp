@@ -7,10 +7,6 @@
 #include <QWidget>
 #include <cstdio>
 
-QString ApplicationTitle() {
-    return QStringLiteral("Tindravel");
-}
-
 QString ErrorBoxText(const QString& message) {
     if (!message.isEmpty() && message.back().unicode() > u'.')
         return message + u'.';

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QString>
+#include "config/DesignValues.h" // ApplicationTitle(), the caption of every error box
 
-// The application's title: the caption of every error box.
-QString ApplicationTitle();
+#include <QString>
 
 // The message as the error box shows it: a "." is appended when the last character is above
 // "." in code order, so texts ending in a blank, a bracket or a full stop stay as they are.

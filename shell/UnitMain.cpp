@@ -1,5 +1,6 @@
 #include "shell/UnitMain.h"
 
+#include "config/DesignValues.h"
 #include "config/StartupOptions.h"
 #include "config/TextFile.h"
 #include "core/TimeText.h"
@@ -24,12 +25,9 @@
 #include <cmath>
 
 namespace {
-constexpr int DesignClientWidth = 316;
-constexpr int DesignClientHeight = 115;
 constexpr int TimeMargin = 3;
 constexpr int IconAreaWidth = 57;
 constexpr quint32 TickInterval = 300;
-constexpr quint32 DesignBeepInterval = 5000;
 constexpr int DesktopDpi = 96;
 constexpr int PointsPerInch = 72;
 
@@ -40,6 +38,11 @@ constexpr int LargestFontPixels = 2000; // beyond this a typo in the settings wo
 int MulDiv(int a, int b, int c) {
     const double exact = std::round(double(a) * b / c);
     return int(std::clamp(exact, -double(INT_MAX), double(INT_MAX)));
+}
+
+// A font size in points as a character height in the desktop's pixels (negative: without leading).
+int HeightOfPoints(int points) {
+    return -MulDiv(points, DesktopDpi, PointsPerInch);
 }
 
 // Qt reads "[*]" in a window title as the place of its modified-document mark and drops it;
@@ -63,15 +66,23 @@ TForm_KWIL::TForm_KWIL(DialogEnvironment environment)
                            Qt::WindowTitleHint),
       Environment(WithDefaults(std::move(environment))), LabelTime(new PaintedLabel(false, this)),
       LabelMessage(new PaintedLabel(true, this)),
-      TimerBeep(new WindowTimer(DesignBeepInterval, this)), ImageIcon(new IconView(this)),
-      TimerMain(new WindowTimer(TickInterval, this)), Clock(Environment.Milliseconds),
-      OwnTones(Environment.Tones ? nullptr : new AlsaToneOutput),
+      TimerBeep(new WindowTimer(quint32(DesignInteger(DesignKey::BeepInterval)), this)),
+      ImageIcon(new IconView(this)), TimerMain(new WindowTimer(TickInterval, this)),
+      Clock(Environment.Milliseconds), OwnTones(Environment.Tones ? nullptr : new AlsaToneOutput),
       Player(Environment.Tones ? *Environment.Tones : *OwnTones,
              [] { QCoreApplication::processEvents(); }),
       Locations(FindFileLocations(Environment.ProgramDirectory)),
       Settings(Locations.SettingsToRead, Locations.SettingsToSave),
-      MessageFont{QStringLiteral("MS UI Gothic"), -29, 128, clWindowText, {}},
-      TimeFont{QStringLiteral("Lucida Console"), -27, 0, clWindowText, {}}, WindowColor(clBtnFace) {
+      MessageFont{DesignText(DesignKey::MessageFontName),
+                  HeightOfPoints(DesignInteger(DesignKey::MessageFontSize)),
+                  quint8(DesignInteger(DesignKey::MessageFontCharset)),
+                  DesignInteger(DesignKey::MessageFontColor),
+                  DesignStyle(DesignKey::MessageFontStyle)},
+      TimeFont{DesignText(DesignKey::TimeFontName),
+               HeightOfPoints(DesignInteger(DesignKey::TimeFontSize)),
+               quint8(DesignInteger(DesignKey::TimeFontCharset)),
+               DesignInteger(DesignKey::TimeFontColor), DesignStyle(DesignKey::TimeFontStyle)},
+      WindowColor(DesignInteger(DesignKey::Color)) {
     setObjectName(QStringLiteral("Form_KWIL"));
     LabelTime->setObjectName(QStringLiteral("LabelTime"));
     LabelMessage->setObjectName(QStringLiteral("LabelMessage"));
@@ -81,15 +92,14 @@ TForm_KWIL::TForm_KWIL(DialogEnvironment environment)
     LabelTime->setAccessibleDescription(QStringLiteral("Remaining time"));
     LabelMessage->setAccessibleDescription(QStringLiteral("Message"));
 
-    SetTitle(ApplicationTitle());
-    QFont windowFont(QStringLiteral("ＭＳ ゴシック"));
-    windowFont.setPixelSize(21);
-    setFont(windowFont);
+    Clock.TotalSeconds = DesignInteger(DesignKey::TotalSeconds);
+    Clock.BeepStartSeconds = DesignInteger(DesignKey::BeepStart);
+    SetTitle(DesignText(DesignKey::Title));
     setAutoFillBackground(true);
     LabelTime->SetText(QStringLiteral("00:00:00"));
-    LabelMessage->SetText(QStringLiteral("Message"));
+    LabelMessage->SetText(DesignText(DesignKey::Message));
     ApplyColors();
-    resize(DesignClientWidth, DesignClientHeight);
+    resize(DesignInteger(DesignKey::Width), DesignInteger(DesignKey::Height));
 
     for (PaintedLabel* label : {LabelTime, LabelMessage})
         connect(label, &PaintedLabel::DoubleClicked, this, [this] { FormDblClick(sender()); });
@@ -369,6 +379,7 @@ void TForm_KWIL::ApplyFont(LabelRole label) {
         font.setStyleHint(QFont::TypeWriter); // a monospace stand-in where the family is missing
     // A negative height is the character height without leading, as Qt's pixel size is.
     const int pixels = wanted.Height == INT_MIN ? INT_MAX : std::abs(wanted.Height);
+    // 0 asks for the default size, which setPixelSize refuses: 13 px is 10 points at 96 dpi.
     font.setPixelSize(pixels != 0 ? std::min(pixels, LargestFontPixels) : 13);
     font.setBold(wanted.Style.Bold);
     font.setItalic(wanted.Style.Italic);
@@ -449,6 +460,7 @@ void TForm_KWIL::SetIconIndex(qint32 index) {
         {QStyle::SP_MessageBoxWarning, "warning"},
         {QStyle::SP_MessageBoxInformation, "information"},
         {QStyle::SP_ComputerIcon, "system"},
+        // 6 and 7 show the warning and error icons again: setting.ini and icon= accept 0 to 7.
         {QStyle::SP_MessageBoxWarning, "warning"},
         {QStyle::SP_MessageBoxCritical, "error"},
     };
@@ -474,7 +486,7 @@ int TForm_KWIL::FontSize(LabelRole label) const {
 }
 
 void TForm_KWIL::SetFontSize(LabelRole label, int points) {
-    FontOf(label).Height = -MulDiv(points, DesktopDpi, PointsPerInch);
+    FontOf(label).Height = HeightOfPoints(points);
     ApplyFont(label);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/DesignValues.h"
 #include "config/DialogProperties.h"
 
 #include <QStringList>
@@ -17,19 +18,25 @@ public:
         FontStyles Style;
     };
     struct State {
-        int Left = 0;
-        int Top = 0;
-        int Width = 332;
-        int Height = 154;
-        ColorValue Color = ColorValue(0xFF00000F); // clBtnFace
-        QString Title = QStringLiteral("Tindravel");
-        QString Message = QStringLiteral("Message");
-        qint32 IconIndex = -1; // none chosen yet
-        Font MessageFont{QStringLiteral("MS UI Gothic"), 22, 128, ColorValue(0xFF000008), {}};
-        Font TimeFont{QStringLiteral("Lucida Console"), 20, 0, ColorValue(0xFF000008), {}};
-        qint32 TotalSeconds = 0;
-        qint32 BeepStartSeconds = 0;
-        quint32 BeepInterval = 5000;
+        int Left = DesignInteger(DesignKey::Left);
+        int Top = DesignInteger(DesignKey::Top);
+        int Width = DesignInteger(DesignKey::Width);
+        int Height = DesignInteger(DesignKey::Height);
+        ColorValue Color = DesignInteger(DesignKey::Color);
+        QString Title = DesignText(DesignKey::Title);
+        QString Message = DesignText(DesignKey::Message);
+        qint32 IconIndex = DesignInteger(DesignKey::IconIndex);
+        Font MessageFont{
+            DesignText(DesignKey::MessageFontName), DesignInteger(DesignKey::MessageFontSize),
+            quint8(DesignInteger(DesignKey::MessageFontCharset)),
+            DesignInteger(DesignKey::MessageFontColor), DesignStyle(DesignKey::MessageFontStyle)};
+        Font TimeFont{DesignText(DesignKey::TimeFontName), DesignInteger(DesignKey::TimeFontSize),
+                      quint8(DesignInteger(DesignKey::TimeFontCharset)),
+                      DesignInteger(DesignKey::TimeFontColor),
+                      DesignStyle(DesignKey::TimeFontStyle)};
+        qint32 TotalSeconds = DesignInteger(DesignKey::TotalSeconds);
+        qint32 BeepStartSeconds = DesignInteger(DesignKey::BeepStart);
+        quint32 BeepInterval = quint32(DesignInteger(DesignKey::BeepInterval));
     };
 
     State Values;

@@ -19,8 +19,8 @@ namespace {
 const QString DesignFile = QStringLiteral("[window]\r\n"
                                           "left=0\r\n"
                                           "top=0\r\n"
-                                          "width=332\r\n"
-                                          "height=154\r\n"
+                                          "width=316\r\n"
+                                          "height=115\r\n"
                                           "color=clBtnFace\r\n"
                                           "title=TindRavel\r\n"
                                           "message=message\r\n"
@@ -52,8 +52,8 @@ const QString DesignFile = QStringLiteral("[window]\r\n"
 const QStringList DesignLoadCalls = {
     "SetLeft(0)",
     "SetTop(0)",
-    "SetWidth(332)",
-    "SetHeight(154)",
+    "SetWidth(316)",
+    "SetHeight(115)",
     "SetColor($FF00000F)",
     "SetTitle(TindRavel)",
     "SetMessage(message)",
@@ -298,7 +298,7 @@ void tst_SettingsFile::savesCurrentValuesThatReadBackTheSame() {
     settings.Save(dialog);
 
     QString expected = DesignFile;
-    expected.replace(QStringLiteral("width=332"), QStringLiteral("width=500"))
+    expected.replace(QStringLiteral("width=316"), QStringLiteral("width=500"))
         .replace(QStringLiteral("title=TindRavel"), QStringLiteral("title=Tea"))
         .replace(QStringLiteral("message=message"), QStringLiteral("message=Tea<br>time"))
         .replace(QStringLiteral("fontstyle=0000\r\n\r\n[time]"),
@@ -418,7 +418,7 @@ void tst_SettingsFile::keysAfterBadColourKeepStoredText() {
     settings.Save(dialog);
     QCOMPARE(ReadBytes(SettingPath()),
              QByteArray("[window]\r\nleft=77\r\ncolor=red\r\ntitle=Mine\r\n"
-                        "top=0\r\nwidth=332\r\nheight=154\r\n\r\n"
+                        "top=0\r\nwidth=316\r\nheight=115\r\n\r\n"
                         "[timer]\r\ntime=600\r\n\r\n"));
 }
 
@@ -435,12 +435,12 @@ void tst_SettingsFile::saveWithoutLoadWritesOnlyGeometry_data() {
         "beep_start=10\r\n");
     QTest::newRow("no file, window moved")
         << false << true << QByteArray()
-        << QByteArray("[window]\r\nleft=0\r\ntop=0\r\nwidth=332\r\nheight=154\r\n\r\n");
+        << QByteArray("[window]\r\nleft=0\r\ntop=0\r\nwidth=316\r\nheight=115\r\n\r\n");
     // Nothing to write: no file is created (a null "saved").
     QTest::newRow("no file, window left alone") << false << false << QByteArray() << QByteArray();
     QTest::newRow("stored settings, window moved")
         << true << true << stored
-        << QByteArray("[window]\r\nleft=0\r\ntop=0\r\nwidth=332\r\nheight=154\r\n"
+        << QByteArray("[window]\r\nleft=0\r\ntop=0\r\nwidth=316\r\nheight=115\r\n"
                       "color=clRed\r\ntitle=Mine\r\nmessage=a<br>b\r\n\r\n[icon]\r\nindex=2\r\n"
                       "\r\n[time]\r\nfontname=Mono\r\n\r\n[timer]\r\ntime=600\r\n"
                       "beep_start=10\r\n\r\n");
@@ -506,7 +506,7 @@ void tst_SettingsFile::fileNotReadWholeCountsAsNeverRead() {
 
     settings.Save(dialog);
     QCOMPARE(ReadBytes(SettingPath()),
-             QByteArray("[window]\r\ntitle=Mine\r\nleft=0\r\ntop=0\r\nwidth=332\r\nheight=154\r\n"
+             QByteArray("[window]\r\ntitle=Mine\r\nleft=0\r\ntop=0\r\nwidth=316\r\nheight=115\r\n"
                         "\r\n[timer]\r\ntime=600\r\n\r\n"));
 }
 

@@ -1,0 +1,144 @@
+#include "config/DesignValues.h"
+
+#include "config/ColorText.h"
+#include "config/FontStyleCode.h"
+
+#include <QFile>
+#include <QMap>
+#include <QSet>
+#include <QTest>
+
+class tst_DesignValues : public QObject {
+    Q_OBJECT
+
+private slots:
+    void everyKeyHasOneRow();
+    void readmeListsEveryKey();
+    void readmeDefault_data();
+    void readmeDefault();
+};
+
+namespace {
+
+QString Id(const QString& section, const QString& key) {
+    return section + u'/' + key;
+}
+
+QStringList CellItems(const QString& cell) {
+    QStringList items = cell.split(QStringLiteral(", "));
+    for (QString& item : items)
+        item = item.trimmed().remove(u'`');
+    return items;
+}
+
+struct ReadmeRow {
+    QString Default;
+    QString Meaning;
+};
+
+// The README's settings table, one entry per section and key. A cell naming several sections or
+// keys pairs them in order with several defaults, or shares one default among them all.
+QMap<QString, ReadmeRow> ReadmeSettings() {
+    QFile file(QStringLiteral(TINDRAVEL_README));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", TINDRAVEL_README);
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+    QMap<QString, ReadmeRow> rows;
+    const qsizetype header = lines.indexOf(QStringLiteral("| section | key | default | meaning |"));
+    if (header < 0)
+        qFatal("README.md has no settings table");
+    for (qsizetype i = header + 2; i < lines.size() && lines[i].startsWith(u'|'); ++i) {
+        const QStringList cells = lines[i].split(u'|');
+        const QStringList sections = CellItems(cells.value(1));
+        const QStringList keys = CellItems(cells.value(2));
+        const QStringList defaults = CellItems(cells.value(3));
+        int pair = 0;
+        for (const QString& section : sections) {
+            for (const QString& key : keys) {
+                const QString value = defaults.size() == 1 ? defaults[0] : defaults.value(pair);
+                rows.insert(Id(section, key), {value, cells.value(4).trimmed()});
+                ++pair;
+            }
+        }
+    }
+    return rows;
+}
+
+// What a missing key gives, written as the README writes it.
+QString MissingKeyText(const DesignValue& row) {
+    if (row.Unit == DesignUnit::Position)
+        return QStringLiteral("where the window is");
+    const SettingValue& value = row.Missing == WhenMissing::TakeDefault ? row.Default : row.Design;
+    if (const auto* text = std::get_if<QString>(&value))
+        return *text;
+    if (const auto* styles = std::get_if<FontStyles>(&value))
+        return FontStyleToCode(*styles);
+    const qint32 number = std::get<qint32>(value);
+    return row.Unit == DesignUnit::Color ? ColorToText(number) : QString::number(number);
+}
+
+// The word the README's meaning column must use for a unit, where the default alone is a bare
+// number.
+QString UnitWord(DesignUnit unit) {
+    switch (unit) {
+    case DesignUnit::Points:
+        return QStringLiteral("points");
+    case DesignUnit::Seconds:
+        return QStringLiteral("seconds");
+    case DesignUnit::Milliseconds:
+        return QStringLiteral("milliseconds");
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+void tst_DesignValues::everyKeyHasOneRow() {
+    QSet<DesignKey> names;
+    QSet<QString> ids;
+    for (const DesignValue& row : DesignTable()) {
+        names.insert(row.Name);
+        ids.insert(Id(row.Section, row.Key));
+        QCOMPARE(&Design(row.Name), &row);
+    }
+    QCOMPARE(names.size(), int(DesignKey::BeepInterval) + 1);
+    QCOMPARE(ids.size(), names.size());
+}
+
+void tst_DesignValues::readmeListsEveryKey() {
+    QStringList table;
+    for (const DesignValue& row : DesignTable())
+        table.append(Id(row.Section, row.Key));
+    QStringList readme = ReadmeSettings().keys();
+    table.sort();
+    readme.sort();
+    QCOMPARE(readme, table);
+}
+
+void tst_DesignValues::readmeDefault_data() {
+    QTest::addColumn<QString>("readmeDefault");
+    QTest::addColumn<QString>("readmeMeaning");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("unitWord");
+    const QMap<QString, ReadmeRow> readme = ReadmeSettings();
+    for (const DesignValue& row : DesignTable()) {
+        const QString id = Id(row.Section, row.Key);
+        const ReadmeRow documented = readme.value(id);
+        QTest::newRow(qPrintable(id)) << documented.Default << documented.Meaning
+                                      << MissingKeyText(row) << UnitWord(row.Unit);
+    }
+}
+
+void tst_DesignValues::readmeDefault() {
+    QFETCH(QString, readmeDefault);
+    QFETCH(QString, readmeMeaning);
+    QFETCH(QString, expected);
+    QFETCH(QString, unitWord);
+    QCOMPARE(readmeDefault, expected);
+    if (!unitWord.isEmpty())
+        QVERIFY2(readmeMeaning.contains(unitWord), qPrintable(readmeMeaning));
+}
+
+QTEST_GUILESS_MAIN(tst_DesignValues)
+#include "tst_DesignValues.moc"
