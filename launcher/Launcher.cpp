@@ -43,7 +43,7 @@ int LoadAndRunDialog(DialogLaunch launch) {
     }
     // The directory stays the file system's bytes, whatever the locale makes of them.
     const std::string path = directory + TINDRAVEL_DIALOG_MODULE;
-    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* module = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
     const auto run =
         module ? reinterpret_cast<DialogEntry>(dlsym(module, TINDRAVEL_DIALOG_ENTRY)) : nullptr;
     if (!run) {

@@ -6,7 +6,9 @@
 #include <clocale>
 
 int main(int argc, char** argv) {
-    std::setlocale(LC_ALL, "");
+    // Only the character set matters here (the arguments); the dialog module sets the whole
+    // locale when the toolkit starts.
+    std::setlocale(LC_CTYPE, "");
     DialogLaunch launch{argc > 0 && argv[0] ? argv[0] : "tindravel",
                         CommandLineArguments(argc, argv), FindInstancePaths()};
     const std::vector<ControlRecord> records = ControlRecordsForArguments(launch.Arguments);

@@ -1,5 +1,6 @@
 #include "shell/IconView.h"
 
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -31,6 +32,16 @@ QPoint IconPlacement(QSize iconSize, QSize areaSize) {
         }
     }
     return QPoint((cw - w) / 2, (ch - h) / 2);
+}
+
+QIcon StyleOwnIcon(const QStyle& style, QStyle::StandardPixmap which) {
+    // Styles consult the icon theme only for an application that follows the desktop's
+    // settings; for this one call the dialog does not. Nothing else runs meanwhile.
+    const bool desktopAware = QGuiApplication::desktopSettingsAware();
+    QGuiApplication::setDesktopSettingsAware(false);
+    const QIcon icon = style.standardIcon(which);
+    QGuiApplication::setDesktopSettingsAware(desktopAware);
+    return icon;
 }
 
 IconView::IconView(QWidget* parent) : QWidget(parent) {}

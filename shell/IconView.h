@@ -3,11 +3,17 @@
 #include <QIcon>
 #include <QPoint>
 #include <QSize>
+#include <QStyle>
 #include <QWidget>
 
 // Where an icon of iconSize goes in an area of areaSize: centred as if shrunk in proportion to
 // fit, while the icon itself is always drawn at its own size and cut off by the area.
 QPoint IconPlacement(QSize iconSize, QSize areaSize);
+
+// The style's own picture for a stock icon, never the desktop icon theme's: the first theme
+// lookup reads and parses the theme's whole index, which cost more than the rest of the
+// dialog's start-up sequence together.
+QIcon StyleOwnIcon(const QStyle& style, QStyle::StandardPixmap which);
 
 // Shows one icon at its own size, never scaled; the window shows around and through it.
 class IconView : public QWidget {

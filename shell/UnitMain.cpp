@@ -98,11 +98,8 @@ TForm_KWIL::TForm_KWIL(DialogEnvironment environment)
     setAutoFillBackground(true);
     LabelTime->SetText(QStringLiteral("00:00:00"));
     LabelMessage->SetText(DesignText(DesignKey::Message));
-    ApplyFont(LabelRole::Time);
-    ApplyFont(LabelRole::Message);
     ApplyColors();
     resize(DesignInteger(DesignKey::Width), DesignInteger(DesignKey::Height));
-    ArrangeComponents();
 
     for (PaintedLabel* label : {LabelTime, LabelMessage})
         connect(label, &PaintedLabel::DoubleClicked, this, [this] { FormDblClick(sender()); });
@@ -119,6 +116,11 @@ TForm_KWIL::TForm_KWIL(DialogEnvironment environment)
     if (Environment.WindowCreated)
         Environment.WindowCreated(*this);
     FormCreate(this);
+    // The settings and options set a label font piece by piece: each font is made and
+    // measured once, as they leave it.
+    FontsHeld = false;
+    ApplyFont(LabelRole::Time);
+    ApplyFont(LabelRole::Message);
 }
 
 TForm_KWIL::~TForm_KWIL() {
@@ -369,6 +371,8 @@ void TForm_KWIL::ApplyColors() {
 }
 
 void TForm_KWIL::ApplyFont(LabelRole label) {
+    if (FontsHeld)
+        return;
     const LabelFont& wanted = FontOf(label);
     QFont font(wanted.Name);
     if (label == LabelRole::Time)
@@ -463,7 +467,7 @@ void TForm_KWIL::SetIconIndex(qint32 index) {
     if (quint32(index) >= std::size(Table))
         return;
     const StockIcon& stock = Table[index];
-    ImageIcon->SetIcon(style()->standardIcon(stock.Pixmap), QString::fromLatin1(stock.Name));
+    ImageIcon->SetIcon(StyleOwnIcon(*style(), stock.Pixmap), QString::fromLatin1(stock.Name));
 }
 
 QString TForm_KWIL::FontName(LabelRole label) const {

@@ -136,6 +136,7 @@ private:
     LabelFont MessageFont;
     LabelFont TimeFont;
     ColorValue WindowColor;
+    bool FontsHeld = true; // until the start-up sequence has set them
     bool ShownOnce = false;
     bool FrontRequested = false;
     QRect ShownGeometry; // position and size right after the first showing

@@ -1,6 +1,7 @@
 #include "launcher/CommandLine.h"
 
 #include <QByteArrayList>
+#include <QFile>
 #include <QTest>
 
 #include <clocale>
@@ -22,6 +23,7 @@ class tst_CommandLine : public QObject {
 
 private slots:
     void initTestCase();
+    void asciiArgumentsNeedNoConverter();
     void arguments_data();
     void arguments();
     void noArgumentsAtAll();
@@ -30,6 +32,19 @@ private slots:
 void tst_CommandLine::initTestCase() {
     // The decoding follows the locale; pin it to UTF-8.
     QVERIFY(std::setlocale(LC_ALL, "C.UTF-8"));
+}
+
+// A second start with plain options in a UTF-8 locale loads no character-set module; this
+// runs before any non-ASCII argument has made the C library load one.
+void tst_CommandLine::asciiArgumentsNeedNoConverter() {
+    const char* const argv[] = {"/opt/t/tindravel", "timer=stop", nullptr};
+    QCOMPARE(AsText(CommandLineArguments(2, argv)),
+             (QStringList{"/opt/t/tindravel", "timer=stop"}));
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    // The C library maps its list of modules with the locale; a module itself is a .so.
+    for (const QByteArray& line : maps.readAll().split('\n'))
+        QVERIFY2(!(line.contains("/gconv/") && line.endsWith(".so")), line.constData());
 }
 
 void tst_CommandLine::arguments_data() {

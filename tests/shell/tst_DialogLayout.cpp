@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QFontInfo>
 #include <QScreen>
+#include <QStyle>
+#include <QTemporaryDir>
 #include <QTest>
 #include <climits>
 
@@ -48,6 +50,7 @@ private slots:
     void iconInDialog();
     void iconTable_data();
     void iconTable();
+    void stockIconsIgnoreIconTheme();
     void doubleClick_data();
     void doubleClick();
     void firstShowingCentresOnce();
@@ -206,6 +209,40 @@ void tst_DialogLayout::iconTable() {
     QCOMPARE(dialog->ImageIcon->IconPosition(), QPoint(12, (dialog->ImageIcon->height() - 32) / 2));
     if (index != 2)
         QVERIFY(dialog->ImageIcon->grab().toImage() != before);
+}
+
+// An icon theme with its own pure red information icon: the dialog still shows the style's
+// picture, and the application goes on following the desktop's settings.
+void tst_DialogLayout::stockIconsIgnoreIconTheme() {
+    QTemporaryDir themes;
+    QVERIFY(themes.isValid());
+    const QDir theme(themes.filePath(QStringLiteral("red")));
+    QVERIFY(QDir().mkpath(theme.filePath(QStringLiteral("32x32"))));
+    QFile index(theme.filePath(QStringLiteral("index.theme")));
+    QVERIFY(index.open(QIODevice::WriteOnly));
+    index.write("[Icon Theme]\nName=red\nDirectories=32x32\n\n[32x32]\nSize=32\n");
+    index.close();
+    QImage red(32, 32, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QVERIFY(red.save(theme.filePath(QStringLiteral("32x32/dialog-information.png")), "PNG"));
+    const QStringList searchPaths = QIcon::themeSearchPaths();
+    const QString themeName = QIcon::themeName();
+    QIcon::setThemeSearchPaths({themes.path()});
+    QIcon::setThemeName(QStringLiteral("red"));
+    const QImage themed =
+        QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32).toImage();
+
+    DialogFixture fixture;
+    auto dialog = fixture.CreateDialog({QStringLiteral("icon=4")});
+    const QImage shown = dialog->ImageIcon->grab().toImage();
+    QIcon::setThemeName(themeName);
+    QIcon::setThemeSearchPaths(searchPaths);
+
+    // The theme is there for whoever asks it: only the dialog does not.
+    QVERIFY(HasPixel(themed, Qt::red));
+    QCOMPARE(dialog->ImageIcon->IconName(), QStringLiteral("information"));
+    QVERIFY(!HasPixel(shown, Qt::red));
+    QVERIFY(QGuiApplication::desktopSettingsAware());
 }
 
 void tst_DialogLayout::doubleClick_data() {
