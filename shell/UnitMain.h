@@ -139,7 +139,7 @@ private:
     bool FontsHeld = true; // until the start-up sequence has set them
     bool ShownOnce = false;
     bool FrontRequested = false;
-    QRect ShownGeometry; // position and size right after the first showing
+    QRect ShownGeometry; // where the first showing placed the window, and its size
     int CloseRequestCount = 0;
     bool CloseRequested = false; // kept until the main loop ends on it
     int OpenBoxes = 0;           // error boxes showing, each running a loop of its own
