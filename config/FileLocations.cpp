@@ -9,7 +9,7 @@ namespace {
 const QByteArray SettingsName = "setting.ini";
 const QByteArray BeepListName = "beep.txt";
 
-// The base directory specification ignores a relative $XDG_CONFIG_HOME.
+// A relative $XDG_CONFIG_HOME is ignored, as XDG desktops treat it.
 QByteArray ConfigBase(const LocationFacts& facts) {
     if (facts.ConfigHome.startsWith('/'))
         return facts.ConfigHome;

@@ -28,6 +28,7 @@ FileLocations ChooseFileLocations(const LocationFacts& facts);
 LocationFacts SystemLocationFacts(const QByteArray& programDirectory);
 FileLocations FindFileLocations(const QByteArray& programDirectory);
 
-// Creates the folder and its missing parents (mode 0700, as the base directory specification
-// asks for). Returns false when it cannot; the save that follows then reports the real cause.
+// Creates the folder and its missing parents (mode 0700, the mode XDG desktops give their
+// per-user folders). Returns false when it cannot; the save that follows then reports the real
+// cause.
 bool MakeUserFolder(const QByteArray& folder);

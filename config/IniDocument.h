@@ -14,7 +14,7 @@ public:
     static IniDocument Open(const QByteArray& path);
 
     QString ReadString(const QString& section, const QString& key, const QString& fallback) const;
-    // "0x"/"0X" count as "$", then the integer-text rule; the fallback for anything else.
+    // By the integer-text rule; the fallback for anything it rejects.
     qint32 ReadInteger(const QString& section, const QString& key, qint32 fallback) const;
     void WriteString(const QString& section, const QString& key, const QString& value);
     void WriteInteger(const QString& section, const QString& key, qint32 value);

@@ -23,9 +23,8 @@ QString ShownPath(const QByteArray& path) {
 }
 
 QByteArray ReadWholeFile(const QByteArray& path) {
-    const QByteArray& name = path;
     // Without blocking: opening a FIFO for reading would otherwise wait for a writer for ever.
-    UniqueFd file(::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    UniqueFd file(::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (file.Get() < 0)
         throw FileOpenError(ShownPath(path), errno);
     struct stat status {};

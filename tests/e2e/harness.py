@@ -424,6 +424,11 @@ class ProgramTestCase(unittest.TestCase):
         process = self.start(*args)
         return self.wait_exit(process, timeout)
 
+    def start_dialog(self, *args):
+        """A first start whose window has appeared; returns (process, window)."""
+        dialog = self.start(*args)
+        return dialog, self.wait_window(dialog)
+
     def assert_running(self, process, what=""):
         self.assertIsNone(process.poll(),
                           f"tindravel ended with {process.returncode} {what}".strip())

@@ -11,11 +11,6 @@ QUICK = 1.0  # a second start only connects, writes and ends
 
 
 class ControlTest(harness.ProgramTestCase):
-    def start_dialog(self, *args):
-        dialog = self.start(*args)
-        window = self.wait_window(dialog)
-        return dialog, window
-
     def forward(self, *args):
         """A second start that must end quickly with code 0."""
         code, seconds = self.run_second(*args)

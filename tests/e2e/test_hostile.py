@@ -102,11 +102,6 @@ def resident_bytes(process):
 
 
 class HostileTestCase(harness.ProgramTestCase):
-    def start_dialog(self, *args):
-        dialog = self.start(*args)
-        self.wait_window(dialog)
-        return dialog
-
     def hold(self, peer):
         self.addCleanup(peer.close)
         return peer
@@ -160,7 +155,7 @@ class HostileTestCase(harness.ProgramTestCase):
 
 class BurstTest(HostileTestCase):
     def test_countdown_runs_on_under_sustained_bursts(self):
-        dialog = self.start_dialog("time=3")
+        dialog, _ = self.start_dialog("time=3")
         bursts = 0
         deadline = time.monotonic() + 10
         while dialog.poll() is None and time.monotonic() < deadline:
@@ -186,7 +181,7 @@ class BurstTest(HostileTestCase):
     def test_next_start_after_a_burst_is_handled_at_once(self):
         for ender in ("record", "second start"):
             with self.subTest(ender=ender):
-                dialog = self.start_dialog("time=60")
+                dialog, _ = self.start_dialog("time=60")
                 descriptors = descriptor_count(dialog)
                 held = self.burst(BURST)
                 for peer in held:
@@ -205,7 +200,7 @@ class BurstTest(HostileTestCase):
     # Silent peers may hold every place: the oldest make room, so a real second start that
     # arrives meanwhile is still read and obeyed.
     def test_held_silent_peers_do_not_lock_out_a_second_start(self):
-        dialog = self.start_dialog("time=60")
+        dialog, _ = self.start_dialog("time=60")
         for peer in self.burst(BURST):
             self.hold(peer)
         latency = self.end_by_record(dialog)
@@ -255,14 +250,14 @@ class MalformedPeerTest(HostileTestCase):
                  self.split_between_peers, self.never_sends)
         for case in cases:
             with self.subTest(peer=case.__name__):
-                dialog = self.start_dialog("time=60")
+                dialog, _ = self.start_dialog("time=60")
                 case()
                 self.assert_running_for(dialog, 0.3, f"after {case.__name__}")
                 # Held peers are still connected: the dialog serves the next one meanwhile.
                 self.end_by_second_start(dialog)
 
     def test_status_askers_that_never_read_stall_nothing(self):
-        dialog = self.start_dialog("time=60")
+        dialog, _ = self.start_dialog("time=60")
         # Far more questions than one peer may ask, on as many peers as the dialog holds, and
         # not one answer read.
         for _ in range(32):
@@ -274,7 +269,7 @@ class MalformedPeerTest(HostileTestCase):
         self.end_by_second_start(dialog)
 
     def test_silent_and_truncated_peers_are_let_go(self):
-        dialog = self.start_dialog("time=60")
+        dialog, _ = self.start_dialog("time=60")
         silent = self.hold(self.connect_control())
         truncated = self.hold(self.connect_control())
         truncated.sendall(END[:11])
@@ -319,7 +314,7 @@ class ResourceTest(HostileTestCase):
             peer.close()
 
     def test_memory_and_descriptors_stay_flat(self):
-        dialog = self.start_dialog("time=120")
+        dialog, _ = self.start_dialog("time=120")
         descriptors = descriptor_count(dialog)
         # One round first: what the first peers allocate once (event loop tables, the heap's
         # first growth) is not growth that hostile peers cause.
@@ -395,7 +390,7 @@ class OtherUserTest(HostileTestCase):
             return "hung up" if hung_up(peer, 2) is not None else "held"
 
     def test_runtime_directory_keeps_other_users_out(self):
-        dialog = self.start_dialog("time=60")
+        dialog, _ = self.start_dialog("time=60")
         # Only the program's own directory may stand in the way, not the test's temporary one.
         os.chmod(self.runtime_dir, 0o755)
         self.assertEqual(self.as_other_user(self.reach), os.strerror(errno.EACCES))
@@ -403,7 +398,7 @@ class OtherUserTest(HostileTestCase):
         self.end_by_second_start(dialog)
 
     def test_peer_of_another_user_is_hung_up_on_unheard(self):
-        dialog = self.start_dialog("time=60")
+        dialog, _ = self.start_dialog("time=60")
         directory = os.path.dirname(self.control_path())
         # Open the way that the directory and socket modes close, to reach the check behind them.
         os.chmod(self.runtime_dir, 0o755)

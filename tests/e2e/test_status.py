@@ -29,11 +29,6 @@ class StatusTest(harness.ProgramTestCase):
         self.assertEqual(int(hours) * 3600 + int(minutes) * 60 + int(rest), seconds)
         return state, seconds
 
-    def start_dialog(self, *args):
-        dialog = self.start(*args)
-        window = self.wait_window(dialog)
-        return dialog, window
-
     def end_dialog(self, dialog):
         code, _ = self.run_second("timer=end")
         self.assertEqual(code, 0)
