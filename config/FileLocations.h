@@ -3,13 +3,16 @@
 #include <QByteArray>
 #include <functional>
 
-// Where setting.ini and beep.txt live. A copy the user may write to (a build tree, an unpacked
-// archive, an install under ~/.local) keeps both beside the executable. A system install keeps
-// the user's own files under $XDG_CONFIG_HOME/tindravel/ and takes the program directory's
-// files as the starting point while the user has none. Paths are the file system's bytes.
+// Where setting.ini and beep.txt live. An installed program (it runs from
+// <prefix>/libexec/tindravel/ beside <prefix>/share/tindravel/, wherever the prefix is) keeps
+// every user's files, root's too, under $XDG_CONFIG_HOME/tindravel/ and never writes its own
+// folder; a user without files starts from the administrators' in $XDG_CONFIG_DIRS, and the
+// packaged tone list serves last. A copy elsewhere (a build tree, an unpacked archive) keeps both
+// files beside itself when the user may write there, else in the user's folder with its own
+// files as the starting point. Paths are the file system's bytes.
 struct FileLocations {
     QByteArray SettingsToRead;
-    QByteArray SettingsToSave;
+    QByteArray SettingsToSave; // empty when there is no folder of the user's to save to
     // Made before the first save; empty when the files stay beside the program.
     QByteArray UserFolder;
     QByteArray BeepList;
@@ -20,8 +23,9 @@ struct LocationFacts {
     QByteArray ProgramDirectory; // with its trailing '/'
     bool ProgramDirectoryWritable = false;
     QByteArray ConfigHome; // $XDG_CONFIG_HOME as set, possibly empty or relative
+    QByteArray ConfigDirs; // $XDG_CONFIG_DIRS as set, possibly empty
     QByteArray Home;       // $HOME, else the user's home directory from the password database
-    std::function<bool(const QByteArray& path)> Exists;
+    std::function<bool(const QByteArray& path)> Exists; // a file or folder is there
 };
 
 FileLocations ChooseFileLocations(const LocationFacts& facts);
@@ -29,6 +33,6 @@ LocationFacts SystemLocationFacts(const QByteArray& programDirectory);
 FileLocations FindFileLocations(const QByteArray& programDirectory);
 
 // Creates the folder and its missing parents (mode 0700, the mode XDG desktops give their
-// per-user folders). Returns false when it cannot; the save that follows then reports the real
-// cause.
-bool MakeUserFolder(const QByteArray& folder);
+// per-user folders). Returns 0, or the errno of the step that failed: the cause the save's
+// file-create error names.
+int MakeUserFolder(const QByteArray& folder);

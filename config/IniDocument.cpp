@@ -56,19 +56,22 @@ IniDocument IniDocument::Open(const QByteArray& path) {
     const TextFileContent content = LoadTextFile(path);
     document.FileEncoding = content.Encoding;
     document.ReadLossless = content.Lossless;
+    document.ReadWhole = content.Whole;
 
-    for (const QString& rawLine : content.Lines) {
-        const QStringView line = TrimControls(rawLine);
+    for (qsizetype index = 0; index < content.Lines.size(); ++index) {
+        const QStringView line = TrimControls(content.Lines[index]);
+        const QByteArray bytes = content.LineBytes.value(index);
         if (line.isEmpty() || line.front() == u';')
             continue;
         if (line.front() == u'[' && line.back() == u']') {
             document.Sections.append(
-                {TrimControls(line.sliced(1, line.size() - 2)).toString(), {}});
+                {TrimControls(line.sliced(1, line.size() - 2)).toString(), bytes, {}});
             continue;
         }
         if (document.Sections.isEmpty())
             continue;
         Line entry;
+        entry.Bytes = bytes;
         const qsizetype equals = line.indexOf(u'=');
         if (equals < 0) {
             entry.Text = line.toString();
@@ -112,12 +115,16 @@ qint32 IniDocument::ReadInteger(const QString& section, const QString& key, qint
 void IniDocument::WriteString(const QString& section, const QString& key, const QString& value) {
     Section* found = FindSection(section);
     if (!found) {
-        Sections.append({section, {}});
+        Sections.append({section, {}, {}});
         found = &Sections.back();
     }
-    const Line entry{key, key + u'=' + value};
+    const Line entry{key, key + u'=' + value, {}};
     for (auto line = found->Lines.rbegin(); line != found->Lines.rend(); ++line) {
         if (IsKeyLine(line->Text) && SameName(line->Key, key)) {
+            // A line that did not decode stays as it was while its value is the one read.
+            if (!line->Bytes.isEmpty() &&
+                QStringView(line->Text).sliced(line->Key.size() + 1) == value)
+                return;
             *line = entry;
             return;
         }
@@ -140,6 +147,24 @@ QStringList IniDocument::Lines() const {
     return lines;
 }
 
+// Beside each line of Lines(), the bytes it was read from when they did not decode.
+QList<QByteArray> IniDocument::LineBytes() const {
+    QList<QByteArray> bytes;
+    if (ReadLossless)
+        return bytes;
+    for (const Section& section : Sections) {
+        bytes.append(section.HeaderBytes);
+        for (const Line& line : section.Lines)
+            bytes.append(line.Bytes);
+        bytes.append(QByteArray());
+    }
+    return bytes;
+}
+
 void IniDocument::UpdateFile() const {
-    SaveTextFile(Path, Lines(), FileEncoding);
+    SaveAs(Path);
+}
+
+void IniDocument::SaveAs(const QByteArray& path) const {
+    SaveTextFile(path, Lines(), FileEncoding, LineBytes());
 }

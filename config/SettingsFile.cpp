@@ -3,9 +3,15 @@
 #include "config/ColorText.h"
 #include "config/DesignValues.h"
 #include "config/DialogProperties.h"
+#include "config/FileLocations.h"
 #include "config/FontStyleCode.h"
 #include "config/IniDocument.h"
 #include "config/LineBreakEscape.h"
+#include "platform/AppError.h"
+#include "platform/ErrorMessages.h"
+#include "platform/LocaleCodec.h"
+
+#include <cerrno>
 
 #include <iterator>
 #include <variant>
@@ -200,29 +206,39 @@ void SettingsFile::Load(DialogProperties& dialog) {
     const IniDocument document = IniDocument::Open(Path);
     for (const Setting& setting : SettingsTable) {
         setting.Set(dialog, ReadValue(document, setting, Fallback(setting, dialog)));
-        // Values from a file that did not decode whole are not the file's: never save them.
-        if (document.Lossless())
+        // Values of a file that was not read whole are not the file's: never save them. A line
+        // that did not decode is read all the same and keeps its bytes while it is unchanged.
+        if (document.Whole())
             ++KeysRead;
     }
 }
 
 void SettingsFile::Save(const DialogProperties& dialog) const {
     IniDocument document = IniDocument::Open(SavePath);
-    // Writing back a file that did not decode whole would drop what could not be read.
-    if (!document.Lossless())
+    const bool saveFileExisted = document.Existed();
+    // A new file of the user's starts as a copy of the one read, the administrator's document,
+    // whole: sections and keys of its own, its encoding, values this run never got to read.
+    if (!saveFileExisted && Path != SavePath)
+        document = IniDocument::Open(Path);
+    // Writing back a file that was not read whole would drop what could not be read.
+    if (!document.Whole())
         return;
-    bool written = false;
+    const bool moved = dialog.GeometryChangedByUser();
     for (int position = 0; position < int(std::size(SettingsTable)); ++position) {
         const Setting& setting = SettingsTable[position];
         // A key never read keeps its stored text: the dialog's value did not come from it.
-        const bool moved =
-            setting.Policy == SavePolicy::WhenReadOrMoved && dialog.GeometryChangedByUser();
-        if (moved || position < KeysRead) {
+        if (position < KeysRead || (setting.Policy == SavePolicy::WhenReadOrMoved && moved))
             WriteValue(document, setting, setting.Get(dialog));
-            written = true;
-        }
     }
-    // A start-up that stopped before the settings were read leaves no file where there was none.
-    if (written || document.Existed())
-        document.UpdateFile();
+    // A start-up that stopped before the settings were all read creates no file unless the
+    // user moved the window: the values it holds are the starting point's, which stays in force.
+    if (!saveFileExisted && KeysRead < int(std::size(SettingsTable)) && !moved)
+        return;
+    if (SavePath.isEmpty())
+        throw FileCreateError(QStringLiteral("setting.ini"), ENOENT);
+    if (!SaveFolder.isEmpty()) {
+        if (const int error = MakeUserFolder(SaveFolder))
+            throw FileCreateError(DecodeLocaleText(SavePath).Text, error);
+    }
+    document.SaveAs(SavePath);
 }

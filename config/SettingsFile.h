@@ -9,10 +9,12 @@ class DialogProperties;
 class SettingsFile {
 public:
     explicit SettingsFile(const QByteArray& path) : SettingsFile(path, path) {}
-    // Reads one file and saves to another: a user's first run starts from the defaults an
-    // administrator left beside the program and saves to the user's own file.
-    SettingsFile(const QByteArray& readPath, const QByteArray& savePath)
-        : Path(readPath), SavePath(savePath) {}
+    // Reads one file and saves to another, making saveFolder first: a user's first run starts
+    // from an administrator's defaults and saves a copy of them, with its changes, as the
+    // user's own file. The folder is made only when there is something to save.
+    SettingsFile(const QByteArray& readPath, const QByteArray& savePath,
+                 const QByteArray& saveFolder = {})
+        : Path(readPath), SavePath(savePath), SaveFolder(saveFolder) {}
 
     // Applies each key as soon as it is read; the first error stops the reading and leaves it.
     void Load(DialogProperties& dialog);
@@ -22,5 +24,6 @@ public:
 private:
     QByteArray Path;
     QByteArray SavePath;
-    int KeysRead = 0; // keys of the table that Load took from a fully decoded file
+    QByteArray SaveFolder;
+    int KeysRead = 0; // keys of the table that Load took from a file read whole
 };

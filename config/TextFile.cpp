@@ -79,26 +79,58 @@ QByteArray EncodeUtf16(QStringView text, bool bigEndian) {
     return bytes;
 }
 
-// Cuts at CR, LF and CR LF; a NUL ends the text. Returns false when a NUL cut something off.
-bool CutLines(QStringView text, QStringList& lines) {
+char16_t Unit(QChar c) {
+    return c.unicode();
+}
+char16_t Unit(char c) {
+    return static_cast<unsigned char>(c);
+}
+
+// Cuts text or bytes at CR, LF and CR LF and hands each line to add; a NUL ends the text.
+// Returns false when a NUL cut something off.
+template <typename View, typename AddLine> bool CutLines(View text, AddLine add) {
     qsizetype pos = 0;
     while (pos < text.size()) {
-        if (text[pos] == u'\0')
+        if (Unit(text[pos]) == u'\0')
             return false;
         qsizetype end = pos;
-        while (end < text.size() && text[end] != u'\r' && text[end] != u'\n' && text[end] != u'\0')
+        while (end < text.size() && Unit(text[end]) != u'\r' && Unit(text[end]) != u'\n' &&
+               Unit(text[end]) != u'\0')
             ++end;
-        lines.append(text.sliced(pos, end - pos).toString());
+        add(text.sliced(pos, end - pos));
         pos = end;
-        if (pos < text.size() && text[pos] == u'\r') {
+        if (pos < text.size() && Unit(text[pos]) == u'\r') {
             ++pos;
-            if (pos < text.size() && text[pos] == u'\n')
+            if (pos < text.size() && Unit(text[pos]) == u'\n')
                 ++pos;
-        } else if (pos < text.size() && text[pos] == u'\n') {
+        } else if (pos < text.size() && Unit(text[pos]) == u'\n') {
             ++pos;
         }
     }
     return true;
+}
+
+// A file the locale's character set cannot decode whole, read line by line: each line that
+// does not decode keeps its bytes beside its text. The charsets a locale uses never put a CR or
+// LF byte inside a character, so the bytes cut into the same lines as the text.
+void DecodeLocaleLines(QByteArrayView bytes, TextFileContent& content) {
+    content.Lossless = false;
+    content.Whole = CutLines(bytes, [&](QByteArrayView line) {
+        DecodedText decoded = DecodeLocaleText(line);
+        content.LineBytes.append(decoded.Lossless ? QByteArray() : line.toByteArray());
+        content.Lines.append(std::move(decoded.Text));
+    });
+}
+
+// The locale's character set for lines that have no bytes of their own to keep.
+QByteArray EncodeLocaleLines(const QStringList& lines, const QList<QByteArray>& lineBytes) {
+    QByteArray bytes;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const bool kept = i < lineBytes.size() && !lineBytes[i].isEmpty();
+        bytes += kept ? lineBytes[i] : EncodeLocaleText(lines[i]);
+        bytes += "\r\n";
+    }
+    return bytes;
 }
 
 // The file a save should replace: a symbolic link is followed so that the link stays a link.
@@ -180,15 +212,22 @@ TextFileContent LoadTextFile(const QByteArray& path) {
         if (decoder.hasError()) {
             text.clear();
             content.Lossless = false;
+            content.Whole = false;
         }
     } else {
         DecodedText decoded = DecodeLocaleText(all);
+        if (!decoded.Lossless) {
+            DecodeLocaleLines(all, content);
+            return content;
+        }
         text = std::move(decoded.Text);
-        content.Lossless = decoded.Lossless;
     }
 
-    if (!CutLines(text, content.Lines))
+    if (!CutLines(QStringView(text),
+                  [&](QStringView line) { content.Lines.append(line.toString()); })) {
         content.Lossless = false;
+        content.Whole = false;
+    }
     return content;
 }
 
@@ -196,7 +235,8 @@ TextFileContent LoadTextFile(const QByteArray& path) {
 // The new content goes to a temporary file beside the target and is renamed over it only once
 // it is complete and synced, so a failed save leaves the old file as it was. A failing rename
 // is reported as the file-create error: the new file could not be put in place.
-void SaveTextFile(const QByteArray& path, const QStringList& lines, TextEncoding encoding) {
+void SaveTextFile(const QByteArray& path, const QStringList& lines, TextEncoding encoding,
+                  const QList<QByteArray>& lineBytes) {
     QString text;
     qsizetype length = 0;
     for (const QString& line : lines)
@@ -219,7 +259,7 @@ void SaveTextFile(const QByteArray& path, const QStringList& lines, TextEncoding
         bytes = QByteArray("\xEF\xBB\xBF") + text.toUtf8(); // a lone surrogate becomes '?'
         break;
     case TextEncoding::Locale:
-        bytes = EncodeLocaleText(text);
+        bytes = lineBytes.isEmpty() ? EncodeLocaleText(text) : EncodeLocaleLines(lines, lineBytes);
         break;
     }
 

@@ -8,10 +8,18 @@ enum class TextEncoding { Locale, Utf16LE, Utf16BE, Utf8 };
 
 struct TextFileContent {
     QStringList Lines;
+    // Only for a file without a mark whose bytes the locale's character set could not all
+    // decode: beside each line, the bytes it was read from when they did not decode, and an
+    // empty array for a line that did. A save that leaves such a line as it was read writes
+    // these bytes again, so nothing that could not be read is lost.
+    QList<QByteArray> LineBytes;
     TextEncoding Encoding = TextEncoding::Locale;
     // false when the text read is not all the file held: invalid UTF-8 (empty text), a NUL that
     // ended the text early, or bytes the locale's character set could not decode.
     bool Lossless = true;
+    // false when some of the file is in no line at all: invalid UTF-8 after the mark, or what
+    // followed a NUL. Undecodable bytes of the locale's character set are in LineBytes.
+    bool Whole = true;
 };
 
 // Paths are the file system's bytes; error texts show them decoded with the locale's codec.
@@ -21,6 +29,8 @@ struct TextFileContent {
 TextFileContent LoadTextFile(const QByteArray& path);
 
 // Writes every line followed by CR LF, with the encoding's byte-order mark, through a temporary
-// file that replaces the old one only when complete, keeping its permissions. Raises the
+// file that replaces the old one only when complete, keeping its permissions. A line with
+// bytes in lineBytes (as LoadTextFile gives them) is written as those bytes. Raises the
 // file-create error or the write error; the old file then stays as it was.
-void SaveTextFile(const QByteArray& path, const QStringList& lines, TextEncoding encoding);
+void SaveTextFile(const QByteArray& path, const QStringList& lines, TextEncoding encoding,
+                  const QList<QByteArray>& lineBytes = {});

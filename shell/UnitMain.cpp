@@ -72,7 +72,7 @@ TForm_KWIL::TForm_KWIL(DialogEnvironment environment)
       Player(Environment.Tones ? *Environment.Tones : *OwnTones,
              [] { QCoreApplication::processEvents(); }),
       Locations(FindFileLocations(Environment.ProgramDirectory)),
-      Settings(Locations.SettingsToRead, Locations.SettingsToSave),
+      Settings(Locations.SettingsToRead, Locations.SettingsToSave, Locations.UserFolder),
       MessageFont{DesignText(DesignKey::MessageFontName),
                   HeightOfPoints(DesignInteger(DesignKey::MessageFontSize)),
                   quint8(DesignInteger(DesignKey::MessageFontCharset)),
@@ -173,8 +173,6 @@ void TForm_KWIL::LoadSettings() {
 }
 
 void TForm_KWIL::SaveSettings() {
-    if (!Locations.UserFolder.isEmpty())
-        MakeUserFolder(Locations.UserFolder);
     Settings.Save(*this);
 }
 

@@ -3,11 +3,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(FileLocations)
@@ -18,20 +22,27 @@ private slots:
     void choose_data();
     void choose();
     void systemFactsOfAWritableDirectory();
+    void installedLayoutOnDisk();
     void userFolderIsMadeWithItsParents();
     void userFolderFailsUnderAFile();
+    void userFolderRefusedNamesTheCause();
 };
 
 namespace {
 const QByteArray Program = "/usr/libexec/tindravel/";
+const QByteArray Share = "/usr/share/tindravel/"; // makes Program an installed program
 const QByteArray User = "/home/ann/.config/tindravel/";
 const QByteArray Xdg = "/srv/conf/tindravel/";
+const QByteArray Admin = "/etc/xdg/tindravel/";
 } // namespace
 
-// The rule with made-up facts: which files exist decides only for a read-only program directory.
+// The rule with made-up facts: the layout tells an install from a copy; which files exist
+// decides where each is read from.
 void tst_FileLocations::choose_data() {
+    QTest::addColumn<QByteArray>("program");
     QTest::addColumn<bool>("writable");
     QTest::addColumn<QByteArray>("configHome");
+    QTest::addColumn<QByteArray>("configDirs");
     QTest::addColumn<QByteArray>("home");
     QTest::addColumn<QStringList>("existing");
     QTest::addColumn<FileLocations>("expected");
@@ -39,41 +50,86 @@ void tst_FileLocations::choose_data() {
     const FileLocations beside{
         Program + "setting.ini", Program + "setting.ini", {}, Program + "beep.txt"};
     const QByteArray home = "/home/ann";
+    const QByteArray none;
+
+    // A copy: libexec/tindravel/ without share/tindravel/ beside it.
     QTest::newRow("writable copy keeps everything beside the program")
-        << true << QByteArray() << home << QStringList{User + "setting.ini", User + "beep.txt"}
-        << beside;
-    QTest::newRow("first run of a system install")
-        << false << QByteArray() << home << QStringList{Program + "beep.txt"}
+        << Program << true << none << none << home
+        << QStringList{User + "setting.ini", User + "beep.txt"} << beside;
+    QTest::newRow("first run of a read-only copy")
+        << Program << false << none << none << home << QStringList{Program + "beep.txt"}
         << FileLocations{User + "setting.ini", User + "setting.ini", User, Program + "beep.txt"};
-    QTest::newRow("administrator's settings are the starting point")
-        << false << QByteArray() << home << QStringList{Program + "setting.ini"}
+    QTest::newRow("read-only copy starts from its own settings")
+        << Program << false << none << none << home << QStringList{Program + "setting.ini"}
         << FileLocations{Program + "setting.ini", User + "setting.ini", User, Program + "beep.txt"};
-    QTest::newRow("user's own files win")
-        << false << QByteArray() << home
+    QTest::newRow("user's own files win over a read-only copy's")
+        << Program << false << none << none << home
         << QStringList{Program + "setting.ini", User + "setting.ini", User + "beep.txt"}
         << FileLocations{User + "setting.ini", User + "setting.ini", User, User + "beep.txt"};
     QTest::newRow("XDG_CONFIG_HOME replaces ~/.config")
-        << false << QByteArray("/srv/conf") << home << QStringList{Xdg + "beep.txt"}
+        << Program << false << QByteArray("/srv/conf") << none << home
+        << QStringList{Xdg + "beep.txt"}
         << FileLocations{Xdg + "setting.ini", Xdg + "setting.ini", Xdg, Xdg + "beep.txt"};
     QTest::newRow("XDG_CONFIG_HOME with a trailing slash")
-        << false << QByteArray("/srv/conf/") << home << QStringList{}
+        << Program << false << QByteArray("/srv/conf/") << none << home << QStringList{}
         << FileLocations{Xdg + "setting.ini", Xdg + "setting.ini", Xdg, Program + "beep.txt"};
     QTest::newRow("relative XDG_CONFIG_HOME is ignored")
-        << false << QByteArray("conf") << home << QStringList{}
+        << Program << false << QByteArray("conf") << none << home << QStringList{}
         << FileLocations{User + "setting.ini", User + "setting.ini", User, Program + "beep.txt"};
-    QTest::newRow("no home at all keeps the program directory")
-        << false << QByteArray() << QByteArray() << QStringList{} << beside;
-    const QByteArray odd = "/home/\xff\xfe/";
+    QTest::newRow("no home at all keeps the copy's directory")
+        << Program << false << none << none << none << QStringList{} << beside;
+    const QByteArray odd = "/home/\xff\xfe/.config/tindravel/";
     QTest::newRow("home that is no valid text stays as bytes")
-        << false << QByteArray() << QByteArray("/home/\xff\xfe") << QStringList{}
-        << FileLocations{odd + ".config/tindravel/setting.ini",
-                         odd + ".config/tindravel/setting.ini", odd + ".config/tindravel/",
-                         Program + "beep.txt"};
+        << Program << false << none << none << QByteArray("/home/\xff\xfe") << QStringList{}
+        << FileLocations{odd + "setting.ini", odd + "setting.ini", odd, Program + "beep.txt"};
+
+    // An install: never beside the program, whoever may write there.
+    const FileLocations userFirstRun{User + "setting.ini", User + "setting.ini", User,
+                                     Share + "beep.txt"};
+    QTest::newRow("installed program writable by its user (root)")
+        << Program << true << none << none << home << QStringList{Share} << userFirstRun;
+    QTest::newRow("installed program ignores files in its own folder")
+        << Program << true << none << none << home
+        << QStringList{Share, Program + "setting.ini", Program + "beep.txt"} << userFirstRun;
+    QTest::newRow("administrators' files in /etc/xdg")
+        << Program << false << none << none << home
+        << QStringList{Share, Admin + "setting.ini", Admin + "beep.txt"}
+        << FileLocations{Admin + "setting.ini", User + "setting.ini", User, Admin + "beep.txt"};
+    QTest::newRow("first found in XDG_CONFIG_DIRS, each file on its own")
+        << Program << false << none << QByteArray("/site/a:site/rel:/site/b/") << home
+        << QStringList{Share,
+                       "/site/b/tindravel/setting.ini",
+                       "/site/rel/tindravel/beep.txt",
+                       "/site/a/tindravel/beep.txt",
+                       "/site/b/tindravel/beep.txt",
+                       Admin + "setting.ini"}
+        << FileLocations{"/site/b/tindravel/setting.ini", User + "setting.ini", User,
+                         "/site/a/tindravel/beep.txt"};
+    QTest::newRow("XDG_CONFIG_DIRS of relative folders only")
+        << Program << false << none << QByteArray("site/a") << home
+        << QStringList{Share, Admin + "setting.ini", "site/a/tindravel/setting.ini"}
+        << userFirstRun;
+    QTest::newRow("user's own files win over the administrators'")
+        << Program << true << none << none << home
+        << QStringList{Share, User + "setting.ini", User + "beep.txt", Admin + "setting.ini",
+                       Admin + "beep.txt"}
+        << FileLocations{User + "setting.ini", User + "setting.ini", User, User + "beep.txt"};
+    const QByteArray staged = "/tmp/stage/usr/";
+    QTest::newRow("staged or relocated install")
+        << QByteArray(staged + "libexec/tindravel/") << true << QByteArray("/srv/conf") << none
+        << home << QStringList{staged + "share/tindravel/"}
+        << FileLocations{Xdg + "setting.ini", Xdg + "setting.ini", Xdg,
+                         staged + "share/tindravel/beep.txt"};
+    QTest::newRow("installed without any home saves nowhere")
+        << Program << true << none << none << none << QStringList{Share, Admin + "setting.ini"}
+        << FileLocations{Admin + "setting.ini", {}, {}, Share + "beep.txt"};
 }
 
 void tst_FileLocations::choose() {
+    QFETCH(QByteArray, program);
     QFETCH(bool, writable);
     QFETCH(QByteArray, configHome);
+    QFETCH(QByteArray, configDirs);
     QFETCH(QByteArray, home);
     QFETCH(QStringList, existing);
     QFETCH(FileLocations, expected);
@@ -81,8 +137,9 @@ void tst_FileLocations::choose() {
     QSet<QByteArray> files;
     for (const QString& file : existing)
         files.insert(file.toLatin1());
-    const LocationFacts facts{Program, writable, configHome, home,
-                              [&](const QByteArray& path) { return files.contains(path); }};
+    const LocationFacts facts{
+        program,    writable, configHome,
+        configDirs, home,     [&](const QByteArray& path) { return files.contains(path); }};
     const FileLocations chosen = ChooseFileLocations(facts);
     QCOMPARE(chosen.SettingsToRead, expected.SettingsToRead);
     QCOMPARE(chosen.SettingsToSave, expected.SettingsToSave);
@@ -98,26 +155,46 @@ void tst_FileLocations::systemFactsOfAWritableDirectory() {
     QVERIFY(beep.open(QIODevice::WriteOnly));
     beep.close();
     qputenv("XDG_CONFIG_HOME", "/nonexistent/conf");
+    qputenv("XDG_CONFIG_DIRS", "/nonexistent/site");
 
     const LocationFacts facts = SystemLocationFacts(directory);
     QVERIFY(facts.ProgramDirectoryWritable);
     QCOMPARE(facts.ConfigHome, QByteArray("/nonexistent/conf"));
+    QCOMPARE(facts.ConfigDirs, QByteArray("/nonexistent/site"));
     QVERIFY(facts.Exists(directory + "beep.txt"));
     QVERIFY(!facts.Exists(directory + "setting.ini"));
     QCOMPARE(FindFileLocations(directory).SettingsToSave, directory + "setting.ini");
+}
+
+// The same folders on disk: an install that its user may write to (root's, or one under the
+// user's home) still keeps the settings out of the program's folder.
+void tst_FileLocations::installedLayoutOnDisk() {
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QByteArray prefix = QFile::encodeName(root.path()) + "/usr/";
+    QVERIFY(QDir().mkpath(QFile::decodeName(prefix + "libexec/tindravel")));
+    const QByteArray program = prefix + "libexec/tindravel/";
+    qputenv("XDG_CONFIG_HOME", "/nonexistent/conf");
+    qputenv("XDG_CONFIG_DIRS", "/nonexistent/site");
+    QCOMPARE(FindFileLocations(program).SettingsToSave, program + "setting.ini");
+
+    QVERIFY(QDir().mkpath(QFile::decodeName(prefix + "share/tindravel")));
+    const FileLocations installed = FindFileLocations(program);
+    QCOMPARE(installed.SettingsToSave, QByteArray("/nonexistent/conf/tindravel/setting.ini"));
+    QCOMPARE(installed.BeepList, prefix + "share/tindravel/beep.txt");
 }
 
 void tst_FileLocations::userFolderIsMadeWithItsParents() {
     QTemporaryDir root;
     QVERIFY(root.isValid());
     const QByteArray folder = QFile::encodeName(root.path()) + "/conf/tindravel/";
-    QVERIFY(MakeUserFolder(folder));
+    QCOMPARE(MakeUserFolder(folder), 0);
     QVERIFY(QFileInfo(QFile::decodeName(folder)).isDir());
     struct stat status;
     QCOMPARE(::stat(folder.constData(), &status), 0);
     QCOMPARE(status.st_mode & 0777, mode_t(0700));
     // A second save finds it there.
-    QVERIFY(MakeUserFolder(folder));
+    QCOMPARE(MakeUserFolder(folder), 0);
 }
 
 void tst_FileLocations::userFolderFailsUnderAFile() {
@@ -126,7 +203,35 @@ void tst_FileLocations::userFolderFailsUnderAFile() {
     QFile blocker(root.filePath("conf"));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    QVERIFY(!MakeUserFolder(QFile::encodeName(root.path()) + "/conf/tindravel/"));
+    QCOMPARE(MakeUserFolder(QFile::encodeName(root.path()) + "/conf/tindravel/"), ENOTDIR);
+    QCOMPARE(MakeUserFolder(QFile::encodeName(root.path()) + "/conf/"), ENOTDIR);
+}
+
+// In a folder the user may not write, the cause is mkdir's. Root may write anywhere, so as root
+// the attempt runs in a child that has become nobody.
+void tst_FileLocations::userFolderRefusedNamesTheCause() {
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    QVERIFY(QDir(root.path()).mkdir("locked"));
+    const QByteArray locked = QFile::encodeName(root.filePath("locked"));
+    QCOMPARE(::chmod(locked.constData(), 0555), 0);
+    const auto unlock = qScopeGuard([&] { ::chmod(locked.constData(), 0755); });
+    if (::geteuid() == 0)
+        QCOMPARE(::chmod(QFile::encodeName(root.path()).constData(), 0755), 0);
+
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        if (::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(255);
+        ::_exit(MakeUserFolder(locked + "/conf/tindravel/"));
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), EACCES);
+    QVERIFY(!QFileInfo::exists(QFile::decodeName(locked + "/conf")));
 }
 
 QTEST_APPLESS_MAIN(tst_FileLocations)

@@ -51,6 +51,9 @@ private slots:
     void unreadableFileRaises();
     void damagedFileIsNotLossless_data();
     void damagedFileIsNotLossless();
+    void undecodableLineKeptWhileUnchanged_data();
+    void undecodableLineKeptWhileUnchanged();
+    void savedAsAnotherFile();
     void updateKeepsEncoding_data();
     void updateKeepsEncoding();
 
@@ -333,6 +336,60 @@ void tst_IniDocument::damagedFileIsNotLossless() {
     const IniDocument document = OpenText(file);
     QCOMPARE(document.Lines(), lines);
     QVERIFY(!document.Lossless());
+    QVERIFY(!document.Whole());
+}
+
+// Latin-1 bytes under a UTF-8 locale: the header, an unknown key and the value of a key that is
+// written keep their bytes as long as the value written is the one read.
+void tst_IniDocument::undecodableLineKeptWhileUnchanged_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QByteArray>("line"); // what the key's line becomes
+
+    QTest::newRow("value as read") << "title"
+                                   << "Caf\uFFFD" << QByteArray(" TITLE = Caf\xE9 ");
+    QTest::newRow("new value") << "title"
+                               << "Tea" << QByteArray("title=Tea");
+    QTest::newRow("decodable line") << "left"
+                                    << "5" << QByteArray("left=5");
+    QTest::newRow("new key") << "top"
+                             << "7" << QByteArray("LEFT=5\r\ntop=7");
+}
+
+void tst_IniDocument::undecodableLineKeptWhileUnchanged() {
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QByteArray, line);
+
+    IniDocument document =
+        OpenText("[F\xEAte]\r\nk=\xE9\r\n[window]\r\n TITLE = Caf\xE9 \r\nLEFT=5\r\n");
+    QVERIFY(document.Whole());
+    QVERIFY(!document.Lossless());
+    QCOMPARE(document.ReadString(QStringLiteral("window"), QStringLiteral("title"), Default),
+             QStringLiteral("Caf\uFFFD"));
+    document.WriteString(QStringLiteral("window"), key, value);
+    QCOMPARE(document.ReadString(QStringLiteral("window"), key, Default), value);
+    document.UpdateFile();
+
+    QByteArray expected =
+        "[F\xEAte]\r\nk=\xE9\r\n\r\n[window]\r\n TITLE = Caf\xE9 \r\nLEFT=5\r\n\r\n";
+    expected.replace(key == "title" ? " TITLE = Caf\xE9 " : "LEFT=5", line);
+    QCOMPARE(ReadBytes(Dir.filePath(QStringLiteral("setting.ini"))), expected);
+}
+
+// The administrator's document becomes the user's file: the same lines, encoding and mark.
+void tst_IniDocument::savedAsAnotherFile() {
+    const QByteArray stored =
+        Encode(QStringLiteral("[extra]\r\nk=値\r\n"), QStringConverter::Utf16LE);
+    IniDocument document = OpenText(stored);
+    document.WriteInteger(QStringLiteral("timer"), QStringLiteral("time"), 60);
+    const QString copy = Dir.filePath(QStringLiteral("copy.ini"));
+    document.SaveAs(QFile::encodeName(copy));
+
+    QCOMPARE(ReadBytes(Dir.filePath(QStringLiteral("setting.ini"))), stored);
+    QCOMPARE(ReadBytes(copy),
+             Encode(QStringLiteral("[extra]\r\nk=値\r\n\r\n[timer]\r\ntime=60\r\n\r\n"),
+                    QStringConverter::Utf16LE));
 }
 
 void tst_IniDocument::updateKeepsEncoding_data() {

@@ -3,12 +3,16 @@
 #include "FakeDialog.h"
 #include "FileBytes.h"
 #include "platform/AppError.h"
+#include "platform/ErrorMessages.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <clocale>
 #include <memory>
 
@@ -111,6 +115,11 @@ private slots:
     void fileNotReadWholeLeftUntouched_data();
     void fileNotReadWholeLeftUntouched();
     void fileNotReadWholeCountsAsNeverRead();
+    void undecodableFileSavesTheRunsChanges();
+    void newFileCopiesTheStartingPointWhole();
+    void failedStartCopiesTheStartingPointOnlyWhenMoved_data();
+    void failedStartCopiesTheStartingPointOnlyWhenMoved();
+    void saveFolderMadeOnlyToWrite();
     void keepsEncodingAndMark_data();
     void keepsEncodingAndMark();
 
@@ -508,6 +517,120 @@ void tst_SettingsFile::fileNotReadWholeCountsAsNeverRead() {
     QCOMPARE(ReadBytes(SettingPath()),
              QByteArray("[window]\r\ntitle=Mine\r\nleft=0\r\ntop=0\r\nwidth=316\r\nheight=115\r\n"
                         "\r\n[timer]\r\ntime=600\r\n\r\n"));
+}
+
+// A file without a mark that the locale's charset (UTF-8 here) cannot decode: a Latin-1 byte,
+// Shift-JIS copied from Windows. The run's changes are saved; lines whose values did not
+// change keep their bytes.
+void tst_SettingsFile::undecodableFileSavesTheRunsChanges() {
+    WriteBytes(SettingPath(), "[window]\r\nmessage=Caf\xE9\r\ntitle=Old\r\n[Sj]\r\nk=\x82\xA0\r\n");
+    FakeDialog dialog;
+    SettingsFile settings(QFile::encodeName(SettingPath()));
+    settings.Load(dialog);
+    QCOMPARE(dialog.Values.Message, QStringLiteral("Caf\uFFFD"));
+    dialog.Values.Title = QStringLiteral("New"); // caption=New
+
+    settings.Save(dialog);
+    QByteArray expected = DesignFile.toUtf8();
+    expected.replace(
+        "[window]\r\nleft=0\r\ntop=0\r\nwidth=316\r\nheight=115\r\n"
+        "color=clBtnFace\r\ntitle=TindRavel\r\nmessage=message\r\n\r\n",
+        "[window]\r\nmessage=Caf\xE9\r\ntitle=New\r\nleft=0\r\ntop=0\r\n"
+        "width=316\r\nheight=115\r\ncolor=clBtnFace\r\n\r\n[Sj]\r\nk=\x82\xA0\r\n\r\n");
+    QCOMPARE(ReadBytes(SettingPath()), expected);
+}
+
+// A user's first save: the administrator's document with the run's values, its own sections,
+// its encoding and mark; the administrator's file stays as it was.
+void tst_SettingsFile::newFileCopiesTheStartingPointWhole() {
+    const QString defaults = Dir->filePath(QStringLiteral("defaults.ini"));
+    const QByteArray stored = "\xEF\xBB\xBF[site]\r\nowner=IT\r\n[timer]\r\ntime=600\r\n";
+    WriteBytes(defaults, stored);
+    FakeDialog dialog;
+    SettingsFile settings(QFile::encodeName(defaults), QFile::encodeName(SettingPath()));
+    settings.Load(dialog);
+    dialog.Values.Title = QStringLiteral("Tea");
+
+    settings.Save(dialog);
+    QString expected = DesignFile;
+    expected.replace(QStringLiteral("TindRavel"), QStringLiteral("Tea"))
+        .replace(QStringLiteral("time=180"), QStringLiteral("time=600"));
+    const qsizetype timer = expected.indexOf(QStringLiteral("[timer]"));
+    const QString timerSection = expected.mid(timer);
+    expected.truncate(timer);
+    expected.prepend(QStringLiteral("[site]\r\nowner=IT\r\n\r\n") + timerSection);
+    QCOMPARE(ReadBytes(SettingPath()), "\xEF\xBB\xBF" + expected.toUtf8());
+    QCOMPARE(ReadBytes(defaults), stored);
+}
+
+// A start that stopped before reading every key (a bad colour, or a missing beep.txt before
+// any key) holds values that are not the administrator's. The user's file is created only for
+// what the user did, the window moved, and then as a copy of the administrator's document.
+void tst_SettingsFile::failedStartCopiesTheStartingPointOnlyWhenMoved_data() {
+    QTest::addColumn<bool>("loaded");
+    QTest::addColumn<bool>("moved");
+
+    QTest::newRow("bad colour, window left alone") << true << false;
+    QTest::newRow("bad colour, window moved") << true << true;
+    QTest::newRow("never read, window left alone") << false << false;
+    QTest::newRow("never read, window moved") << false << true;
+}
+
+void tst_SettingsFile::failedStartCopiesTheStartingPointOnlyWhenMoved() {
+    QFETCH(bool, loaded);
+    QFETCH(bool, moved);
+
+    const QString defaults = Dir->filePath(QStringLiteral("defaults.ini"));
+    const QByteArray stored = "[window]\r\nleft=25\r\ncolor=bad\r\ntitle=Site\r\n\r\n"
+                              "[timer]\r\ntime=600\r\n\r\n[site]\r\nowner=IT\r\n\r\n";
+    WriteBytes(defaults, stored);
+    FakeDialog dialog;
+    SettingsFile settings(QFile::encodeName(defaults), QFile::encodeName(SettingPath()));
+    if (loaded)
+        QVERIFY_THROWS_EXCEPTION(AppError, settings.Load(dialog));
+    dialog.MovedByUser = moved;
+    dialog.Values.Left = 77;
+
+    settings.Save(dialog);
+    if (!moved) {
+        QVERIFY(!QFile::exists(SettingPath()));
+    } else {
+        QByteArray expected = stored;
+        expected.replace("left=25\r\ncolor=bad\r\ntitle=Site\r\n",
+                         "left=77\r\ncolor=bad\r\ntitle=Site\r\ntop=0\r\nwidth=316\r\n"
+                         "height=115\r\n");
+        QCOMPARE(ReadBytes(SettingPath()), expected);
+    }
+    QCOMPARE(ReadBytes(defaults), stored);
+}
+
+// The user's folder is made when a file is written there, and a folder that cannot be made is
+// reported with the cause mkdir gave.
+void tst_SettingsFile::saveFolderMadeOnlyToWrite() {
+    const QString folder = Dir->filePath(QStringLiteral("conf/tindravel"));
+    const QString path = folder + QStringLiteral("/setting.ini");
+    FakeDialog dialog;
+    SettingsFile settings(QFile::encodeName(path), QFile::encodeName(path),
+                          QFile::encodeName(folder));
+    settings.Save(dialog); // never loaded, not moved: nothing to write
+    QVERIFY(!QFileInfo::exists(Dir->filePath(QStringLiteral("conf"))));
+
+    settings.Load(dialog);
+    settings.Save(dialog);
+    QCOMPARE(QString::fromUtf8(ReadBytes(path)), DesignFile);
+
+    WriteBytes(Dir->filePath(QStringLiteral("file")), "");
+    const QString blocked = Dir->filePath(QStringLiteral("file/tindravel"));
+    SettingsFile under(QFile::encodeName(path), QFile::encodeName(blocked + "/setting.ini"),
+                       QFile::encodeName(blocked));
+    under.Load(dialog);
+    try {
+        under.Save(dialog);
+        QFAIL("Save did not raise the file-create error");
+    } catch (const AppError& raised) {
+        QCOMPARE(raised.Message(),
+                 FileCreateError(blocked + QStringLiteral("/setting.ini"), ENOTDIR).Message());
+    }
 }
 
 void tst_SettingsFile::keepsEncodingAndMark_data() {

@@ -65,6 +65,8 @@ private slots:
     void save();
     void resaveKeepsBytes_data();
     void resaveKeepsBytes();
+    void undecodableLinesKeepTheirBytes_data();
+    void undecodableLinesKeepTheirBytes();
 
     void loadErrors_data();
     void loadErrors();
@@ -252,6 +254,9 @@ void tst_TextFile::resaveKeepsBytes_data() {
     QTest::newRow("UTF-8") << QByteArray("\xEF\xBB\xBF[\xE7\xAA\x93]\r\nk=\xE5\x80\xA4\r\n");
     QTest::newRow("UTF-16 LE") << QByteArray("\xFF\xFE[\0w\0]\0\r\0\n\0k\0=\0\xE5\x65\r\0\n\0", 22);
     QTest::newRow("UTF-16 BE") << QByteArray("\xFE\xFF\0[\0w\0]\0\r\0\n\0k\0=\x65\xE5\0\r\0\n", 22);
+    // Bytes the locale's charset (UTF-8 here) cannot decode come back as they were.
+    QTest::newRow("Latin-1 byte") << QByteArray("[window]\r\nmessage=Caf\xE9\r\n\r\n");
+    QTest::newRow("Shift-JIS") << QByteArray("[\x83\x5E\x83\x43\x83\x7D]\r\nk=\x82\xA0\r\n");
 }
 
 void tst_TextFile::resaveKeepsBytes() {
@@ -259,8 +264,47 @@ void tst_TextFile::resaveKeepsBytes() {
     const QString path = Dir.filePath(QStringLiteral("resave.txt"));
     WriteBytes(path, bytes);
     const TextFileContent content = LoadTextFile(QFile::encodeName(path));
-    SaveTextFile(QFile::encodeName(path), content.Lines, content.Encoding);
+    SaveTextFile(QFile::encodeName(path), content.Lines, content.Encoding, content.LineBytes);
     QCOMPARE(ReadBytes(path), bytes);
+}
+
+// A file the locale's charset cannot decode whole: each line that does not decode keeps its
+// bytes beside its text; only what a NUL cut off (or bad UTF-8 after the mark) is not read.
+void tst_TextFile::undecodableLinesKeepTheirBytes_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QList<QByteArray>>("lineBytes");
+    QTest::addColumn<bool>("whole");
+
+    QTest::newRow("decodable file has no bytes beside")
+        << QByteArray("a\r\nb") << QStringList{"a", "b"} << QList<QByteArray>() << true;
+    QTest::newRow("Latin-1 byte, LF and CR ends")
+        << QByteArray("a\nCaf\xE9\rb\r\n") << QStringList{"a", "Caf\uFFFD", "b"}
+        << QList<QByteArray>{{}, "Caf\xE9", {}} << true;
+    QTest::newRow("Shift-JIS kana") << QByteArray("k=\x82\xA0") << QStringList{"k=\uFFFD\uFFFD"}
+                                    << QList<QByteArray>{"k=\x82\xA0"} << true;
+    QTest::newRow("bad byte, then a NUL")
+        << QByteArray("a\xFF\r\nb\0c\r\nd", 11) << QStringList{"a\uFFFD", "b"}
+        << QList<QByteArray>{"a\xFF", {}} << false;
+    QTest::newRow("NUL alone") << QByteArray("a\r\n\0b", 5) << QStringList{"a"}
+                               << QList<QByteArray>() << false;
+    QTest::newRow("bad UTF-8 after the mark") << QByteArray("\xEF\xBB\xBF"
+                                                            "a\xFF")
+                                              << QStringList() << QList<QByteArray>() << false;
+}
+
+void tst_TextFile::undecodableLinesKeepTheirBytes() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, lines);
+    QFETCH(QList<QByteArray>, lineBytes);
+    QFETCH(bool, whole);
+
+    const QString path = Dir.filePath(QStringLiteral("undecodable.txt"));
+    WriteBytes(path, bytes);
+    const TextFileContent content = LoadTextFile(QFile::encodeName(path));
+    QCOMPARE(content.Lines, lines);
+    QCOMPARE(content.LineBytes, lineBytes);
+    QCOMPARE(content.Whole, whole);
 }
 
 void tst_TextFile::loadErrors_data() {

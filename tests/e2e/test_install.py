@@ -8,6 +8,7 @@ import os
 import re
 import shutil
 import subprocess
+import tempfile
 import unittest
 
 import harness
@@ -15,6 +16,7 @@ from harness import setUpModule, tearDownModule  # noqa: F401  (one Xvfb for thi
 
 PREFIX = "usr"
 PROGRAM_DIR = ("usr", "libexec", "tindravel")
+DATA_DIR = ("usr", "share", "tindravel")
 USER_ID = 65534  # nobody: owns nothing of the install
 FIRST_RUN_SECONDS = 10
 
@@ -52,10 +54,14 @@ class InstalledTestCase(harness.ProgramTestCase):
             subprocess.run(["chmod", "-R", "a-w", self.destdir], check=True)
             self.addCleanup(subprocess.run, ["chmod", "-R", "u+w", self.destdir])
         self.home = self.user_folder("home")
+        # The administrators' folder, in place of the machine's /etc/xdg.
+        self.site = os.path.join(self.root, "site")
+        os.mkdir(self.site)
         self.exe = self.installed("usr", "bin", "tindravel")
         self.env = self.make_env()
-        self.env.update({"HOME": self.home, "USER": "nobody"})
-        self.env.pop("XDG_CONFIG_HOME", None)
+        # An empty XDG_CONFIG_HOME stands for ~/.config, as if it were unset.
+        self.env.update({"HOME": self.home, "USER": "nobody", "XDG_CONFIG_HOME": "",
+                         "XDG_CONFIG_DIRS": f"{self.root}/no-such-folder:{self.site}"})
 
     def user_folder(self, name):
         path = os.path.join(self.root, name)
@@ -74,15 +80,37 @@ class InstalledTestCase(harness.ProgramTestCase):
     def installed(self, *parts):
         return os.path.join(self.destdir, *parts)
 
-    def change_program_dir(self, change):
-        """Runs change(folder) on the installed program directory, as its owner would."""
-        folder = self.installed(*PROGRAM_DIR)
+    def change_installed(self, parts, change):
+        """Runs change(folder) on a folder of the install, as its owner would."""
+        folder = self.installed(*parts)
         os.chmod(folder, 0o755)
         try:
             change(folder)
         finally:
             if not self.as_root:
                 os.chmod(folder, 0o555)
+
+    def change_program_dir(self, change):
+        self.change_installed(PROGRAM_DIR, change)
+
+    def remove_packaged_beep_list(self):
+        path = self.installed(*DATA_DIR, "beep.txt")
+        self.change_installed(DATA_DIR, lambda _: os.remove(path))
+        return path
+
+    def write_site_file(self, name, data):
+        """An administrator's file in tindravel/ of the XDG_CONFIG_DIRS folder."""
+        os.makedirs(os.path.join(self.site, "tindravel"), exist_ok=True)
+        with open(os.path.join(self.site, "tindravel", name), "wb") as file:
+            file.write(data)
+
+    def user_settings(self):
+        """The bytes of the user's setting.ini, or None when there is none."""
+        try:
+            with open(os.path.join(self.home, ".config", "tindravel", "setting.ini"), "rb") as file:
+                return file.read()
+        except FileNotFoundError:
+            return None
 
     def start(self, *args, env=None):
         if not self.as_root:
@@ -101,6 +129,19 @@ class InstalledTestCase(harness.ProgramTestCase):
         self.assertEqual(code, 0, self.output_of(process))
         return process
 
+    def answer_box(self, process, box):
+        """Presses OK on an error box, again if a key sent while it settled went unseen."""
+        def gone():
+            return process.poll() is not None or box not in self.visible_windows(process)
+
+        for _ in range(3):
+            if not gone():
+                self.x_tool("xdotool", "windowfocus", "--sync", str(box), check=False)
+                self.x_tool("xdotool", "key", "Return", check=False)
+            if harness.wait_until(gone, 2):
+                return
+        self.fail("the error box stayed after OK")
+
     def tree(self, *parts):
         """Every file below a folder of the install, with its size and change time."""
         top = self.installed(*parts)
@@ -118,7 +159,7 @@ class FilesTest(InstalledTestCase):
         expected = [
             PROGRAM_DIR + ("tindravel",),
             PROGRAM_DIR + ("tindravel-dialog.so",),
-            PROGRAM_DIR + ("beep.txt",),
+            DATA_DIR + ("beep.txt",),
             ("usr", "share", "tindravel", "translations", "tindravel_ja.qm"),
             ("usr", "share", "applications", "org.tindravel.Tindravel.desktop"),
             ("usr", "share", "metainfo", "org.tindravel.Tindravel.metainfo.xml"),
@@ -132,6 +173,8 @@ class FilesTest(InstalledTestCase):
         for parts in expected:
             with self.subTest(path=os.path.join(*parts)):
                 self.assertTrue(os.path.isfile(self.installed(*parts)))
+        self.assertEqual(sorted(os.listdir(self.installed(*PROGRAM_DIR))),
+                         sorted(["tindravel", "tindravel-dialog.so"]))
         link = self.installed("usr", "bin", "tindravel")
         self.assertTrue(os.path.islink(link))
         self.assertEqual(os.readlink(link), "../libexec/tindravel/tindravel")
@@ -210,28 +253,72 @@ class PerUserSettingsTest(InstalledTestCase):
         self.assertEqual(self.tree(*PROGRAM_DIR), before)
         self.assertEqual(self.output_of(dialog), "")
 
-    def test_administrators_settings_are_the_starting_point(self):
-        # Written before the user's first run, as an administrator would.
-        defaults = self.installed(*PROGRAM_DIR, "setting.ini")
+    def test_administrators_files_are_the_starting_point(self):
+        # Written before the user's first run, as an administrator would; a setting.ini left in
+        # the program's folder (by an older version run as root) is no one's starting point.
+        admin_settings = (b"[window]\r\ntitle=Site default\r\n\r\n"
+                          b"[timer]\r\ntime=1\r\n\r\n[site]\r\nowner=IT\r\n\r\n")
+        self.write_site_file("setting.ini", admin_settings)
+        self.write_site_file("beep.txt", b"440,10\r\n")
+        self.remove_packaged_beep_list()
 
-        def write_defaults(_):
-            with open(defaults, "wb") as file:
-                file.write(b"[window]\r\ntitle=Site default\r\n")
+        def leave_settings(folder):
+            with open(os.path.join(folder, "setting.ini"), "wb") as file:
+                file.write(b"[window]\r\ntitle=Left by root\r\n")
 
-        self.change_program_dir(write_defaults)
-        config_home = self.user_folder("config")
-        self.env["XDG_CONFIG_HOME"] = config_home
+        self.change_program_dir(leave_settings)
+        before = self.tree("usr")
 
-        self.run_to_end("time=1")
-        with open(os.path.join(config_home, "tindravel", "setting.ini"), "rb") as file:
-            self.assertIn(b"title=Site default\r\n", file.read())
-        with open(defaults, "rb") as file:
-            self.assertEqual(file.read(), b"[window]\r\ntitle=Site default\r\n")
+        dialog = self.start("message=Tea")
+        window = self.wait_window(dialog)
+        self.assertEqual(self.title(window), "Site default")
+        code, _ = self.wait_exit(dialog, timeout=FIRST_RUN_SECONDS)
+        self.assertEqual(code, 0, self.output_of(dialog))
+        self.assertEqual(self.output_of(dialog), "")  # the administrators' beep.txt was found
+
+        # The user's new file is the administrator's, whole, with the run's changes.
+        lines = self.user_settings().split(b"\r\n")
+        for line in (b"title=Site default", b"message=Tea", b"time=1", b"[site]", b"owner=IT"):
+            with self.subTest(line=line):
+                self.assertIn(line, lines)
+        self.assertEqual(lines[:2], [b"[window]", b"title=Site default"])
+        with open(os.path.join(self.site, "tindravel", "setting.ini"), "rb") as file:
+            self.assertEqual(file.read(), admin_settings)
+        self.assertEqual(self.tree("usr"), before)
+
+    def test_failed_first_start_leaves_the_user_on_the_administrators_values(self):
+        # A bad colour stops the first start after the window's geometry was read.
+        broken = (b"[window]\r\nwidth=400\r\ncolor=reddish\r\ntitle=Site default\r\n\r\n"
+                  b"[timer]\r\ntime=1\r\n\r\n[site]\r\nowner=IT\r\n\r\n")
+        self.write_site_file("setting.ini", broken)
+        dialog = self.start("time=1")
+        box = self.wait_window(dialog)
+        self.assertIn("'reddish'", self.output_of(dialog))
+        self.answer_box(dialog, box)
+        window = harness.wait_until(
+            lambda: [shown for shown in self.visible_windows(dialog) if shown != box], 5)
+        self.assertTrue(window, "no dialog after the error box")
+        self.double_click(window[0], 1, 1)
+        code, _ = self.wait_exit(dialog, timeout=5)
+        self.assertEqual(code, 0, self.output_of(dialog))
+        # Nothing of the user's was written, not even the folder.
+        self.assertFalse(os.path.exists(os.path.join(self.home, ".config")))
+
+        # Once the administrator has mended the file, the user gets every value of it.
+        self.write_site_file("setting.ini", broken.replace(b"reddish", b"clRed"))
+        dialog = self.start()
+        window = self.wait_window(dialog)
+        self.assertEqual(self.title(window), "Site default")
+        code, _ = self.wait_exit(dialog, timeout=FIRST_RUN_SECONDS)
+        self.assertEqual(code, 0, self.output_of(dialog))
+        lines = self.user_settings().split(b"\r\n")
+        for line in (b"width=400", b"color=clRed", b"title=Site default", b"time=1", b"owner=IT"):
+            with self.subTest(line=line):
+                self.assertIn(line, lines)
 
     def test_users_beep_list_is_used(self):
-        # Without the installed list, only the user's own can make the start-up succeed.
-        program_beep = self.installed(*PROGRAM_DIR, "beep.txt")
-        self.change_program_dir(lambda _: os.remove(program_beep))
+        # Without the packaged list, only the user's own can make the start-up succeed.
+        program_beep = self.remove_packaged_beep_list()
         config_home = self.user_folder("config")
         self.env["XDG_CONFIG_HOME"] = config_home
 
@@ -250,11 +337,54 @@ class PerUserSettingsTest(InstalledTestCase):
         process = self.run_to_end("time=1")
         self.assertEqual(self.output_of(process), "")
 
+    def test_folder_that_cannot_be_made_names_the_cause(self):
+        # The user may not write where XDG_CONFIG_HOME points; as root the program runs as
+        # nobody, who may not write the test's folders either.
+        locked = os.path.join(self.root, "locked")
+        os.mkdir(locked, 0o555)
+        self.addCleanup(os.chmod, locked, 0o755)
+        self.env["XDG_CONFIG_HOME"] = os.path.join(locked, "conf")
+        dialog = self.start("time=1")
+        path = os.path.join(locked, "conf", "tindravel", "setting.ini")
+        expected = f'Cannot create file "{path}": Permission denied'
+        shown = harness.wait_until(lambda: expected in self.output_of(dialog), FIRST_RUN_SECONDS)
+        self.assertTrue(shown, self.output_of(dialog))
+        self.answer_box(dialog, self.wait_window(dialog))
+        code, _ = self.wait_exit(dialog, timeout=5)
+        self.assertEqual(code, 0)
+        self.assertEqual(os.listdir(locked), [])
+
+
+class OwnerOfTheInstallTest(InstalledTestCase):
+    """Root running the packaged program, or whoever owns an install under ~/.local: the
+    program's folder is writable to them, and still only their home is written."""
+
+    def test_runs_write_only_under_home(self):
+        if not self.as_root:
+            subprocess.run(["chmod", "-R", "u+w", self.destdir], check=True)
+        home = os.path.join(self.root, "owner-home")
+        os.mkdir(home, 0o700)
+        runtime_dir = tempfile.mkdtemp(prefix="tindravel-run-")
+        self.addCleanup(shutil.rmtree, runtime_dir, ignore_errors=True)
+        env = dict(harness.program_env(harness.display(), runtime_dir), HOME=home,
+                   XDG_CONFIG_HOME="", XDG_CONFIG_DIRS=self.site)
+        before = self.tree("usr")
+        folders = set(os.listdir(self.root))
+
+        # The second run reads the first run's file and writes it again.
+        for args in (("time=1", "caption=Mine"), ("time=1",)):
+            process = harness.ProgramTestCase.start(self, *args, env=env)
+            code, _ = self.wait_exit(process, timeout=FIRST_RUN_SECONDS)
+            self.assertEqual(code, 0, self.output_of(process))
+            self.assertEqual(self.output_of(process), "")
+        self.assertEqual(self.tree("usr"), before)
+        self.assertEqual(set(os.listdir(self.root)), folders | {"run1.log", "run2.log"})
+        with open(os.path.join(home, ".config", "tindravel", "setting.ini"), "rb") as file:
+            self.assertIn(b"title=Mine\r\n", file.read())
+
 
 class LanguageTest(InstalledTestCase):
     """A missing beep.txt in the user's language, in the box and as one line on stderr."""
-
-    BEEP_PARTS = PROGRAM_DIR + ("beep.txt",)
 
     def language_env(self, lang):
         env = dict(self.env, LANG=lang)
@@ -263,8 +393,7 @@ class LanguageTest(InstalledTestCase):
         return env
 
     def error_of_missing_beep_list(self, lang):
-        path = self.installed(*self.BEEP_PARTS)
-        self.change_program_dir(lambda _: os.remove(path))
+        path = self.remove_packaged_beep_list()
         process = self.start("time=5", env=self.language_env(lang))
         # The start-up error box opens before the dialog is shown, with the program's title.
         box = self.wait_window(process)

@@ -217,5 +217,22 @@ class SettingsTest(harness.ProgramTestCase):
         self.check(CASES["options over a partial file"])
 
 
+class UndecodableFileTest(harness.ProgramTestCase):
+    """A file copied from another machine, read under C.UTF-8: a Latin-1 byte and a section in
+    Shift-JIS. The run's changes are saved, and what could not be decoded stays as it was."""
+
+    def test_changes_saved_and_undecodable_lines_kept(self):
+        katakana = b"[\x83\x5e\x83\x43\x83\x7d\x81\x5b]"
+        self.write_program_file("setting.ini", b"[window]\r\nmessage=Caf\xe9\r\ntitle=Old\r\n\r\n"
+                                + katakana + b"\r\nname=\x82\xa0\r\n")
+        process = self.start("time=1", "caption=New")
+        code, _ = self.wait_exit(process, timeout=10)
+        self.assertEqual(code, 0, self.output_of(process))
+        lines = self.read_settings().split(b"\r\n")
+        self.assertEqual(lines[:3], [b"[window]", b"message=Caf\xe9", b"title=New"])
+        self.assertIn(katakana + b"\r\nname=\x82\xa0\r\n", self.read_settings())
+        self.assertIn(b"time=1", lines)
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -145,7 +145,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const IniDocument reopened = IniDocument::Open(QFile::encodeName(path));
 
     FUZZ_CHECK(reopened.Encoding() == document.Encoding());
-    FUZZ_CHECK(reopened.Lossless());
+    // Lines that did not decode are written back as their bytes and read as the same text.
+    FUZZ_CHECK(reopened.Whole());
     FUZZ_CHECK(reopened.Lines() == document.Lines());
 
     qsizetype index = 0;
