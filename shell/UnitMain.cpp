@@ -13,6 +13,7 @@
 #include "shell/IconView.h"
 #include "shell/PaintedLabel.h"
 #include "shell/SystemColors.h"
+#include "shell/WindowPlacement.h"
 #include "shell/X11WindowHints.h"
 
 #include <QApplication>
@@ -259,16 +260,15 @@ void TForm_KWIL::ShowFirstTime() {
     if (ShownOnce)
         return;
     ShownOnce = true;
-    // Centred on the primary screen's work area, counted from the screen's own corner. The
-    // frame counts: an X11 window manager is asked for it before the window is mapped, as Qt
-    // learns it only afterwards.
+    // The frame counts: an X11 window manager is asked for it before the window is mapped, as
+    // Qt learns it only afterwards.
     const QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect work = screen->availableGeometry();
-    const QRect all = screen->virtualGeometry();
     const QMargins frame = RequestFrameExtents(*this);
     const QSize outer = frame.isNull() ? frameGeometry().size() : size().grownBy(frame);
-    const int x = std::max((work.width() - outer.width()) / 2, all.left());
-    const int y = std::max((work.height() - outer.height()) / 2, all.top());
+    const QPoint origin = CentredWindowOrigin(outer, screen->availableGeometry(),
+                                              screen->geometry(), screen->virtualGeometry());
+    const int x = origin.x();
+    const int y = origin.y();
     // Until the window is framed, Qt places the client area at the position given; with the
     // frame known, the client goes where the frame's corner puts it.
     move(x + frame.left(), y + frame.top());

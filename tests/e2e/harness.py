@@ -611,10 +611,17 @@ class ProgramTestCase(unittest.TestCase):
     def work_area(self):
         """x, y, width, height of the desktop's work area: the whole screen without a window
         manager."""
-        raw = root_property("_NET_WORKAREA", display())
+        raw = root_property("_NET_WORKAREA", self.env["DISPLAY"])
         if not raw:
-            return (0, 0, SCREEN_WIDTH, SCREEN_HEIGHT)
+            return (0, 0, *self.screen_size())
         return tuple(int(part) for part in raw.split(",")[:4])
+
+    def screen_size(self):
+        """width, height of the X screen the program runs on."""
+        text = self.x_tool("xwininfo", "-root").stdout
+        sizes = [int(re.search(rf"^\s*{label}:\s*(\d+)", text, re.MULTILINE).group(1))
+                 for label in ("Width", "Height")]
+        return tuple(sizes)
 
     def outer_geometry(self, window):
         """x, y, width, height of the window with its frame, as the user sees it."""
