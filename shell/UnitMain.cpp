@@ -114,6 +114,8 @@ TForm_KWIL::TForm_KWIL(DialogEnvironment environment)
     // it from here on, and what it sends waits until the event loop runs.
     winId();
     SetMotifHints(*this);
+    if (TitleText.isEmpty())
+        ShowEmptyTitle(*this);
     if (Environment.WindowCreated)
         Environment.WindowCreated(*this);
     FormCreate(this);
@@ -440,6 +442,8 @@ QString TForm_KWIL::Title() const {
 void TForm_KWIL::SetTitle(const QString& value) {
     TitleText = value;
     setWindowTitle(LiteralWindowTitle(value));
+    if (value.isEmpty() && testAttribute(Qt::WA_WState_Created))
+        ShowEmptyTitle(*this);
 }
 QString TForm_KWIL::Message() const {
     return LabelMessage->Text();

@@ -109,6 +109,19 @@ class DialogTest(harness.ProgramTestCase):
                 self.double_click(window, 158, 98)
                 self.assertEqual(self.wait_exit(dialog, timeout=5)[0], 0)
 
+    def test_empty_title_shows_empty(self):
+        # Raw property values: "" is a property set to nothing, not one that is missing.
+        rows = {"empty in the settings": ((), ""),
+                "then given on the command line": (("caption=Kitchen",), '"Kitchen"')}
+        self.write_settings("[window]\ntitle=\n")
+        for name, (args, shown) in rows.items():
+            with self.subTest(name):
+                self.stop_processes()
+                dialog = self.start("time=60", *args)
+                window = self.wait_window(dialog)
+                self.assertEqual(self.properties(window, "_NET_WM_NAME", "WM_NAME"),
+                                 {"_NET_WM_NAME": shown, "WM_NAME": shown})
+
     def test_without_a_display_says_so_in_one_line(self):
         env = dict(self.env)
         for name in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"):
