@@ -12,6 +12,7 @@
 #include "shell/ErrorReport.h"
 #include "shell/IconView.h"
 #include "shell/PaintedLabel.h"
+#include "shell/ProgramIcon.h"
 #include "shell/SystemColors.h"
 #include "shell/WindowPlacement.h"
 #include "shell/X11WindowHints.h"
@@ -454,11 +455,13 @@ void TForm_KWIL::SetMessage(const QString& value) {
 
 void TForm_KWIL::SetIconIndex(qint32 index) {
     struct StockIcon {
-        QStyle::StandardPixmap Pixmap;
+        QStyle::StandardPixmap Pixmap; // SP_CustomBase: the program's own icon
         const char* Name;
     };
     static constexpr StockIcon Table[] = {
-        {QStyle::SP_TitleBarMenuButton, "application"},
+        // The generic application icon: the style's is the toolkit's logo, so the program
+        // shows its own.
+        {QStyle::SP_CustomBase, "application"},
         {QStyle::SP_MessageBoxCritical, "error"},
         {QStyle::SP_MessageBoxQuestion, "question"},
         {QStyle::SP_MessageBoxWarning, "warning"},
@@ -471,7 +474,9 @@ void TForm_KWIL::SetIconIndex(qint32 index) {
     if (quint32(index) >= std::size(Table))
         return;
     const StockIcon& stock = Table[index];
-    ImageIcon->SetIcon(StyleOwnIcon(*style(), stock.Pixmap), QString::fromLatin1(stock.Name));
+    const QIcon icon = stock.Pixmap == QStyle::SP_CustomBase ? ProgramIcon()
+                                                             : StyleOwnIcon(*style(), stock.Pixmap);
+    ImageIcon->SetIcon(icon, QString::fromLatin1(stock.Name));
 }
 
 QString TForm_KWIL::FontName(LabelRole label) const {
