@@ -135,6 +135,31 @@ class DialogTest(harness.ProgramTestCase):
         self.assertEqual(result.stdout, b"")
         self.assertIsNone(self.read_settings(), "setting.ini written without a dialog")
 
+    def test_without_a_platform_plugin_passes_on_what_the_toolkit_said(self):
+        # The display is there; the toolkit cannot reach it. qt.conf beside the executable
+        # moves the plugin folder to an empty one, as on a system without the xcb plugin.
+        empty = os.path.join(self.root, "no-plugins")
+        os.mkdir(empty)
+        rows = {"no xcb plugin": ({}, f"[Paths]\nPlugins={empty}\n", '"xcb"'),
+                "unknown platform": ({"QT_QPA_PLATFORM": "nosuch"}, None, '"nosuch"')}
+        for name, (variables, qt_conf, plugin) in rows.items():
+            with self.subTest(name):
+                if qt_conf is not None:
+                    self.write_program_file("qt.conf", qt_conf.encode())
+                elif os.path.exists(self.program_path("qt.conf")):
+                    os.remove(self.program_path("qt.conf"))
+                result = subprocess.run([self.exe, "time=2"], env=dict(self.env, **variables),
+                                        stdin=subprocess.DEVNULL, capture_output=True,
+                                        timeout=15)
+                self.assertEqual(result.returncode, 1)
+                lines = result.stderr.decode("utf-8", "replace").splitlines()
+                self.assertTrue(any(plugin in line for line in lines[:-1]),
+                                f"the plugin goes unnamed: {lines}")
+                self.assertTrue(lines[-1].startswith("tindravel: "), lines)
+                self.assertNotIn("is DISPLAY", lines[-1])
+                self.assertEqual(result.stdout, b"")
+                self.assertIsNone(self.read_settings(), "setting.ini written without a dialog")
+
     def test_without_its_dialog_module_says_so_in_one_line(self):
         os.remove(self.program_path(harness.DIALOG_MODULE))
         result = subprocess.run([self.exe, "time=2"], env=self.env, stdin=subprocess.DEVNULL,
