@@ -16,18 +16,44 @@
 
 namespace {
 QtMessageHandler PreviousHandler = nullptr;
-QList<std::tuple<QtMsgType, QString>> HeldMessages;
 
-// While the platform plugin starts, Qt reports a missing display with several lines and an
-// abort; the user gets one line and a plain exit code instead.
-void HoldStartupMessage(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (type == QtFatalMsg) {
-        std::fputs("tindravel: cannot open the display (is DISPLAY or WAYLAND_DISPLAY set?)\n",
-                   stderr);
-        std::fflush(stderr);
-        _exit(1);
+// A message of the toolkit's start, kept until it is clear whether the start succeeds.
+struct HeldMessage {
+    QtMsgType Type;
+    QByteArray Category;
+    QString Text;
+
+    QMessageLogContext Context() const {
+        return QMessageLogContext(nullptr, 0, nullptr,
+                                  Category.isEmpty() ? nullptr : Category.constData());
     }
-    HeldMessages.append({type, message});
+};
+QList<HeldMessage> HeldMessages;
+
+void WriteError(const QByteArray& line) {
+    std::fputs(line.constData(), stderr);
+    std::fputc('\n', stderr);
+}
+
+// While the platform plugin starts, Qt reports a failure with several lines and an abort. With
+// no display named, the cause is plain and the user gets one line. Otherwise what Qt said
+// names the cause (a missing plugin, a display that refuses) and comes first, then one line of
+// the program; the exit code is a plain 1 either way.
+void HoldStartupMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type != QtFatalMsg) {
+        HeldMessages.append({type, QByteArray(context.category), message});
+        return;
+    }
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        WriteError("tindravel: cannot open the display (is DISPLAY or WAYLAND_DISPLAY set?)");
+    } else {
+        HeldMessages.append({type, QByteArray(context.category), message});
+        for (const HeldMessage& held : HeldMessages)
+            WriteError(qFormatLogMessage(held.Type, held.Context(), held.Text).toLocal8Bit());
+        WriteError("tindravel: cannot open a window; the toolkit's messages above say why");
+    }
+    std::fflush(stderr);
+    _exit(1);
 }
 
 // Staying on top and the first centring need X11; under Wayland, XWayland serves when present.
@@ -56,8 +82,8 @@ extern "C" Q_DECL_EXPORT int TindravelRunDialog(const DialogLaunch& launch) {
     char* argv[] = {const_cast<char*>(launch.ProgramName), nullptr};
     QApplication application(argc, argv);
     qInstallMessageHandler(PreviousHandler);
-    for (const auto& [type, message] : HeldMessages)
-        qt_message_output(type, QMessageLogContext(), message);
+    for (const HeldMessage& held : HeldMessages)
+        qt_message_output(held.Type, held.Context(), held.Text);
     QApplication::setApplicationName(QStringLiteral("tindravel"));
     QApplication::setApplicationVersion(QStringLiteral(TINDRAVEL_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("org.tindravel.Tindravel"));

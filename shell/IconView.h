@@ -25,6 +25,8 @@ public:
     void SetIcon(const QIcon& icon, const QString& name);
     bool HasIcon() const { return !Picture.isNull(); }
     QString IconName() const { return Name; }
+    // The picture as shown, at the standard size.
+    QPixmap Icon() const { return Picture; }
     // The top-left corner of the icon inside this widget, as painted.
     QPoint IconPosition() const;
 

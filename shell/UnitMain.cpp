@@ -12,7 +12,9 @@
 #include "shell/ErrorReport.h"
 #include "shell/IconView.h"
 #include "shell/PaintedLabel.h"
+#include "shell/ProgramIcon.h"
 #include "shell/SystemColors.h"
+#include "shell/WindowPlacement.h"
 #include "shell/X11WindowHints.h"
 
 #include <QApplication>
@@ -113,6 +115,8 @@ TForm_KWIL::TForm_KWIL(DialogEnvironment environment)
     // it from here on, and what it sends waits until the event loop runs.
     winId();
     SetMotifHints(*this);
+    if (TitleText.isEmpty())
+        ShowEmptyTitle(*this);
     if (Environment.WindowCreated)
         Environment.WindowCreated(*this);
     FormCreate(this);
@@ -257,16 +261,15 @@ void TForm_KWIL::ShowFirstTime() {
     if (ShownOnce)
         return;
     ShownOnce = true;
-    // Centred on the primary screen's work area, counted from the screen's own corner. The
-    // frame counts: an X11 window manager is asked for it before the window is mapped, as Qt
-    // learns it only afterwards.
+    // The frame counts: an X11 window manager is asked for it before the window is mapped, as
+    // Qt learns it only afterwards.
     const QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect work = screen->availableGeometry();
-    const QRect all = screen->virtualGeometry();
     const QMargins frame = RequestFrameExtents(*this);
     const QSize outer = frame.isNull() ? frameGeometry().size() : size().grownBy(frame);
-    const int x = std::max((work.width() - outer.width()) / 2, all.left());
-    const int y = std::max((work.height() - outer.height()) / 2, all.top());
+    const QPoint origin = CentredWindowOrigin(outer, screen->availableGeometry(),
+                                              screen->geometry(), screen->virtualGeometry());
+    const int x = origin.x();
+    const int y = origin.y();
     // Until the window is framed, Qt places the client area at the position given; with the
     // frame known, the client goes where the frame's corner puts it.
     move(x + frame.left(), y + frame.top());
@@ -438,6 +441,8 @@ QString TForm_KWIL::Title() const {
 void TForm_KWIL::SetTitle(const QString& value) {
     TitleText = value;
     setWindowTitle(LiteralWindowTitle(value));
+    if (value.isEmpty() && testAttribute(Qt::WA_WState_Created))
+        ShowEmptyTitle(*this);
 }
 QString TForm_KWIL::Message() const {
     return LabelMessage->Text();
@@ -448,11 +453,13 @@ void TForm_KWIL::SetMessage(const QString& value) {
 
 void TForm_KWIL::SetIconIndex(qint32 index) {
     struct StockIcon {
-        QStyle::StandardPixmap Pixmap;
+        QStyle::StandardPixmap Pixmap; // SP_CustomBase: the program's own icon
         const char* Name;
     };
     static constexpr StockIcon Table[] = {
-        {QStyle::SP_TitleBarMenuButton, "application"},
+        // The generic application icon: the style's is the toolkit's logo, so the program
+        // shows its own.
+        {QStyle::SP_CustomBase, "application"},
         {QStyle::SP_MessageBoxCritical, "error"},
         {QStyle::SP_MessageBoxQuestion, "question"},
         {QStyle::SP_MessageBoxWarning, "warning"},
@@ -465,7 +472,9 @@ void TForm_KWIL::SetIconIndex(qint32 index) {
     if (quint32(index) >= std::size(Table))
         return;
     const StockIcon& stock = Table[index];
-    ImageIcon->SetIcon(StyleOwnIcon(*style(), stock.Pixmap), QString::fromLatin1(stock.Name));
+    const QIcon icon = stock.Pixmap == QStyle::SP_CustomBase ? ProgramIcon()
+                                                             : StyleOwnIcon(*style(), stock.Pixmap);
+    ImageIcon->SetIcon(icon, QString::fromLatin1(stock.Name));
 }
 
 QString TForm_KWIL::FontName(LabelRole label) const {

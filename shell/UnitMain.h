@@ -44,7 +44,7 @@ public:
     void ShowTime(qint32 seconds);
     void CloseDialog();
     void ReportError(const QString& message);
-    // Centres the window on the primary screen's work area and shows it; once only.
+    // Centres the window on the primary screen and shows it; once only.
     void ShowFirstTime();
 
     void HandleControlMessage(const ControlRecord& record);

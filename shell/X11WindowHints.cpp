@@ -87,6 +87,18 @@ void SetMotifHints(QWidget& window) {
     xcb_flush(connection);
 }
 
+void ShowEmptyTitle(QWidget& window) {
+    xcb_connection_t* connection = Connection();
+    if (!connection)
+        return;
+    const xcb_window_t id = xcb_window_t(window.winId());
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, Atom(connection, "_NET_WM_NAME"),
+                        Atom(connection, "UTF8_STRING"), 8, 0, nullptr);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                        0, nullptr);
+    xcb_flush(connection);
+}
+
 QMargins RequestFrameExtents(QWidget& window) {
     xcb_connection_t* connection = Connection();
     if (!connection)

@@ -12,6 +12,10 @@ class QWidget;
 // to each window manager's taste.
 void SetMotifHints(QWidget& window);
 
+// Shows an empty title as empty: Qt puts the application's name in place of an empty title.
+// Call after each change of the title while the window exists.
+void ShowEmptyTitle(QWidget& window);
+
 // The frame the window manager will put around the window (left, top, right, bottom), asked
 // for with _NET_REQUEST_FRAME_EXTENTS before the window is mapped; zero without a window
 // manager, or when it does not answer within a short wait.

@@ -8,8 +8,12 @@ single-instance lock and the control socket of one test away from the next.
 Every wait is bounded, and only processes started here are ever stopped.
 
 TINDRAVEL_WM picks the world a module runs in: "bare" (the default, no window manager),
-"openbox" or "xfwm4"; the window manager runs on the module's Xvfb with a configuration of its
-own, so nothing of the user's desktop settings reaches the tests.
+"openbox", "xfwm4" or "mutter"; the window manager runs on the module's Xvfb with a home and
+configuration of its own, so nothing of the user's desktop settings reaches the tests.
+
+Each module also starts a session bus of its own with nothing to activate on it, and every
+program started here is pointed at it: without one, the toolkit's accessibility bridge would
+autolaunch a bus (where dbus-x11 is installed) that writes ~/.dbus and outlives the test.
 """
 
 import os
@@ -55,29 +59,30 @@ MSG_TIMER_STOP = 2012
 MSG_TIMER_RESTART = 2013
 MSG_TIMER_STATUS = 2014  # answered with one record of the same number
 
-WINDOW_MANAGERS = ("bare", "openbox", "xfwm4")
+WINDOW_MANAGERS = ("bare", "openbox", "xfwm4", "mutter")
 
 _server = None
 _window_manager = None
+_session_bus = None
 
 
 class XServer:
     """An Xvfb on a display number it picks itself, so parallel test modules never collide."""
 
-    def __init__(self):
+    def __init__(self, width=SCREEN_WIDTH, height=SCREEN_HEIGHT):
         read_end, write_end = os.pipe()
         try:
             # -noreset: the server would otherwise reset each time the last client leaves,
             # which happens between most tests.
             self.process = subprocess.Popen(
                 ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                 f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24", "-nolisten", "tcp", "-noreset"],
+                 f"{width}x{height}x24", "-nolisten", "tcp", "-noreset"],
                 pass_fds=(write_end,), stdin=subprocess.DEVNULL,
                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         finally:
             os.close(write_end)
         try:
-            number = self._read_display_number(read_end, timeout=15)
+            number = read_line(read_end, "Xvfb", timeout=15)
         except Exception:
             self.stop()
             raise
@@ -85,24 +90,75 @@ class XServer:
             os.close(read_end)
         self.display = f":{number}"
 
-    def _read_display_number(self, fd, timeout):
-        deadline = time.monotonic() + timeout
-        data = b""
-        while not data.endswith(b"\n"):
-            left = deadline - time.monotonic()
-            if left <= 0:
-                raise RuntimeError("Xvfb did not report a display number in time")
-            ready, _, _ = select.select([fd], [], [], left)
-            if not ready:
-                continue
-            chunk = os.read(fd, 64)
-            if not chunk:
-                raise RuntimeError(f"Xvfb ended before reporting a display: {data!r}")
-            data += chunk
-        return int(data.strip())
+    def stop(self):
+        stop_process(self.process)
+
+
+def read_line(fd, who, timeout):
+    """The first line a starting server writes to fd (its display number, its address)."""
+    deadline = time.monotonic() + timeout
+    data = b""
+    while not data.endswith(b"\n"):
+        left = deadline - time.monotonic()
+        if left <= 0:
+            raise RuntimeError(f"{who} did not report where it listens in time")
+        ready, _, _ = select.select([fd], [], [], left)
+        if not ready:
+            continue
+        chunk = os.read(fd, 256)
+        if not chunk:
+            raise RuntimeError(f"{who} ended before reporting where it listens: {data!r}")
+        data += chunk
+    return data.decode().strip()
+
+
+# A session bus that only passes messages between its clients: no service to activate, so
+# nothing starts on it behind a test's back. Its socket lives in the bus's own folder.
+SESSION_BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir={folder}</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
+
+class SessionBus:
+    """A private dbus-daemon; .address is what DBUS_SESSION_BUS_ADDRESS names it by."""
+
+    def __init__(self):
+        if shutil.which("dbus-daemon") is None:
+            raise RuntimeError("dbus-daemon is missing (scripts/install-deps.sh installs it)")
+        self.folder = tempfile.mkdtemp(prefix="tindravel-bus-")
+        config = os.path.join(self.folder, "session.conf")
+        with open(config, "w", encoding="utf-8") as file:
+            file.write(SESSION_BUS_CONFIG.format(folder=self.folder))
+        read_end, write_end = os.pipe()
+        try:
+            self.process = subprocess.Popen(
+                ["dbus-daemon", f"--config-file={config}", "--nofork",
+                 f"--print-address={write_end}"],
+                pass_fds=(write_end,), stdin=subprocess.DEVNULL,
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        finally:
+            os.close(write_end)
+        try:
+            self.address = read_line(read_end, "dbus-daemon", timeout=10)
+        except Exception:
+            self.stop()
+            raise
+        finally:
+            os.close(read_end)
 
     def stop(self):
         stop_process(self.process)
+        shutil.rmtree(self.folder, ignore_errors=True)
 
 
 def stop_process(process, timeout=5):
@@ -143,7 +199,7 @@ OPENBOX_CONFIG = """<?xml version="1.0" encoding="UTF-8"?>
 
 
 class WindowManager:
-    """openbox or xfwm4 on the module's display, with a home and configuration of its own."""
+    """openbox, xfwm4 or mutter on a display, with a home and configuration of its own."""
 
     def __init__(self, name, display_name):
         self.home = tempfile.mkdtemp(prefix=f"tindravel-{name}-")
@@ -157,13 +213,21 @@ class WindowManager:
             with open(config, "w", encoding="utf-8") as file:
                 file.write(OPENBOX_CONFIG)
             command = ["openbox", "--config-file", config, "--sm-disable"]
-        else:
+        elif name == "xfwm4":
             # xfwm4 reads its settings through xfconf, which needs a session bus: a private one,
             # so the settings are xfconf's defaults in the fresh home.
             env["NO_AT_BRIDGE"] = "1"
             command = ["dbus-run-session", "--", "xfwm4", "--compositor=off",
                        "--sm-client-disable"]
-        for tool in (command[0], "xfwm4" if name == "xfwm4" else command[0]):
+        else:
+            # GNOME's window manager on X11, on a private bus like xfwm4; its settings are
+            # GSettings' defaults, held in memory.
+            runtime = os.path.join(self.home, "run")
+            os.mkdir(runtime, 0o700)
+            env.update({"NO_AT_BRIDGE": "1", "GSETTINGS_BACKEND": "memory",
+                        "XDG_RUNTIME_DIR": runtime})
+            command = ["dbus-run-session", "--", "mutter", "--x11", "--replace", "--sm-disable"]
+        for tool in (command[0], name):
             if shutil.which(tool) is None:
                 raise RuntimeError(f"{tool} is missing (scripts/install-deps.sh installs it)")
         # A session of its own: stopping it also stops what the private bus started.
@@ -194,9 +258,9 @@ class WindowManager:
 
 
 def setUpModule():
-    """Starts the module's X server and the world's window manager; test modules import this
-    name so unittest runs it."""
-    global _server, _window_manager
+    """Starts the module's X server, session bus and the world's window manager; test modules
+    import this name so unittest runs it."""
+    global _server, _window_manager, _session_bus
     if not os.environ.get("TINDRAVEL_EXE"):
         raise RuntimeError("TINDRAVEL_EXE must name the built tindravel program")
     if not DIALOG_MODULE:
@@ -204,19 +268,23 @@ def setUpModule():
     if shutil.which("Xvfb") is None:
         raise RuntimeError("Xvfb is missing (scripts/install-deps.sh installs it)")
     _server = XServer()
-    if world() != "bare":
-        try:
+    try:
+        _session_bus = SessionBus()
+        if world() != "bare":
             _window_manager = WindowManager(world(), _server.display)
-        except Exception:
-            tearDownModule()
-            raise
+    except Exception:
+        tearDownModule()
+        raise
 
 
 def tearDownModule():
-    global _server, _window_manager
+    global _server, _window_manager, _session_bus
     if _window_manager is not None:
         _window_manager.stop()
         _window_manager = None
+    if _session_bus is not None:
+        _session_bus.stop()
+        _session_bus = None
     if _server is not None:
         _server.stop()
         _server = None
@@ -228,15 +296,23 @@ def display():
     return _server.display
 
 
+def session_bus_address():
+    if _session_bus is None:
+        raise RuntimeError("no session bus: the test module must import setUpModule")
+    return _session_bus.address
+
+
 def program_env(display_name, runtime_dir):
-    """The environment a program under test gets: this X server, its own runtime directory, no
-    sound device and a fixed locale, and none of the desktop's settings that would change it."""
+    """The environment a program under test gets: this X server, the module's session bus, its
+    own runtime directory, no sound device and a fixed locale, and none of the desktop's
+    settings that would change it."""
     env = dict(os.environ)
     for name in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "SESSION_MANAGER",
                  "QT_QPA_PLATFORMTHEME", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS"):
         env.pop(name, None)
     env.update({
         "DISPLAY": display_name,
+        "DBUS_SESSION_BUS_ADDRESS": session_bus_address(),
         "XDG_RUNTIME_DIR": runtime_dir,
         "ALSA_CONFIG_PATH": "/dev/null",  # no sound device: tones return at once
         "LC_ALL": "C.UTF-8",
@@ -535,10 +611,17 @@ class ProgramTestCase(unittest.TestCase):
     def work_area(self):
         """x, y, width, height of the desktop's work area: the whole screen without a window
         manager."""
-        raw = root_property("_NET_WORKAREA", display())
+        raw = root_property("_NET_WORKAREA", self.env["DISPLAY"])
         if not raw:
-            return (0, 0, SCREEN_WIDTH, SCREEN_HEIGHT)
+            return (0, 0, *self.screen_size())
         return tuple(int(part) for part in raw.split(",")[:4])
+
+    def screen_size(self):
+        """width, height of the X screen the program runs on."""
+        text = self.x_tool("xwininfo", "-root").stdout
+        sizes = [int(re.search(rf"^\s*{label}:\s*(\d+)", text, re.MULTILINE).group(1))
+                 for label in ("Width", "Height")]
+        return tuple(sizes)
 
     def outer_geometry(self, window):
         """x, y, width, height of the window with its frame, as the user sees it."""

@@ -1,8 +1,9 @@
 """The dialog as a user meets it: it ends by itself, closes on a double-click, stays on top
-without close buttons, opens centred at its design size, shows its title as given, and fails
-plainly without a display. Run on a bare X server and under window managers (TINDRAVEL_WM)."""
+without close buttons, opens centred at its design size on the primary monitor, shows its title
+as given, and fails plainly without a display. Run on a bare X server and under window managers (TINDRAVEL_WM)."""
 
 import os
+import re
 import subprocess
 import unittest
 
@@ -108,6 +109,19 @@ class DialogTest(harness.ProgramTestCase):
                 self.double_click(window, 158, 98)
                 self.assertEqual(self.wait_exit(dialog, timeout=5)[0], 0)
 
+    def test_empty_title_shows_empty(self):
+        # Raw property values: "" is a property set to nothing, not one that is missing.
+        rows = {"empty in the settings": ((), ""),
+                "then given on the command line": (("caption=Kitchen",), '"Kitchen"')}
+        self.write_settings("[window]\ntitle=\n")
+        for name, (args, shown) in rows.items():
+            with self.subTest(name):
+                self.stop_processes()
+                dialog = self.start("time=60", *args)
+                window = self.wait_window(dialog)
+                self.assertEqual(self.properties(window, "_NET_WM_NAME", "WM_NAME"),
+                                 {"_NET_WM_NAME": shown, "WM_NAME": shown})
+
     def test_without_a_display_says_so_in_one_line(self):
         env = dict(self.env)
         for name in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"):
@@ -121,6 +135,31 @@ class DialogTest(harness.ProgramTestCase):
         self.assertEqual(result.stdout, b"")
         self.assertIsNone(self.read_settings(), "setting.ini written without a dialog")
 
+    def test_without_a_platform_plugin_passes_on_what_the_toolkit_said(self):
+        # The display is there; the toolkit cannot reach it. qt.conf beside the executable
+        # moves the plugin folder to an empty one, as on a system without the xcb plugin.
+        empty = os.path.join(self.root, "no-plugins")
+        os.mkdir(empty)
+        rows = {"no xcb plugin": ({}, f"[Paths]\nPlugins={empty}\n", '"xcb"'),
+                "unknown platform": ({"QT_QPA_PLATFORM": "nosuch"}, None, '"nosuch"')}
+        for name, (variables, qt_conf, plugin) in rows.items():
+            with self.subTest(name):
+                if qt_conf is not None:
+                    self.write_program_file("qt.conf", qt_conf.encode())
+                elif os.path.exists(self.program_path("qt.conf")):
+                    os.remove(self.program_path("qt.conf"))
+                result = subprocess.run([self.exe, "time=2"], env=dict(self.env, **variables),
+                                        stdin=subprocess.DEVNULL, capture_output=True,
+                                        timeout=15)
+                self.assertEqual(result.returncode, 1)
+                lines = result.stderr.decode("utf-8", "replace").splitlines()
+                self.assertTrue(any(plugin in line for line in lines[:-1]),
+                                f"the plugin goes unnamed: {lines}")
+                self.assertTrue(lines[-1].startswith("tindravel: "), lines)
+                self.assertNotIn("is DISPLAY", lines[-1])
+                self.assertEqual(result.stdout, b"")
+                self.assertIsNone(self.read_settings(), "setting.ini written without a dialog")
+
     def test_without_its_dialog_module_says_so_in_one_line(self):
         os.remove(self.program_path(harness.DIALOG_MODULE))
         result = subprocess.run([self.exe, "time=2"], env=self.env, stdin=subprocess.DEVNULL,
@@ -131,6 +170,62 @@ class DialogTest(harness.ProgramTestCase):
         self.assertTrue(lines[0].startswith("tindravel: cannot load the dialog: "), lines[0])
         self.assertIn(harness.DIALOG_MODULE, lines[0])
         self.assertIsNone(self.read_settings(), "setting.ini written without a dialog")
+
+
+class PrimaryMonitorTest(harness.ProgramTestCase):
+    """A 1920x1080 screen split into two monitors side by side, the right one primary, on an X
+    server of this test's own (with the world's window manager, if any)."""
+
+    def setUp(self):
+        super().setUp()
+        server = harness.XServer(1920, 1080)
+        self.addCleanup(server.stop)
+        self.env["DISPLAY"] = server.display
+        # The monitors come after the window manager: mutter resets the screen's layout as it
+        # starts, and makes the server's one output primary. Qt takes the monitor holding the
+        # primary output for the primary screen, so under a window manager that output goes
+        # to the right monitor; on a bare server it stays on the left one and the monitor's
+        # own mark decides.
+        output_on_left = "screen"
+        if harness.world() != "bare":
+            manager = harness.WindowManager(harness.world(), server.display)
+            self.addCleanup(manager.stop)
+            output_on_left = "none"
+        output_on_right = "none" if output_on_left == "screen" else "screen"
+        self.x_tool("xrandr", "--setmonitor", "LEFT", "960/254x1080/286+0+0", output_on_left)
+        self.x_tool("xrandr", "--setmonitor", "*RIGHT", "960/254x1080/286+960+0",
+                    output_on_right)
+
+    def primary_monitor(self):
+        """x, y, width, height of the monitor xrandr marks as primary."""
+        text = self.x_tool("xrandr", "--listactivemonitors").stdout
+        match = re.search(r"^\s*\d+: \+?\*\S+ (\d+)/\d+x(\d+)/\d+\+(\d+)\+(\d+)", text,
+                          re.MULTILINE)
+        self.assertIsNotNone(match, f"no primary monitor:\n{text}")
+        width, height, x, y = (int(part) for part in match.groups())
+        return x, y, width, height
+
+    def test_centred_on_the_primary_monitor(self):
+        dialog = self.start("time=60")
+        window = self.wait_window(dialog)
+        self.wait_settled(window)
+        x, y, width, height = self.outer_geometry(window)
+        screen_x, screen_y, screen_width, screen_height = self.primary_monitor()
+        self.assertEqual(screen_x, 960)
+        # The primary monitor's share of the work area: gaps from the monitor's own corner.
+        work_x, work_y, work_width, work_height = self.work_area()
+        work_width = min(work_x + work_width, screen_x + screen_width) - max(work_x, screen_x)
+        work_height = min(work_y + work_height, screen_y + screen_height) - max(work_y, screen_y)
+        left_gap = x - screen_x
+        right_gap = screen_x + work_width - (x + width)
+        top_gap = y - screen_y
+        bottom_gap = screen_y + work_height - (y + height)
+        placed = f"outer window at {x},{y} {width}x{height}"
+        # An odd gap leaves the extra pixel after the window.
+        self.assertIn(left_gap - right_gap, (0, -1), placed)
+        self.assertIn(top_gap - bottom_gap, (0, -1), placed)
+        if harness.world() == "bare":
+            self.assertEqual((x, y), (1282, 482))
 
 
 if __name__ == "__main__":

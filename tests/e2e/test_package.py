@@ -91,6 +91,7 @@ class PackageTest(unittest.TestCase):
             os.mkdir(folder, 0o700)
             os.chown(folder, USER_ID, USER_ID)
         env = {"PATH": "/usr/bin:/bin", "HOME": self.home, "DISPLAY": harness.display(),
+               "DBUS_SESSION_BUS_ADDRESS": harness.session_bus_address(),
                "XDG_RUNTIME_DIR": runtime, "ALSA_CONFIG_PATH": "/dev/null", "LANG": "C.UTF-8"}
         result = subprocess.run(
             ["setpriv", f"--reuid={USER_ID}", f"--regid={USER_ID}", "--clear-groups", "--",

@@ -2,6 +2,7 @@
 
 #include "shell/IconView.h"
 #include "shell/PaintedLabel.h"
+#include "shell/ProgramIcon.h"
 
 #include <QApplication>
 #include <QFontInfo>
@@ -51,6 +52,7 @@ private slots:
     void iconTable_data();
     void iconTable();
     void stockIconsIgnoreIconTheme();
+    void applicationIconIsTheProgramsOwn();
     void doubleClick_data();
     void doubleClick();
     void firstShowingCentresOnce();
@@ -209,6 +211,19 @@ void tst_DialogLayout::iconTable() {
     QCOMPARE(dialog->ImageIcon->IconPosition(), QPoint(12, (dialog->ImageIcon->height() - 32) / 2));
     if (index != 2)
         QVERIFY(dialog->ImageIcon->grab().toImage() != before);
+}
+
+// Icon 0, the generic application icon, is the program's own, never the style's picture for
+// an application (Qt's logo in Fusion).
+void tst_DialogLayout::applicationIconIsTheProgramsOwn() {
+    DialogFixture fixture;
+    auto dialog = fixture.CreateDialog({QStringLiteral("icon=0")});
+    const QImage shown = dialog->ImageIcon->Icon().toImage();
+    QCOMPARE(shown.size(), QSize(32, 32));
+    QCOMPARE(shown, ProgramIcon().pixmap(QSize(32, 32), 1.0).toImage());
+    const QImage styleOwn =
+        StyleOwnIcon(*dialog->style(), QStyle::SP_TitleBarMenuButton).pixmap(32, 1.0).toImage();
+    QVERIFY(shown != styleOwn.convertToFormat(shown.format()));
 }
 
 // An icon theme with its own pure red information icon: the dialog still shows the style's
