@@ -185,6 +185,33 @@ class FilesTest(InstalledTestCase):
                     self.assertIn(words, result.stdout)
 
 
+    def test_man_page_reads_as_written(self):
+        # The text a reader sees, not the source: a macro that alternates fonts joins its
+        # arguments without spaces, and a font macro's last argument can leave a lone period.
+        env = dict(os.environ, MANWIDTH="80", MANPAGER="cat", PAGER="cat", LC_ALL="C.UTF-8")
+        env.pop("MAN_KEEP_FORMATTING", None)
+        result = subprocess.run(
+            ["man", "--nh", "--nj", "-l",
+             self.installed("usr", "share", "man", "man1", "tindravel.1.gz")],
+            capture_output=True, text=True, env=env, stdin=subprocess.DEVNULL)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        text = " ".join(result.stdout.split())
+        for phrase in (
+                "the words are ignored (all but timer=status) and a new dialog opens and "
+                "counts down.",
+                "the state (running or stopped), the remaining whole seconds and the same as "
+                "HH:MM:SS, for example running 192 00:03:12.",
+                "for timer=status, no dialog runs or none answered within a second.",
+                "written to standard error as one line that starts with tindravel: followed "
+                "by the message.",
+                "LC_ALL, LC_MESSAGES, LANG, LANGUAGE",
+                "it is ignored under the C (or POSIX) locale",
+                "tindravel timer=status | cut -d' ' -f3"):
+            with self.subTest(phrase=phrase):
+                self.assertIn(phrase, text)
+        self.assertNotRegex(text, r" [.,;:)]( |$)")  # punctuation cut off from its word
+
+
 class PerUserSettingsTest(InstalledTestCase):
     def test_settings_are_the_users_own_and_read_back(self):
         before = self.tree(*PROGRAM_DIR)
