@@ -77,7 +77,7 @@ class PackageTest(unittest.TestCase):
                 subprocess.run(["apt-get", *APT_LOCK_WAIT, "remove", "-y", "-q", "tindravel"],
                                env=env, stdout=subprocess.DEVNULL)
         for path in ("/usr/bin/tindravel", "/usr/libexec/tindravel",
-                     "/usr/share/tindravel", "/usr/share/applications/org.tindravel.Tindravel.desktop"):
+                     "/usr/share/tindravel", "/usr/share/applications/org.tindravel.tindravel.desktop"):
             with self.subTest(path=path):
                 self.assertFalse(os.path.lexists(path))
 
