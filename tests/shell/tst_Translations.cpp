@@ -40,68 +40,37 @@ void tst_Translations::languages_data() {
     QTest::addColumn<QString>("language");
     QTest::addColumn<QStringList>("expected");
 
-    const QStringList english;
-    QTest::newRow("nothing set") << ""
-                                 << ""
-                                 << ""
-                                 << "" << english;
-    QTest::newRow("LANG with codeset") << ""
-                                       << ""
-                                       << "de_DE.UTF-8"
-                                       << "" << QStringList{"de_DE", "de"};
-    QTest::newRow("modifier dropped") << ""
-                                      << ""
-                                      << "sr_RS@latin"
-                                      << "" << QStringList{"sr_RS", "sr"};
-    QTest::newRow("bare language") << ""
-                                   << ""
-                                   << "ja"
-                                   << "" << QStringList{"ja"};
-    QTest::newRow("LC_MESSAGES over LANG") << ""
-                                           << "fr_FR.UTF-8"
-                                           << "de_DE.UTF-8"
-                                           << "" << QStringList{"fr_FR", "fr"};
-    QTest::newRow("LC_ALL over both") << "ru_RU.UTF-8"
-                                      << "fr_FR"
-                                      << "de_DE"
-                                      << "" << QStringList{"ru_RU", "ru"};
-    QTest::newRow("LANGUAGE replaces the locale, in its order")
-        << ""
-        << ""
-        << "de_DE.UTF-8"
-        << "pt_BR:ko::zh_CN.UTF-8" << QStringList{"pt_BR", "pt", "ko", "zh_CN", "zh"};
-    QTest::newRow("LANGUAGE repeats once") << ""
-                                           << ""
-                                           << "de_DE"
-                                           << "de_AT:de_CH" << QStringList{"de_AT", "de", "de_CH"};
-    QTest::newRow("LANGUAGE ignored under C") << ""
-                                              << ""
-                                              << "C"
-                                              << "de" << english;
-    QTest::newRow("LANGUAGE ignored under POSIX") << ""
-                                                  << ""
-                                                  << "POSIX"
-                                                  << "de" << english;
-    QTest::newRow("LANGUAGE ignored with no locale") << ""
-                                                     << ""
-                                                     << ""
-                                                     << "de" << english;
-    QTest::newRow("LANGUAGE ignored under LC_ALL=C") << "C"
-                                                     << ""
-                                                     << "de_DE.UTF-8"
-                                                     << "fr" << english;
-    QTest::newRow("LANGUAGE followed under C.UTF-8") << ""
-                                                     << ""
-                                                     << "C.UTF-8"
-                                                     << "pt_BR" << QStringList{"pt_BR", "pt"};
-    QTest::newRow("C.UTF-8 alone is English") << ""
-                                              << ""
-                                              << "C.UTF-8"
-                                              << "" << english;
-    QTest::newRow("C inside LANGUAGE skipped") << ""
-                                               << ""
-                                               << "it_IT"
-                                               << "C:it" << QStringList{"it"};
+    struct Case {
+        const char* name;
+        QString lcAll, lcMessages, lang, language;
+        QStringList expected;
+    };
+    const QList<Case> cases{
+        {"nothing set", {}, {}, {}, {}, {}},
+        {"LANG with codeset", {}, {}, "de_DE.UTF-8", {}, {"de_DE", "de"}},
+        {"modifier dropped", {}, {}, "sr_RS@latin", {}, {"sr_RS", "sr"}},
+        {"bare language", {}, {}, "ja", {}, {"ja"}},
+        {"LC_MESSAGES over LANG", {}, "fr_FR.UTF-8", "de_DE.UTF-8", {}, {"fr_FR", "fr"}},
+        {"LC_ALL over both", "ru_RU.UTF-8", "fr_FR", "de_DE", {}, {"ru_RU", "ru"}},
+        {"LANGUAGE replaces the locale, in its order",
+         {},
+         {},
+         "de_DE.UTF-8",
+         "pt_BR:ko::zh_CN.UTF-8",
+         {"pt_BR", "pt", "ko", "zh_CN", "zh"}},
+        {"LANGUAGE repeats once", {}, {}, "de_DE", "de_AT:de_CH", {"de_AT", "de", "de_CH"}},
+        {"LANGUAGE ignored under C", {}, {}, "C", "de", {}},
+        {"LANGUAGE ignored under POSIX", {}, {}, "POSIX", "de", {}},
+        {"LANGUAGE ignored with no locale", {}, {}, {}, "de", {}},
+        {"LANGUAGE ignored under LC_ALL=C", "C", {}, "de_DE.UTF-8", "fr", {}},
+        {"LANGUAGE followed under C.UTF-8", {}, {}, "C.UTF-8", "pt_BR", {"pt_BR", "pt"}},
+        {"C.UTF-8 alone is English", {}, {}, "C.UTF-8", {}, {}},
+        {"C inside LANGUAGE skipped", {}, {}, "it_IT", "C:it", {"it"}},
+    };
+    for (const Case& row : cases) {
+        QTest::newRow(row.name) << row.lcAll << row.lcMessages << row.lang << row.language
+                                << row.expected;
+    }
 }
 
 void tst_Translations::languages() {
@@ -122,14 +91,14 @@ void tst_Translations::messages_data() {
     QTest::addColumn<QStringList>("expected");
 
     const QString reason = SystemErrorDescription(ENOENT);
-    QTest::newRow("Japanese") << QStringList{"ja_JP", "ja"}
-                              << QStringList{
-                                     "ファイル /p/beep.txt は開けません。 " + reason + " ",
-                                     "ファイル \"/p/setting.ini\" を作成できません。" + reason,
-                                     "ストリームへの書き込みエラー",
-                                     "''red'' は整数ではありません",
-                                     "タイマーが足りません",
-                                 };
+    const QStringList japanese{
+        "ファイル /p/beep.txt は開けません。 " + reason + " ",
+        "ファイル \"/p/setting.ini\" を作成できません。" + reason,
+        "ストリームへの書き込みエラー",
+        "''red'' は整数ではありません",
+        "タイマーが足りません",
+    };
+    QTest::newRow("Japanese") << QStringList{"ja_JP", "ja"} << japanese;
     const QStringList english{
         "Cannot open file /p/beep.txt: " + reason,
         "Cannot create file \"/p/setting.ini\": " + reason,
@@ -142,14 +111,7 @@ void tst_Translations::messages_data() {
         << QStringList{"pt_PT", "pt"} << english;
     QTest::newRow("no language") << QStringList{} << english;
     QTest::newRow("second choice when the first has none")
-        << QStringList{"pt_PT", "pt", "ja"}
-        << QStringList{
-               "ファイル /p/beep.txt は開けません。 " + reason + " ",
-               "ファイル \"/p/setting.ini\" を作成できません。" + reason,
-               "ストリームへの書き込みエラー",
-               "''red'' は整数ではありません",
-               "タイマーが足りません",
-           };
+        << QStringList{"pt_PT", "pt", "ja"} << japanese;
 }
 
 void tst_Translations::messages() {
