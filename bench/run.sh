@@ -6,7 +6,7 @@
 # --output FILE (Markdown).
 #   bench/run.sh --output bench/RESULTS.md
 # TINDRAVEL_CMAKE_OPTIONS adds options to the configure of the build measured, for example
-#   TINDRAVEL_CMAKE_OPTIONS=-DTINDRAVEL_STATIC_CXX_RUNTIME=OFF bench/run.sh --baseline ...
+#   TINDRAVEL_CMAKE_OPTIONS=-DTINDRAVEL_STATIC_CXX_RUNTIME=ON bench/run.sh --baseline ...
 set -eu
 cd "$(dirname "$0")/.."
 command="bench/run.sh $*"
@@ -22,7 +22,7 @@ options=${TINDRAVEL_CMAKE_OPTIONS:-}
 [ -z "$options" ] || command="TINDRAVEL_CMAKE_OPTIONS='$options' $command"
 # shellcheck disable=SC2086 # the options are separate words
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-    -DTINDRAVEL_STATIC_CXX_RUNTIME=ON $options >/dev/null
+    $options >/dev/null
 cmake --build build/bench -j "$jobs"
 cmake -S bench/bare_window -B build/bench-bare -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/bench-bare -j "$jobs"
