@@ -9,8 +9,23 @@ a list of tones shortly before the end. A second start pauses, resumes or\n\
 closes the running countdown. Settings and tones are plain text files.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+# A stripped install also drops the compilers' identification, as Debian's own packages do.
+install(CODE "
+if(CMAKE_INSTALL_DO_STRIP)
+    foreach(file tindravel ${TINDRAVEL_DIALOG_MODULE})
+        execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${TINDRAVEL_PROGRAM_DIR}/\${file}\"
+            COMMAND_ERROR_IS_FATAL ANY)
+    endforeach()
+endif()")
+# lintian's notes on the package that were looked into and hold no fault, each with its reason.
+install(FILES assets/tindravel.lintian-overrides RENAME tindravel
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Loaded by Qt at run time, so dpkg-shlibdeps cannot see it, and the Qt libraries only
+# recommend it: without the X11 platform plugin the dialog cannot open.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS qt6-qpa-plugins)
 include(CPack)

@@ -97,10 +97,10 @@ def run_all(programs, args, display):
     for rep, order in rotations(programs, args.reps):
         for position, p in enumerate(order):
             r = measure.measure(p, args.mapwatch, display, args.settle, args.seconds,
-                                with_second_start=p.key == "tindravel")
+                                with_second_start=p.key in ("tindravel", "baseline"))
             r.update(rep=rep, order=position)
             results[p.key].append(r)
-            if "second_ms" in r:
+            if "second_ms" in r and p.key == "tindravel":
                 second.append(r)
             log(f"rep {rep} {p.key}: mapped {r['mapped_ms']:.1f} ms, "
                 f"{r['peak_kib'] / 1024:.1f} MiB, cpu {r['cpu_ms']:.1f} ms"

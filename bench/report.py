@@ -68,13 +68,18 @@ def figures_section(md, programs, figures):
 
     md.add("Second start (`tindravel timer=end` while a dialog counts down), one per measured "
            "run of the dialog:\n")
-    md.table(["measure", "median (min–max)"], ["---", "---:"], [
+    rows = [
         ["the second start by itself (ms)", cell("{:.2f}", figures.second["second_ms"])],
         ["from its start to the dialog's process having exited (ms)",
          cell("{:.2f}", figures.second["end_ms"])],
         ["`/bin/true` started and reaped the same way (ms)",
          cell("{:.2f}", figures.second["true_ms"])],
-    ])
+    ]
+    baseline = figures.stats("baseline", "second_ms")
+    if baseline:
+        rows.insert(1, ["the baseline's second start, timed the same way (ms)",
+                        cell("{:.2f}", baseline)])
+    md.table(["measure", "median (min–max)"], ["---", "---:"], rows)
 
     md.add("Context switches per second by thread (median over the runs; a thread's name as in "
            "`/proc/PID/task/TID/comm`):\n")

@@ -5,6 +5,8 @@
 # --seconds S (20), --settle S (1), --baseline EXE (an earlier build measured alongside),
 # --output FILE (Markdown).
 #   bench/run.sh --output bench/RESULTS.md
+# TINDRAVEL_CMAKE_OPTIONS adds options to the configure of the build measured, for example
+#   TINDRAVEL_CMAKE_OPTIONS=-DTINDRAVEL_STATIC_CXX_RUNTIME=ON bench/run.sh --baseline ...
 set -eu
 cd "$(dirname "$0")/.."
 command="bench/run.sh $*"
@@ -16,7 +18,11 @@ niceness=$(nice)
 scripts/install-deps.sh yad kteatime openbox libx11-dev strace binutils
 
 jobs=$(nproc)
-cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+options=${TINDRAVEL_CMAKE_OPTIONS:-}
+[ -z "$options" ] || command="TINDRAVEL_CMAKE_OPTIONS='$options' $command"
+# shellcheck disable=SC2086 # the options are separate words
+cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+    $options >/dev/null
 cmake --build build/bench -j "$jobs"
 cmake -S bench/bare_window -B build/bench-bare -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/bench-bare -j "$jobs"

@@ -86,7 +86,7 @@ extern "C" Q_DECL_EXPORT int TindravelRunDialog(const DialogLaunch& launch) {
         qt_message_output(held.Type, held.Context(), held.Text);
     QApplication::setApplicationName(QStringLiteral("tindravel"));
     QApplication::setApplicationVersion(QStringLiteral(TINDRAVEL_VERSION));
-    QApplication::setDesktopFileName(QStringLiteral("org.tindravel.Tindravel"));
+    QApplication::setDesktopFileName(QStringLiteral("org.tindravel.tindravel"));
     QApplication::setWindowIcon(ProgramIcon());
     InstallTranslations(QByteArray::fromStdString(ProgramDirectory()));
 

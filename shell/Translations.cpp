@@ -3,12 +3,33 @@
 #include "InstallLayout.h"
 
 #include <QCoreApplication>
-#include <QFile>
+#include <QFileInfo>
 #include <QLibraryInfo>
-#include <QLocale>
 #include <QTranslator>
 
 namespace {
+bool IsPlainLocale(const QByteArray& name) {
+    return name.isEmpty() || name == "C" || name == "POSIX";
+}
+
+// "de_AT.UTF-8@euro" gives "de_AT" and "de"; "C" and "POSIX" give nothing.
+void AddLanguage(const QByteArray& entry, QStringList& languages) {
+    QByteArray name = entry;
+    for (const char end : {'@', '.'}) {
+        const qsizetype at = name.indexOf(end);
+        if (at >= 0)
+            name.truncate(at);
+    }
+    if (IsPlainLocale(name))
+        return;
+    const QString full = QString::fromLatin1(name);
+    const QString bare = full.section(u'_', 0, 0);
+    for (const QString& candidate : {full, bare}) {
+        if (!candidate.isEmpty() && !languages.contains(candidate))
+            languages.append(candidate);
+    }
+}
+
 // Beside the program in a build tree or an unpacked copy, in the shared data folder once
 // installed.
 QStringList CatalogueFolders(const QByteArray& programDirectory) {
@@ -17,20 +38,52 @@ QStringList CatalogueFolders(const QByteArray& programDirectory) {
             directory + QStringLiteral(TINDRAVEL_TRANSLATIONS_FROM_PROGRAM)};
 }
 
-void InstallCatalogue(const QString& name, const QStringList& folders) {
-    auto* translator = new QTranslator(QCoreApplication::instance());
-    for (const QString& folder : folders) {
-        if (translator->load(QLocale(), name, QStringLiteral("_"), folder)) {
-            QCoreApplication::installTranslator(translator);
-            return;
+void InstallCatalogue(const QString& name, const QStringList& languages,
+                      const QStringList& folders) {
+    for (const QString& language : languages) {
+        const QString file = name + u'_' + language;
+        for (const QString& folder : folders) {
+            // Checked first: a load that misses would go on to shorter names of its own.
+            if (!QFileInfo::exists(folder + u'/' + file + QStringLiteral(".qm")))
+                continue;
+            auto* translator = new QTranslator(QCoreApplication::instance());
+            if (translator->load(file, folder)) {
+                QCoreApplication::installTranslator(translator);
+                return;
+            }
+            delete translator;
         }
     }
-    delete translator;
 }
 } // namespace
 
-void InstallTranslations(const QByteArray& programDirectory) {
-    InstallCatalogue(QStringLiteral("qtbase"),
+QStringList MessageLanguages(const std::function<QByteArray(const char*)>& variable) {
+    QByteArray locale;
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        locale = variable(name);
+        if (!locale.isEmpty())
+            break;
+    }
+    QStringList languages;
+    if (IsPlainLocale(locale))
+        return languages;
+    const QByteArray preferred = variable("LANGUAGE");
+    if (preferred.isEmpty()) {
+        AddLanguage(locale, languages);
+    } else {
+        for (const QByteArray& entry : preferred.split(':'))
+            AddLanguage(entry, languages);
+    }
+    return languages;
+}
+
+void InstallTranslations(const QByteArray& programDirectory, const QStringList& languages) {
+    InstallCatalogue(QStringLiteral("qtbase"), languages,
                      {QLibraryInfo::path(QLibraryInfo::TranslationsPath)});
-    InstallCatalogue(QStringLiteral("tindravel"), CatalogueFolders(programDirectory));
+    InstallCatalogue(QStringLiteral("tindravel"), languages, CatalogueFolders(programDirectory));
+}
+
+void InstallTranslations(const QByteArray& programDirectory) {
+    InstallTranslations(programDirectory,
+                        MessageLanguages([](const char* name) { return qgetenv(name); }));
 }

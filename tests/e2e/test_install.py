@@ -10,6 +10,7 @@ import shutil
 import subprocess
 import tempfile
 import unittest
+from xml.etree import ElementTree
 
 import harness
 from harness import setUpModule, tearDownModule  # noqa: F401  (one Xvfb for this module)
@@ -161,8 +162,8 @@ class FilesTest(InstalledTestCase):
             PROGRAM_DIR + ("tindravel-dialog.so",),
             DATA_DIR + ("beep.txt",),
             ("usr", "share", "tindravel", "translations", "tindravel_ja.qm"),
-            ("usr", "share", "applications", "org.tindravel.Tindravel.desktop"),
-            ("usr", "share", "metainfo", "org.tindravel.Tindravel.metainfo.xml"),
+            ("usr", "share", "applications", "org.tindravel.tindravel.desktop"),
+            ("usr", "share", "metainfo", "org.tindravel.tindravel.metainfo.xml"),
             ("usr", "share", "icons", "hicolor", "scalable", "apps", "tindravel.svg"),
             ("usr", "share", "man", "man1", "tindravel.1.gz"),
             ("usr", "share", "bash-completion", "completions", "tindravel"),
@@ -195,21 +196,58 @@ class FilesTest(InstalledTestCase):
     def test_desktop_entry_is_valid(self):
         result = subprocess.run(
             ["desktop-file-validate",
-             self.installed("usr", "share", "applications", "org.tindravel.Tindravel.desktop")],
+             self.installed("usr", "share", "applications", "org.tindravel.tindravel.desktop")],
             capture_output=True, text=True)
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         self.assertEqual(result.stdout + result.stderr, "")
 
     def test_metainfo_is_valid_and_carries_the_version(self):
-        path = self.installed("usr", "share", "metainfo", "org.tindravel.Tindravel.metainfo.xml")
+        path = self.installed("usr", "share", "metainfo", "org.tindravel.tindravel.metainfo.xml")
         result = subprocess.run(["appstreamcli", "validate", "--no-net", "--pedantic", path],
                                 capture_output=True, text=True)
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        # Not even a pedantic remark or a hint. The developer element and the older
+        # developer_name stand side by side, so each generation of the validator notes the
+        # one it does not know (or no longer wants) as a hint, and nothing else.
+        version_line = subprocess.run(["appstreamcli", "--version"], capture_output=True,
+                                      text=True, check=True).stdout
+        validator = tuple(int(part) for part in
+                          re.search(r"(\d+)\.(\d+)", version_line).groups())
+        expected_hint = ("unknown-tag developer" if validator < (1, 0)
+                         else "developer-name-tag-deprecated")
+        remarks = [line for line in result.stdout.splitlines()
+                   if re.match(r"[EWIP]: ", line) and not line.endswith(expected_hint)]
+        self.assertEqual(remarks, [], result.stdout)
         with open(path, encoding="utf-8") as file:
             text = file.read()
         with open(os.path.join(self.build_dir, "generated", "Version.h")) as file:
             version = re.search(r'TINDRAVEL_VERSION "([^"]+)"', file.read()).group(1)
         self.assertIn(f'<release version="{version}"', text)
+
+    def test_each_message_language_reaches_menu_and_software_centre(self):
+        # A language with a message catalogue also has the menu entry's texts and the whole
+        # software-centre description.
+        catalogues = os.listdir(self.installed("usr", "share", "tindravel", "translations"))
+        languages = sorted(re.fullmatch(r"tindravel_(.+)\.qm", name).group(1)
+                           for name in catalogues)
+        self.assertIn("de", languages)
+        with open(self.installed("usr", "share", "applications",
+                                 "org.tindravel.tindravel.desktop"), encoding="utf-8") as file:
+            entry = file.read()
+        metainfo = ElementTree.parse(
+            self.installed("usr", "share", "metainfo", "org.tindravel.tindravel.metainfo.xml"))
+        lang = "{http://www.w3.org/XML/1998/namespace}lang"
+        paragraphs = metainfo.findall("description/p")
+        english = [p for p in paragraphs if lang not in p.attrib]
+        self.assertGreater(len(english), 1)
+        for language in languages:
+            with self.subTest(language=language):
+                for key in ("GenericName", "Comment", "Keywords"):
+                    self.assertRegex(entry, rf"(?m)^{key}\[{language}\]=\S")
+                summaries = [s for s in metainfo.findall("summary") if s.get(lang) == language]
+                self.assertEqual(len(summaries), 1)
+                translated = [p for p in paragraphs if p.get(lang) == language]
+                self.assertEqual(len(translated), len(english))
 
     def test_man_page_renders_without_warnings(self):
         env = dict(os.environ, MANWIDTH="80", MANPAGER="cat", PAGER="cat")
@@ -228,6 +266,33 @@ class FilesTest(InstalledTestCase):
                     self.assertIn(words, result.stdout)
 
 
+    def test_man_page_reads_as_written(self):
+        # The text a reader sees, not the source: a macro that alternates fonts joins its
+        # arguments without spaces, and a font macro's last argument can leave a lone period.
+        env = dict(os.environ, MANWIDTH="80", MANPAGER="cat", PAGER="cat", LC_ALL="C.UTF-8")
+        env.pop("MAN_KEEP_FORMATTING", None)
+        result = subprocess.run(
+            ["man", "--nh", "--nj", "-l",
+             self.installed("usr", "share", "man", "man1", "tindravel.1.gz")],
+            capture_output=True, text=True, env=env, stdin=subprocess.DEVNULL)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        text = " ".join(result.stdout.split())
+        for phrase in (
+                "the words are ignored (all but timer=status) and a new dialog opens and "
+                "counts down.",
+                "the state (running or stopped), the remaining whole seconds and the same as "
+                "HH:MM:SS, for example running 192 00:03:12.",
+                "for timer=status, no dialog runs or none answered within a second.",
+                "written to standard error as one line that starts with tindravel: followed "
+                "by the message.",
+                "LC_ALL, LC_MESSAGES, LANG, LANGUAGE",
+                "it is ignored under the C (or POSIX) locale",
+                "tindravel timer=status | cut -d' ' -f3"):
+            with self.subTest(phrase=phrase):
+                self.assertIn(phrase, text)
+        self.assertNotRegex(text, r" [.,;:)]( |$)")  # punctuation cut off from its word
+
+
 class PerUserSettingsTest(InstalledTestCase):
     def test_settings_are_the_users_own_and_read_back(self):
         before = self.tree(*PROGRAM_DIR)
@@ -243,7 +308,7 @@ class PerUserSettingsTest(InstalledTestCase):
         self.assertEqual(self.title(window), "Tea")
         # Docks match the window to the desktop entry by its class.
         with open(self.installed("usr", "share", "applications",
-                                 "org.tindravel.Tindravel.desktop")) as file:
+                                 "org.tindravel.tindravel.desktop")) as file:
             wm_class = re.search(r"(?m)^StartupWMClass=(.*)$", file.read()).group(1)
         classes = self.properties(window, "WM_CLASS").get("WM_CLASS") or ""
         self.assertEqual(classes.split(", ")[-1], f'"{wm_class}"')
@@ -409,6 +474,34 @@ class LanguageTest(InstalledTestCase):
         path, output = self.error_of_missing_beep_list("en_US.UTF-8")
         reason = strerror_in("en_US.UTF-8", errno.ENOENT).rstrip(" .\r\n")
         self.assertEqual(output, f"tindravel: Cannot open file {path}: {reason}.\n")
+
+    def test_language_choice_reads_the_variables_as_the_c_library_does(self):
+        path = self.installed(*self.BEEP_PARTS)
+        self.change_program_dir(lambda _: os.remove(path))
+        opening = {
+            "de": "Datei {} kann nicht geöffnet werden: ",
+            "fr": "Impossible d’ouvrir le fichier {}\u00a0: ",
+            "pt_BR": "Não foi possível abrir o arquivo {}: ",
+            "en": "Cannot open file {}: ",
+        }
+        for lang, language, shown in (
+                ("de_DE.UTF-8", None, "de"),
+                ("de_DE.UTF-8", "fr:de", "fr"),  # LANGUAGE first, in its own order
+                ("C", "de", "en"),  # ignored under the C locale
+                ("POSIX", "de", "en"),
+                ("C.UTF-8", "pt_BR", "pt_BR")):  # but not under C.UTF-8
+            with self.subTest(lang=lang, language=language):
+                env = self.language_env(lang)
+                if language:
+                    env["LANGUAGE"] = language
+                process = self.start("time=5", env=env)
+                try:
+                    self.wait_window(process)
+                    line = re.escape("tindravel: " + opening[shown].format(path))
+                    self.assertRegex(self.output_of(process), rf"^{line}\S.*\.\n$")
+                finally:
+                    process.kill()
+                    process.wait(timeout=5)
 
 
 class WritableCopyTest(harness.ProgramTestCase):

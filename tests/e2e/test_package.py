@@ -45,6 +45,36 @@ class PackageTest(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         self.assertNotRegex(result.stdout, r"(?m)^E: ")
 
+    def test_lintian_pedantic_finds_no_hardening_or_stripping_gap(self):
+        result = subprocess.run(["lintian", "--pedantic", "-I", "--tag-display-limit", "0",
+                                 _package], capture_output=True, text=True)
+        tags = re.findall(r"(?m)^[EWIPX]: tindravel[^:]*: (\S+)", result.stdout)
+        self.assertTrue(result.stdout.strip() == "" or tags, result.stdout)  # output parsed
+        for tag in tags:
+            with self.subTest(tag=tag):
+                self.assertFalse(tag.startswith("hardening-"), result.stdout)
+                self.assertNotEqual(tag, "binary-has-unneeded-section", result.stdout)
+
+    def test_binaries_are_hardened_and_stripped(self):
+        unpacked = tempfile.mkdtemp(prefix="tindravel-unpacked-")
+        self.addCleanup(shutil.rmtree, unpacked, ignore_errors=True)
+        subprocess.run(["dpkg-deb", "--extract", _package, unpacked], check=True)
+        folder = os.path.join(unpacked, "usr", "libexec", "tindravel")
+        for name, kind in (("tindravel", "Position-Independent Executable"),
+                           ("tindravel-dialog.so", "Shared object")):
+            with self.subTest(name=name):
+                path = os.path.join(folder, name)
+                report = subprocess.run(["readelf", "--wide", "--file-header",
+                                         "--section-headers", "--program-headers",
+                                         "--dynamic", "--dyn-syms", path],
+                                        capture_output=True, text=True, check=True).stdout
+                self.assertIn(f"DYN ({kind} file)", report)
+                self.assertIn("GNU_RELRO", report)
+                self.assertRegex(report, r"\(FLAGS\)\s+BIND_NOW")
+                self.assertIn("__stack_chk_fail", report)
+                for section in (".comment", ".symtab", ".debug_info"):
+                    self.assertNotRegex(report, rf"\] {re.escape(section)}\s")
+
     def test_version_and_dependencies(self):
         build_dir = os.environ["TINDRAVEL_BUILD_DIR"]
         with open(os.path.join(build_dir, "generated", "Version.h")) as file:
@@ -52,15 +82,20 @@ class PackageTest(unittest.TestCase):
         self.assertEqual(field("Version"), version)
         self.assertRegex(os.path.basename(_package), rf"^tindravel_{re.escape(version)}_")
         depends = field("Depends")
-        for library in ("libqt6widgets6", "libqt6core6", "libasound2", "libc6"):
-            with self.subTest(library=library):
-                self.assertIn(library, depends)
+        # The X11 platform plugin is loaded at run time, out of dpkg-shlibdeps' sight.
+        names = {re.match(r"[^\s(]+", entry.strip()).group(0) for entry in depends.split(",")}
+        for package in ("libqt6widgets6", "libqt6core6", "libasound2", "libc6",
+                        "qt6-qpa-plugins"):
+            with self.subTest(package=package):
+                self.assertIn(package, names)
 
     def test_installs_starts_for_a_user_and_removes_cleanly(self):
         if os.geteuid() != 0:
             self.skipTest("installing a package needs root")
         env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
-        subprocess.run(["apt-get", *APT_LOCK_WAIT, "install", "-y", "-q", _package],
+        # As a minimal system gets it: what Depends names must be enough to start.
+        subprocess.run(["apt-get", *APT_LOCK_WAIT, "install", "-y", "-q",
+                        "--no-install-recommends", _package],
                        check=True, env=env, stdout=subprocess.DEVNULL)
         installed = True
         try:
@@ -77,7 +112,7 @@ class PackageTest(unittest.TestCase):
                 subprocess.run(["apt-get", *APT_LOCK_WAIT, "remove", "-y", "-q", "tindravel"],
                                env=env, stdout=subprocess.DEVNULL)
         for path in ("/usr/bin/tindravel", "/usr/libexec/tindravel",
-                     "/usr/share/tindravel", "/usr/share/applications/org.tindravel.Tindravel.desktop"):
+                     "/usr/share/tindravel", "/usr/share/applications/org.tindravel.tindravel.desktop"):
             with self.subTest(path=path):
                 self.assertFalse(os.path.lexists(path))
 

@@ -9,7 +9,6 @@
 #include "shell/SystemColors.h"
 #include "shell/Translations.h"
 
-#include <QLocale>
 #include <QTest>
 
 namespace {
@@ -55,8 +54,7 @@ private slots:
 
 // The error texts are checked as a Japanese user reads them, from the catalogue the build made.
 void tst_DialogStartup::initTestCase() {
-    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
-    InstallTranslations(TINDRAVEL_PROGRAM_DIR);
+    InstallTranslations(TINDRAVEL_PROGRAM_DIR, {"ja_JP", "ja"});
     QCOMPARE(WriteError().Message(), QStringLiteral("ストリームへの書き込みエラー"));
 }
 

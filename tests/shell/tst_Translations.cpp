@@ -6,38 +6,99 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QLocale>
+#include <QHash>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTranslator>
 
 #include <cerrno>
 
-// The messages in the user's language: the catalogue is found beside the program or in the
-// installed data folder, Japanese gives the texts users of the original know byte for byte,
-// and any other language keeps the English source texts.
+// The messages in the user's language: the languages come from the locale variables as the C
+// library reads them, the catalogue is found beside the program or in the installed data
+// folder, Japanese gives the texts users of the original know byte for byte, every other
+// catalogue keeps each message's blanks, and a language without one keeps the English texts.
 class tst_Translations : public QObject {
     Q_OBJECT
 private slots:
+    void languages_data();
+    void languages();
     void messages_data();
     void messages();
+    void everyCatalogueFillsTheBlanks_data();
+    void everyCatalogueFillsTheBlanks();
     void installedCatalogueIsFound();
     void cleanup();
+
+private:
+    static QStringList ShownMessages();
 };
 
+void tst_Translations::languages_data() {
+    QTest::addColumn<QString>("lcAll");
+    QTest::addColumn<QString>("lcMessages");
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QStringList>("expected");
+
+    struct Case {
+        const char* name;
+        QString lcAll, lcMessages, lang, language;
+        QStringList expected;
+    };
+    const QList<Case> cases{
+        {"nothing set", {}, {}, {}, {}, {}},
+        {"LANG with codeset", {}, {}, "de_DE.UTF-8", {}, {"de_DE", "de"}},
+        {"modifier dropped", {}, {}, "sr_RS@latin", {}, {"sr_RS", "sr"}},
+        {"bare language", {}, {}, "ja", {}, {"ja"}},
+        {"LC_MESSAGES over LANG", {}, "fr_FR.UTF-8", "de_DE.UTF-8", {}, {"fr_FR", "fr"}},
+        {"LC_ALL over both", "ru_RU.UTF-8", "fr_FR", "de_DE", {}, {"ru_RU", "ru"}},
+        {"LANGUAGE replaces the locale, in its order",
+         {},
+         {},
+         "de_DE.UTF-8",
+         "pt_BR:ko::zh_CN.UTF-8",
+         {"pt_BR", "pt", "ko", "zh_CN", "zh"}},
+        {"LANGUAGE repeats once", {}, {}, "de_DE", "de_AT:de_CH", {"de_AT", "de", "de_CH"}},
+        {"LANGUAGE ignored under C", {}, {}, "C", "de", {}},
+        {"LANGUAGE ignored under POSIX", {}, {}, "POSIX", "de", {}},
+        {"LANGUAGE ignored with no locale", {}, {}, {}, "de", {}},
+        {"LANGUAGE ignored under LC_ALL=C", "C", {}, "de_DE.UTF-8", "fr", {}},
+        {"LANGUAGE followed under C.UTF-8", {}, {}, "C.UTF-8", "pt_BR", {"pt_BR", "pt"}},
+        {"C.UTF-8 alone is English", {}, {}, "C.UTF-8", {}, {}},
+        {"C inside LANGUAGE skipped", {}, {}, "it_IT", "C:it", {"it"}},
+    };
+    for (const Case& row : cases) {
+        QTest::newRow(row.name) << row.lcAll << row.lcMessages << row.lang << row.language
+                                << row.expected;
+    }
+}
+
+void tst_Translations::languages() {
+    QFETCH(QString, lcAll);
+    QFETCH(QString, lcMessages);
+    QFETCH(QString, lang);
+    QFETCH(QString, language);
+    QFETCH(QStringList, expected);
+
+    const QHash<QByteArray, QString> variables{
+        {"LC_ALL", lcAll}, {"LC_MESSAGES", lcMessages}, {"LANG", lang}, {"LANGUAGE", language}};
+    QCOMPARE(MessageLanguages([&](const char* name) { return variables.value(name).toUtf8(); }),
+             expected);
+}
+
 void tst_Translations::messages_data() {
-    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QStringList>("languages");
     QTest::addColumn<QStringList>("expected");
 
     const QString reason = SystemErrorDescription(ENOENT);
-    QTest::newRow("Japanese") << QLocale(QLocale::Japanese, QLocale::Japan)
-                              << QStringList{
-                                     "ファイル /p/beep.txt は開けません。 " + reason + " ",
-                                     "ファイル \"/p/setting.ini\" を作成できません。" + reason,
-                                     "ストリームへの書き込みエラー",
-                                     "''red'' は整数ではありません",
-                                     "タイマーが足りません",
-                                 };
+    const QStringList japanese{
+        "ファイル /p/beep.txt は開けません。 " + reason + " ",
+        "ファイル \"/p/setting.ini\" を作成できません。" + reason,
+        "ストリームへの書き込みエラー",
+        "''red'' は整数ではありません",
+        "タイマーが足りません",
+    };
+    QTest::newRow("Japanese") << QStringList{"ja_JP", "ja"} << japanese;
     const QStringList english{
         "Cannot open file /p/beep.txt: " + reason,
         "Cannot create file \"/p/setting.ini\": " + reason,
@@ -45,24 +106,55 @@ void tst_Translations::messages_data() {
         "'red' is not a valid integer value",
         "Not enough timers available",
     };
-    QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates) << english;
-    QTest::newRow("German, which has no catalogue") << QLocale(QLocale::German) << english;
+    QTest::newRow("English") << QStringList{"en_US", "en"} << english;
+    QTest::newRow("Portuguese of Portugal, which has no catalogue")
+        << QStringList{"pt_PT", "pt"} << english;
+    QTest::newRow("no language") << QStringList{} << english;
+    QTest::newRow("second choice when the first has none")
+        << QStringList{"pt_PT", "pt", "ja"} << japanese;
 }
 
 void tst_Translations::messages() {
-    QFETCH(QLocale, locale);
+    QFETCH(QStringList, languages);
     QFETCH(QStringList, expected);
 
-    QLocale::setDefault(locale);
-    InstallTranslations(TINDRAVEL_PROGRAM_DIR);
-    const QStringList shown{
+    InstallTranslations(TINDRAVEL_PROGRAM_DIR, languages);
+    QCOMPARE(ShownMessages(), expected);
+}
+
+// Each catalogue translates every message and keeps its path, reason and number.
+void tst_Translations::everyCatalogueFillsTheBlanks_data() {
+    QTest::addColumn<QString>("language");
+    for (const char* language : {"de", "es", "fr", "it", "ja", "ko", "pt_BR", "ru", "zh_CN"})
+        QTest::newRow(language) << QString::fromLatin1(language);
+}
+
+void tst_Translations::everyCatalogueFillsTheBlanks() {
+    QFETCH(QString, language);
+
+    InstallTranslations(TINDRAVEL_PROGRAM_DIR, {});
+    const QStringList english = ShownMessages();
+    InstallTranslations(TINDRAVEL_PROGRAM_DIR, {language});
+    const QStringList shown = ShownMessages();
+    const QString reason = SystemErrorDescription(ENOENT);
+    const QList<QStringList> blanks{
+        {"/p/beep.txt", reason}, {"/p/setting.ini", reason}, {}, {"red"}, {}};
+    QCOMPARE(shown.size(), english.size());
+    for (qsizetype index = 0; index < shown.size(); ++index) {
+        QVERIFY2(shown[index] != english[index], qPrintable(shown[index]));
+        for (const QString& blank : blanks[index])
+            QVERIFY2(shown[index].contains(blank), qPrintable(shown[index]));
+    }
+}
+
+QStringList tst_Translations::ShownMessages() {
+    return {
         FileOpenError(QStringLiteral("/p/beep.txt"), ENOENT).Message(),
         FileCreateError(QStringLiteral("/p/setting.ini"), ENOENT).Message(),
         WriteError().Message(),
         ConversionError(QStringLiteral("red")).Message(),
         TimerError().Message(),
     };
-    QCOMPARE(shown, expected);
 }
 
 // Installed, the program lives in libexec/tindravel/ and its catalogues in share/.
@@ -76,8 +168,7 @@ void tst_Translations::installedCatalogueIsFound() {
     QVERIFY(QFile::copy(TINDRAVEL_PROGRAM_DIR "translations/tindravel_ja.qm",
                         data + QStringLiteral("/tindravel_ja.qm")));
 
-    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
-    InstallTranslations(QFile::encodeName(program));
+    InstallTranslations(QFile::encodeName(program), {"ja_JP", "ja"});
     QCOMPARE(TimerError().Message(), QStringLiteral("タイマーが足りません"));
 }
 

@@ -1,0 +1,32 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="pt_BR" sourcelanguage="en">
+<context>
+    <name>ErrorMessages</name>
+    <message>
+        <location filename="../../platform/ErrorMessages.cpp" line="26"/>
+        <source>Cannot open file %1: %2</source>
+        <translation>Não foi possível abrir o arquivo %1: %2</translation>
+    </message>
+    <message>
+        <location filename="../../platform/ErrorMessages.cpp" line="31"/>
+        <source>Cannot create file &quot;%1&quot;: %2</source>
+        <translation>Não foi possível criar o arquivo “%1”: %2</translation>
+    </message>
+    <message>
+        <location filename="../../platform/ErrorMessages.cpp" line="36"/>
+        <source>Error writing to the stream</source>
+        <translation>Erro ao gravar no fluxo</translation>
+    </message>
+    <message>
+        <location filename="../../platform/ErrorMessages.cpp" line="41"/>
+        <source>&apos;%1&apos; is not a valid integer value</source>
+        <translation>“%1” não é um número inteiro válido</translation>
+    </message>
+    <message>
+        <location filename="../../platform/ErrorMessages.cpp" line="45"/>
+        <source>Not enough timers available</source>
+        <translation>Não há temporizadores suficientes disponíveis</translation>
+    </message>
+</context>
+</TS>
