@@ -10,6 +10,9 @@
 // The lock and socket paths in the per-user runtime directory, when that directory is usable.
 std::optional<InstancePaths> FindInstancePaths();
 
+// --help or --version: the text on stdout; 1 only when it could not be written.
+int PrintInformation(const std::string& text);
+
 // A second start: forwards the control words' records to the running dialog and ends. Loads
 // no GUI.
 int ForwardToRunningDialog(const InstancePaths& paths, const std::vector<ControlRecord>& records);
