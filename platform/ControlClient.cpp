@@ -104,8 +104,9 @@ private:
 
 size_t CountQuestions(std::vector<ControlRecord>::const_iterator begin,
                       std::vector<ControlRecord>::const_iterator end) {
-    return size_t(std::count_if(
-        begin, end, [](const ControlRecord& record) { return record.Message == MSG_TIMER_STATUS; }));
+    return size_t(std::count_if(begin, end, [](const ControlRecord& record) {
+        return record.Message == MSG_TIMER_STATUS;
+    }));
 }
 
 struct Forwarding {
@@ -142,8 +143,8 @@ Forwarding Forward(const std::string& socketPath, const std::vector<ControlRecor
         if (last) {
             const size_t size = CountQuestions(begin, end) * ControlRecordSize;
             result.Replies += connection.Read(size, stepDeadline);
-            result.Complete = result.Replies.size() == CountQuestions(records.begin(), end) *
-                                                           ControlRecordSize;
+            result.Complete =
+                result.Replies.size() == CountQuestions(records.begin(), end) * ControlRecordSize;
             return result;
         }
         result.Replies += connection.Read(SIZE_MAX, stepDeadline);

@@ -77,14 +77,16 @@ class ProgramDirectoryTest(harness.ProgramTestCase):
         self.assertTrue(windows, f"no window within 10 s:\n{self.output_of(dialog)}")
 
 
+def run_program(test, *args):
+    """Runs a start that ends by itself; returns (exit code, stdout, stderr)."""
+    result = subprocess.run([test.exe, *args], env=test.env, cwd=test.root,
+                            stdin=subprocess.DEVNULL, capture_output=True, timeout=5)
+    return result.returncode, result.stdout.decode(), result.stderr.decode()
+
+
 class InformationTest(harness.ProgramTestCase):
     """--help and --version answer on stdout and do nothing else; any other unknown argument
     is still ignored."""
-
-    def run_program(self, *args):
-        result = subprocess.run([self.exe, *args], env=self.env, cwd=self.root,
-                                stdin=subprocess.DEVNULL, capture_output=True, timeout=5)
-        return result.returncode, result.stdout.decode(), result.stderr.decode()
 
     def files_around(self):
         return sorted(os.listdir(self.program_dir)), sorted(os.listdir(self.runtime_dir))
@@ -99,7 +101,7 @@ class InformationTest(harness.ProgramTestCase):
         for word, phrases in cases:
             for args in ([word], ["time=5", word, "timer=end"]):
                 with self.subTest(args=args):
-                    code, output, errors = self.run_program(*args)
+                    code, output, errors = run_program(self, *args)
                     self.assertEqual((code, errors), (0, ""))
                     for phrase in phrases:
                         self.assertIn(phrase, output)
@@ -108,12 +110,12 @@ class InformationTest(harness.ProgramTestCase):
                     self.assertEqual(self.visible_dialogs(), [])
                     self.assertEqual(self.files_around(), before, "a file was touched")
         # The first of the two words decides.
-        self.assertEqual(self.run_program("--version", "--help")[1],
-                         self.run_program("--version")[1])
+        self.assertEqual(run_program(self, "--version", "--help")[1],
+                         run_program(self, "--version")[1])
 
     def test_running_dialog_gets_nothing(self):
         dialog, window = self.start_dialog("time=60")
-        code, output, _ = self.run_program("timer=end", "--help")
+        code, output, _ = run_program(self, "timer=end", "--help")
         self.assertEqual(code, 0)
         self.assertIn("Usage: tindravel", output)
         self.assert_running_for(dialog, 0.5, "after timer=end with --help")
@@ -140,11 +142,10 @@ class ManyWordsTest(harness.ProgramTestCase):
 
     def test_status_after_many_words(self):
         dialog, _ = self.start_dialog("time=60")
-        result = subprocess.run([self.exe, *(["timer=restart"] * 100), "timer=stop",
-                                 "timer=status"], env=self.env, cwd=self.root,
-                                stdin=subprocess.DEVNULL, capture_output=True, timeout=5)
-        self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertRegex(result.stdout.decode(), r"\Astopped \d+ ")
+        code, output, errors = run_program(self, *(["timer=restart"] * 100), "timer=stop",
+                                           "timer=status")
+        self.assertEqual(code, 0, errors)
+        self.assertRegex(output, r"\Astopped \d+ ")
         code, _ = self.run_second("timer=end")
         self.assertEqual(code, 0)
         self.assertEqual(self.wait_exit(dialog, timeout=5)[0], 0)
@@ -186,7 +187,7 @@ class RuntimeFolderTest(harness.ProgramTestCase):
                 self.assertNotIn("tindravel:", self.output_of(dialog))
                 # A second start finds it: it opens no dialog of its own and its word arrives.
                 self.assertEqual(self.run_second("timer=stop")[0], 0)
-                code, output = self.status_of()
+                code, output, _ = run_program(self, "timer=status")
                 self.assertEqual(code, 0)
                 self.assertTrue(output.startswith("stopped "), output)
                 self.assertEqual(self.visible_dialogs(), [window])
@@ -203,18 +204,12 @@ class RuntimeFolderTest(harness.ProgramTestCase):
             pass
         self.addCleanup(os.remove, self.FALLBACK)
         os.chmod(self.runtime_dir, 0o755)
-        result = subprocess.run([self.exe, "timer=status"], env=self.env, cwd=self.root,
-                                stdin=subprocess.DEVNULL, capture_output=True, timeout=5)
-        self.assertEqual(result.returncode, 1)
-        lines = result.stderr.decode().splitlines()
+        code, _, errors = run_program(self, "timer=status")
+        self.assertEqual(code, 1)
+        lines = errors.splitlines()
         self.assertEqual(len(lines), 1, lines)
         self.assertIn("no private runtime directory", lines[0])
         self.assertIn(self.FALLBACK, lines[0])
-
-    def status_of(self):
-        result = subprocess.run([self.exe, "timer=status"], env=self.env, cwd=self.root,
-                                stdin=subprocess.DEVNULL, capture_output=True, timeout=5)
-        return result.returncode, result.stdout.decode()
 
 
 class LongSocketPathTest(harness.ProgramTestCase):

@@ -714,7 +714,8 @@ namespace {
 // A server on a thread of its own, as in the dialog, for clients that block while they wait.
 class ServerOnThread {
 public:
-    explicit ServerOnThread(const QByteArray& path) : Server(new ControlServer(path.toStdString())) {
+    explicit ServerOnThread(const QByteArray& path)
+        : Server(new ControlServer(path.toStdString())) {
         Server->AnswerStatusWith([] { return CountdownStatus{true, 7}; });
         Listening = Server->Listen();
         QObject::connect(Server, &ControlServer::RecordReceived, Server,
@@ -756,12 +757,11 @@ void tst_ControlChannel::manyWordsCarried_data() {
     const ControlRecord status = Record(MSG_TIMER_STATUS);
     QTest::newRow("64 words and an end")
         << QList<ControlRecord>(64, restart) + QList<ControlRecord>{Record(MSG_TIMER_END)} << 0;
-    QTest::newRow("200 words")
-        << QList<ControlRecord>(100, Record(MSG_TIMER_STOP)) + QList<ControlRecord>(100, restart)
-        << 0;
+    QTest::newRow("200 words") << QList<ControlRecord>(100, Record(MSG_TIMER_STOP)) +
+                                      QList<ControlRecord>(100, restart)
+                               << 0;
     QTest::newRow("statuses across connections")
-        << QList<ControlRecord>(63, restart) + QList<ControlRecord>{status, restart, status}
-        << 2;
+        << QList<ControlRecord>(63, restart) + QList<ControlRecord>{status, restart, status} << 2;
 }
 
 void tst_ControlChannel::manyWordsCarried() {

@@ -239,8 +239,8 @@ void tst_InstanceLock::runtimeDirectoryChecked_data() {
     QTest::newRow("others may write") << dir << 0700 << dir << 0702 << none << 0 << fallback;
     QTest::newRow("symlink to a 0700 directory")
         << dir << 0700 << QStringLiteral("symlink") << 0700 << none << 0 << fallback;
-    QTest::newRow("regular file")
-        << dir << 0700 << QStringLiteral("file") << 0600 << none << 0 << fallback;
+    QTest::newRow("regular file") << dir << 0700 << QStringLiteral("file") << 0600 << none << 0
+                                  << fallback;
     // After a start under sudo -E the folder is root's, and the user must not share it.
     QTest::newRow("made by another user")
         << dir << 0700 << foreign << 0700 << none << 0 << fallback;
