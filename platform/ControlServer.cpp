@@ -61,7 +61,6 @@ public:
     int RecordsDelivered = 0;
     bool Delivering = false;   // its records are being handed on, maybe in a nested event loop
     bool RaiseDecided = false; // its first record, or its end, has been seen
-    bool HandedOn = false;     // records went to the receiver since its last status answer
     quint64 Ticket = 0;        // while its status query waits for the receiver (StatusWaiting)
     std::vector<ControlRecord> Parked; // that query and the records after it
 };
@@ -202,8 +201,9 @@ void ControlServer::ReadPeer(Peer* peer) {
 
 // A receiver may run a nested event loop; the peer must not be read again meanwhile, or later
 // records could overtake earlier ones, nor time out while it waits. A status query behind
-// records this peer has handed on waits, with everything after it, until their receiver has
-// handled them (StatusWaiting), so that it sees what they did.
+// records handed on and not yet known to be handled waits, with everything after it, until
+// their receiver has handled them (StatusWaiting), so that it sees what they did. Those of
+// every connection count: a second start with many words sends them over several.
 bool ControlServer::DeliverRecords(Peer* peer, const std::vector<ControlRecord>& records) {
     const QPointer<Peer> alive(peer);
     peer->Notifier->setEnabled(false);
@@ -213,11 +213,10 @@ bool ControlServer::DeliverRecords(Peer* peer, const std::vector<ControlRecord>&
         if (peer->RecordsDelivered >= MaxPeerRecords)
             break;
         const bool status = record->Message == MSG_TIMER_STATUS;
-        if (status && peer->HandedOn &&
+        if (status && HandedOnCount > HandledCount &&
             isSignalConnected(QMetaMethod::fromSignal(&ControlServer::StatusWaiting))) {
             peer->Parked.assign(record, records.end());
-            peer->HandedOn = false;
-            peer->Ticket = ++LastTicket;
+            peer->Ticket = HandedOnCount;
             // Parked, it holds no place that a new second start could not take.
             peer->Delivering = false;
             emit StatusWaiting(peer->Ticket);
@@ -239,7 +238,7 @@ bool ControlServer::DeliverRecords(Peer* peer, const std::vector<ControlRecord>&
         emit RecordReceived(*record);
         if (!alive || !peer->Fd.IsOpen())
             return false;
-        peer->HandedOn = true;
+        ++HandedOnCount;
     }
     peer->Delivering = false;
     return true;
@@ -262,17 +261,25 @@ void ControlServer::RecordsHandled(quint64 ticket) {
 }
 
 void ControlServer::ResumeParked(quint64 ticket) {
-    const auto parked = std::find_if(Peers.cbegin(), Peers.cend(),
-                                     [ticket](const Peer* peer) { return peer->Ticket == ticket; });
-    // Gone meanwhile: hung up on to make room, or the server is closing.
-    if (parked == Peers.cend())
-        return;
-    Peer* peer = *parked;
-    peer->Ticket = 0;
-    const std::vector<ControlRecord> records = std::move(peer->Parked);
-    peer->Parked.clear();
-    if (DeliverRecords(peer, records))
-        ReadOn(peer); // what came meanwhile, or the hang-up, wakes the notifier at once
+    HandledCount = std::max(HandledCount, ticket);
+    QList<Peer*> due;
+    for (Peer* peer : std::as_const(Peers)) {
+        if (peer->Ticket != 0 && peer->Ticket <= HandledCount)
+            due.append(peer);
+    }
+    const QPointer<ControlServer> alive(this);
+    for (Peer* peer : due) {
+        if (!alive)
+            return;
+        // Hung up on meanwhile (to make room), or by a receiver of an earlier one's records.
+        if (!Peers.contains(peer))
+            continue;
+        peer->Ticket = 0;
+        const std::vector<ControlRecord> records = std::move(peer->Parked);
+        peer->Parked.clear();
+        if (DeliverRecords(peer, records))
+            ReadOn(peer); // what came meanwhile, or the hang-up, wakes the notifier at once
+    }
 }
 
 void ControlServer::AnswerStatusWith(std::function<CountdownStatus()> source) {

@@ -33,7 +33,7 @@ public:
     void AnswerStatusWith(std::function<CountdownStatus()> source);
 
     // From any thread: the receiver of RecordReceived has handled everything handed on before
-    // StatusWaiting(ticket) was emitted; the waiting status query is answered now.
+    // StatusWaiting(ticket) was emitted; the status queries that waited for it are answered.
     void RecordsHandled(quint64 ticket);
 
 signals:
@@ -42,9 +42,9 @@ signals:
     // hung up without sending any record. Polling the status therefore never raises it.
     void RaiseRequested();
     void RecordReceived(const ControlRecord& record);
-    // A status query waits behind records of its connection already handed on: whoever handles
-    // them calls RecordsHandled(ticket) once they are handled. Without a receiver connected to
-    // this signal, status queries are answered at once.
+    // A status query waits behind records already handed on: whoever handles them calls
+    // RecordsHandled(ticket) once they are handled. Without a receiver connected to this
+    // signal, status queries are answered at once.
     void StatusWaiting(quint64 ticket);
 
 private:
@@ -65,5 +65,6 @@ private:
     QList<Peer*> Peers; // open connections, oldest first
     std::function<CountdownStatus()> StatusSource;
     int Error = 0;
-    quint64 LastTicket = 0;
+    quint64 HandedOnCount = 0; // records handed on so far
+    quint64 HandledCount = 0;  // of which the receiver is known to have handled this many
 };

@@ -66,16 +66,20 @@ void tst_ControlThread::statusWhileOwnerBusy() {
 }
 
 void tst_ControlThread::statusAfterWordsAhead_data() {
-    QTest::addColumn<int>("busyMs"); // how long the dialog's thread takes over a record
+    QTest::addColumn<int>("ahead");  // restarts before the stop
+    QTest::addColumn<int>("busyMs"); // how long the dialog's thread takes over the first record
     QTest::addColumn<bool>("answered");
 
-    QTest::newRow("owner free") << 0 << true;
-    QTest::newRow("owner busy a moment") << 300 << true;
+    QTest::newRow("owner free") << 0 << 0 << true;
+    QTest::newRow("owner busy a moment") << 0 << 300 << true;
     // The asker gives up after a second; the words still arrive, in order.
-    QTest::newRow("owner busy beyond the bound") << 1300 << false;
+    QTest::newRow("owner busy beyond the bound") << 0 << 1300 << false;
+    // The status goes over a connection of its own, opened once the first has been read.
+    QTest::newRow("words over two connections") << 63 << 300 << true;
 }
 
 void tst_ControlThread::statusAfterWordsAhead() {
+    QFETCH(int, ahead);
     QFETCH(int, busyMs);
     QFETCH(bool, answered);
 
@@ -94,7 +98,8 @@ void tst_ControlThread::statusAfterWordsAhead() {
     ControlThread control(path);
     QObject::connect(&control.Server(), &ControlServer::RecordReceived, &dialog,
                      [&](const ControlRecord& record) {
-                         QThread::msleep(busyMs);
+                         if (handedOn.isEmpty())
+                             QThread::msleep(busyMs);
                          handedOn.append(record.Message);
                          if (record.Message == MSG_TIMER_STOP)
                              board.Publish(false, 95, 0);
@@ -105,15 +110,19 @@ void tst_ControlThread::statusAfterWordsAhead() {
     QVERIFY(control.Start());
 
     // Asked from a thread of its own, as a second start would, while this one turns its loop.
+    std::vector<ControlRecord> records(ahead, {MSG_TIMER_RESTART, 1, 1});
+    records.insert(records.end(), {{MSG_TIMER_STOP, 1, 1},
+                                   {MSG_TIMER_STATUS, 1, 1},
+                                   {MSG_TIMER_RESTART, 1, 1},
+                                   {MSG_TIMER_STATUS, 1, 1}});
+    QList<quint32> expected(ahead, MSG_TIMER_RESTART);
+    expected << MSG_TIMER_STOP << MSG_TIMER_RESTART;
     std::optional<std::vector<CountdownStatus>> replies;
     qint64 took = -1;
     std::unique_ptr<QThread> asker(QThread::create([&] {
         QElapsedTimer clock;
         clock.start();
-        replies = AskControlStatus(path, {{MSG_TIMER_STOP, 1, 1},
-                                          {MSG_TIMER_STATUS, 1, 1},
-                                          {MSG_TIMER_RESTART, 1, 1},
-                                          {MSG_TIMER_STATUS, 1, 1}});
+        replies = AskControlStatus(path, records);
         took = clock.elapsed();
     }));
     asker->start();
@@ -125,7 +134,7 @@ void tst_ControlThread::statusAfterWordsAhead() {
         QVERIFY(replies->at(0) == (CountdownStatus{false, 95}));
         QVERIFY(replies->at(1) == (CountdownStatus{true, 95}));
     }
-    QTRY_COMPARE(handedOn, (QList<quint32>{MSG_TIMER_STOP, MSG_TIMER_RESTART}));
+    QTRY_COMPARE(handedOn, expected);
 }
 
 void tst_ControlThread::board_data() {
