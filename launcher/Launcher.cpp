@@ -7,7 +7,9 @@
 #include "platform/RuntimeDirectory.h"
 #include "platform/UnixSocketAddress.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <dlfcn.h>
 
 namespace {
@@ -38,6 +40,14 @@ std::optional<InstancePaths> FindInstancePaths() {
         return std::nullopt;
     }
     return InstancePaths{*directory + "lock", *directory + "control"};
+}
+
+void ReportNoLock(const std::string& lockPath) {
+    const int error = errno;
+    std::fprintf(stderr,
+                 "tindravel: cannot take the lock %s: %s; one dialog per user is not ensured and "
+                 "control words cannot reach this one\n",
+                 lockPath.c_str(), std::strerror(error));
 }
 
 int PrintInformation(const std::string& text) {

@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
         case InstanceLock::Result::HeldByOther:
             return ForwardToRunningDialog(*launch.Paths, records);
         case InstanceLock::Result::Failed:
+            ReportNoLock(launch.Paths->Lock);
             launch.Paths.reset();
             break;
         case InstanceLock::Result::Acquired:

@@ -196,6 +196,15 @@ class RuntimeFolderTest(harness.ProgramTestCase):
                 if case == "made by another user":
                     self.assertEqual(os.listdir(folder), [], "the other user's folder was used")
 
+    def test_lock_that_cannot_be_taken_is_said(self):
+        os.makedirs(os.path.join(self.runtime_dir, "tindravel", "lock"), mode=0o700)
+        os.chmod(os.path.join(self.runtime_dir, "tindravel"), 0o700)
+        dialog, _ = self.start_dialog("time=60")
+        lines = [line for line in self.output_of(dialog).splitlines()
+                 if line.startswith("tindravel:")]
+        self.assertEqual(len(lines), 1, lines)
+        self.assertIn("cannot take the lock", lines[0])
+
     def test_no_safe_folder_is_said(self):
         if os.path.lexists(self.FALLBACK):
             self.skipTest(f"{self.FALLBACK} exists; this test may only make it itself")
