@@ -21,7 +21,7 @@ bool SocketReachable(const InstancePaths& paths) {
     if (MakeUnixSocketAddress(paths.Socket, address))
         return true;
     std::fprintf(stderr,
-                 "tindravel: cannot reach the running dialog: the control socket's path is "
+                 "tindravel: cannot reach a running dialog: the control socket's path is "
                  "longer than %zu bytes: %s\n",
                  sizeof address.sun_path - 1, paths.Socket.c_str());
     return false;

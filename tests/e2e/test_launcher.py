@@ -236,7 +236,7 @@ class LongSocketPathTest(harness.ProgramTestCase):
             with self.subTest(args=args):
                 second = self.start(*args)
                 self.assertEqual(self.wait_exit(second, timeout=5)[0], code)
-                self.assertIn("cannot reach the running dialog", self.output_of(second))
+                self.assertIn("cannot reach a running dialog", self.output_of(second))
         self.assert_running(dialog, "after words that could not reach it")
         self.assertEqual(self.visible_dialogs(), [window])
 
