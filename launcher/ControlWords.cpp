@@ -26,3 +26,17 @@ bool AsksForStatus(const std::vector<ControlRecord>& records) {
     }
     return false;
 }
+
+const char* ControlWordOf(const ControlRecord& record) {
+    switch (record.Message) {
+    case MSG_TIMER_STOP:
+        return "timer=stop";
+    case MSG_TIMER_RESTART:
+        return "timer=restart";
+    case MSG_TIMER_STATUS:
+        return "timer=status";
+    case MSG_TIMER_END:
+        return "timer=end";
+    }
+    return "";
+}

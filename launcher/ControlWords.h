@@ -12,3 +12,6 @@ std::vector<ControlRecord> ControlRecordsForArguments(const std::vector<std::u16
 
 // Whether the records hold a status query, which a first start answers too (with "no dialog").
 bool AsksForStatus(const std::vector<ControlRecord>& records);
+
+// The control word a record stands for ("timer=stop", ...), as the command line gave it.
+const char* ControlWordOf(const ControlRecord& record);

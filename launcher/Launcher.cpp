@@ -1,29 +1,79 @@
 #include "launcher/Launcher.h"
 
+#include "launcher/ControlWords.h"
 #include "launcher/StatusLine.h"
 #include "platform/ControlClient.h"
 #include "platform/ProgramDirectory.h"
 #include "platform/RuntimeDirectory.h"
+#include "platform/UnixSocketAddress.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <dlfcn.h>
+
+namespace {
+
+// A socket path longer than an address holds names no socket the dialog could listen on, so
+// no start can reach the dialog: said at every start that tries.
+bool SocketReachable(const InstancePaths& paths) {
+    sockaddr_un address{};
+    if (MakeUnixSocketAddress(paths.Socket, address))
+        return true;
+    std::fprintf(stderr,
+                 "tindravel: cannot reach a running dialog: the control socket's path is "
+                 "longer than %zu bytes: %s\n",
+                 sizeof address.sun_path - 1, paths.Socket.c_str());
+    return false;
+}
+
+} // namespace
 
 std::optional<InstancePaths> FindInstancePaths() {
     const std::optional<std::string> directory = PrepareRuntimeDirectory();
-    if (!directory)
+    if (!directory) {
+        std::fprintf(stderr,
+                     "tindravel: no private runtime directory ($XDG_RUNTIME_DIR/tindravel or "
+                     "%s): one dialog per user is not ensured and control words cannot "
+                     "reach it\n",
+                     PrivateRuntimeFallback().c_str());
         return std::nullopt;
+    }
     return InstancePaths{*directory + "lock", *directory + "control"};
 }
 
+void ReportNoLock(const std::string& lockPath) {
+    const int error = errno;
+    std::fprintf(stderr,
+                 "tindravel: cannot take the lock %s: %s; one dialog per user is not ensured and "
+                 "control words cannot reach this one\n",
+                 lockPath.c_str(), std::strerror(error));
+}
+
+int PrintInformation(const std::string& text) {
+    std::fputs(text.c_str(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 int ForwardToRunningDialog(const InstancePaths& paths, const std::vector<ControlRecord>& records) {
-    // Nobody listening means no dialog to forward to; that is not an error either.
-    SendControlRecords(paths.Socket, records);
-    return 0;
+    if (!SocketReachable(paths))
+        return 1;
+    // Nobody listening means no dialog to forward to (not yet, or no longer); that is not an
+    // error either.
+    const std::optional<size_t> sent = SendControlRecords(paths.Socket, records);
+    if (!sent || *sent == records.size())
+        return 0;
+    std::string words;
+    for (size_t i = *sent; i < records.size(); ++i)
+        words += std::string(" ") + ControlWordOf(records[i]);
+    std::fprintf(stderr, "tindravel: the running dialog took no more words; not sent:%s\n",
+                 words.c_str());
+    return 1;
 }
 
 int ReportStatus(const std::optional<InstancePaths>& paths,
                  const std::vector<ControlRecord>& records) {
-    if (!paths)
+    if (!paths || !SocketReachable(*paths))
         return 1;
     const std::optional<std::vector<CountdownStatus>> replies =
         AskControlStatus(paths->Socket, records);

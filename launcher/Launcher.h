@@ -10,6 +10,13 @@
 // The lock and socket paths in the per-user runtime directory, when that directory is usable.
 std::optional<InstancePaths> FindInstancePaths();
 
+// A lock that cannot be taken (errno says why): this start runs a dialog all the same, which
+// is then not the only one and cannot be reached. Said on stderr in one line.
+void ReportNoLock(const std::string& lockPath);
+
+// --help or --version: the text on stdout; 1 only when it could not be written.
+int PrintInformation(const std::string& text);
+
 // A second start: forwards the control words' records to the running dialog and ends. Loads
 // no GUI.
 int ForwardToRunningDialog(const InstancePaths& paths, const std::vector<ControlRecord>& records);

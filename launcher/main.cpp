@@ -1,5 +1,6 @@
 #include "launcher/CommandLine.h"
 #include "launcher/ControlWords.h"
+#include "launcher/InformationText.h"
 #include "launcher/Launcher.h"
 #include "platform/InstanceLock.h"
 
@@ -9,8 +10,12 @@ int main(int argc, char** argv) {
     // Only the character set matters here (the arguments); the dialog module sets the whole
     // locale when the toolkit starts.
     std::setlocale(LC_CTYPE, "");
-    DialogLaunch launch{argc > 0 && argv[0] ? argv[0] : "tindravel",
-                        CommandLineArguments(argc, argv), FindInstancePaths()};
+    std::vector<std::u16string> arguments = CommandLineArguments(argc, argv);
+    // Answered before the runtime directory is even looked for: these touch nothing.
+    if (const std::optional<std::string> text = InformationText(arguments))
+        return PrintInformation(*text);
+    DialogLaunch launch{argc > 0 && argv[0] ? argv[0] : "tindravel", std::move(arguments),
+                        FindInstancePaths()};
     const std::vector<ControlRecord> records = ControlRecordsForArguments(launch.Arguments);
 
     // A status query asks a running dialog and never starts one.
@@ -22,6 +27,7 @@ int main(int argc, char** argv) {
         case InstanceLock::Result::HeldByOther:
             return ForwardToRunningDialog(*launch.Paths, records);
         case InstanceLock::Result::Failed:
+            ReportNoLock(launch.Paths->Lock);
             launch.Paths.reset();
             break;
         case InstanceLock::Result::Acquired:

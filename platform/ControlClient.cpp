@@ -14,23 +14,34 @@
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 // A dialog that has stopped accepting (ending, or stopped by a debugger) must not hang the second
-// start once the listen backlog is full; connect and send on a Unix socket honour this timeout.
-constexpr int SendTimeoutSeconds = 2;
+// start once the listen backlog is full: each connection and its writes get this long.
+constexpr std::chrono::milliseconds SendTimeout{2000};
 // A dialog answers status queries from its own thread at once, even during a tone.
 constexpr std::chrono::milliseconds ReplyTimeout{1000};
+
+std::chrono::milliseconds Left(Clock::time_point deadline) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+}
 
 // A connection to the dialog's socket, closed on every way out.
 class Connection {
 public:
-    explicit Connection(const std::string& socketPath) {
+    // connect and send on a Unix socket wait for room no longer than the send timeout, which
+    // is what is left until the deadline: a full listen backlog cannot outlast it.
+    Connection(const std::string& socketPath, Clock::time_point deadline) {
         sockaddr_un address{};
         if (!MakeUnixSocketAddress(socketPath, address))
+            return;
+        const std::chrono::milliseconds left = Left(deadline);
+        if (left.count() <= 0)
             return;
         Fd.Reset(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
         if (!Fd.IsOpen())
             return;
-        const timeval timeout{SendTimeoutSeconds, 0};
+        const timeval timeout{time_t(left.count() / 1000), suseconds_t(left.count() % 1000 * 1000)};
         ::setsockopt(Fd.Get(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
         if (::connect(Fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
             Fd.Reset();
@@ -38,9 +49,9 @@ public:
 
     bool IsOpen() const { return Fd.IsOpen(); }
 
-    // Like a posted message, what happens to the bytes is not awaited: a failed write is no
-    // error of the second start.
-    void Write(const std::string& bytes) {
+    // Like a posted message, what happens to the bytes is not awaited: false only when they
+    // could not all be written.
+    bool Write(const std::string& bytes) {
         size_t sent = 0;
         while (sent < bytes.size()) {
             const ssize_t written =
@@ -48,19 +59,20 @@ public:
             if (written < 0) {
                 if (errno == EINTR)
                     continue;
-                return;
+                return false;
             }
             sent += size_t(written);
         }
+        return true;
     }
 
     // Reads until `size` bytes are there, the peer hangs up or the deadline passes.
-    std::string Read(size_t size, std::chrono::steady_clock::time_point deadline) {
+    std::string Read(size_t size, Clock::time_point deadline) {
         std::string bytes;
         char chunk[256];
+        HungUp = false;
         while (bytes.size() < size) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
+            const std::chrono::milliseconds left = Left(deadline);
             if (left.count() <= 0)
                 break;
             pollfd wait{Fd.Get(), POLLIN, 0};
@@ -73,8 +85,10 @@ public:
                 ::recv(Fd.Get(), chunk, std::min(sizeof chunk, size - bytes.size()), MSG_DONTWAIT);
             if (count < 0 && (errno == EINTR || errno == EAGAIN))
                 continue;
-            if (count <= 0)
+            if (count <= 0) {
+                HungUp = true;
                 break;
+            }
             bytes.append(chunk, size_t(count));
         }
         return bytes;
@@ -82,45 +96,88 @@ public:
 
     void EndWriting() { ::shutdown(Fd.Get(), SHUT_WR); }
 
+    bool HungUp = false; // the last Read ended at the peer's hang-up
+
 private:
     UniqueFd Fd;
 };
 
+size_t CountQuestions(std::vector<ControlRecord>::const_iterator begin,
+                      std::vector<ControlRecord>::const_iterator end) {
+    return size_t(std::count_if(begin, end, [](const ControlRecord& record) {
+        return record.Message == MSG_TIMER_STATUS;
+    }));
+}
+
+struct Forwarding {
+    bool Connected = false; // the first connection was accepted
+    size_t Sent = 0;        // records written
+    std::string Replies;    // the bytes that came back
+    bool Complete = false;  // every record written and every expected reply read
+};
+
+// The records in connections of at most MaxRecordsPerConnection each. Every connection but the
+// last is read to its end, which the dialog reaches once it has taken all of its records; the
+// last is read for its replies only when `awaitReplies`. With a deadline, it bounds the whole;
+// without one, each connection gets the send timeout.
+Forwarding Forward(const std::string& socketPath, const std::vector<ControlRecord>& records,
+                   std::optional<Clock::time_point> deadline, bool awaitReplies) {
+    Forwarding result;
+    do {
+        const Clock::time_point stepDeadline = deadline ? *deadline : Clock::now() + SendTimeout;
+        const auto begin = records.begin() + std::ptrdiff_t(result.Sent);
+        const auto end =
+            begin + std::ptrdiff_t(std::min(MaxRecordsPerConnection, records.size() - result.Sent));
+        const bool last = end == records.end();
+        Connection connection(socketPath, stepDeadline);
+        if (!connection.IsOpen())
+            return result;
+        result.Connected = true;
+        if (!connection.Write(EncodeControlRecords({begin, end})))
+            return result;
+        result.Sent = size_t(end - records.begin());
+        if (last && !awaitReplies)
+            break;
+        // Nothing more comes on this connection; the dialog may hang up once it has answered.
+        connection.EndWriting();
+        if (last) {
+            const size_t size = CountQuestions(begin, end) * ControlRecordSize;
+            result.Replies += connection.Read(size, stepDeadline);
+            result.Complete =
+                result.Replies.size() == CountQuestions(records.begin(), end) * ControlRecordSize;
+            return result;
+        }
+        result.Replies += connection.Read(SIZE_MAX, stepDeadline);
+        if (!connection.HungUp)
+            return result;
+    } while (result.Sent < records.size());
+    result.Complete = true;
+    return result;
+}
+
 } // namespace
 
-bool SendControlRecords(const std::string& socketPath, const std::vector<ControlRecord>& records) {
-    Connection connection(socketPath);
-    if (!connection.IsOpen())
-        return false;
-    connection.Write(EncodeControlRecords(records));
-    return true;
+std::optional<size_t> SendControlRecords(const std::string& socketPath,
+                                         const std::vector<ControlRecord>& records) {
+    const Forwarding forwarding = Forward(socketPath, records, std::nullopt, false);
+    if (!forwarding.Connected)
+        return std::nullopt;
+    return forwarding.Sent;
 }
 
 std::optional<std::vector<CountdownStatus>>
 AskControlStatus(const std::string& socketPath, const std::vector<ControlRecord>& records) {
-    const auto deadline = std::chrono::steady_clock::now() + ReplyTimeout;
-    Connection connection(socketPath);
-    if (!connection.IsOpen())
-        return std::nullopt;
-    connection.Write(EncodeControlRecords(records));
-    // Nothing more comes from this side; the dialog may hang up once it has answered.
-    connection.EndWriting();
-
-    const size_t questions =
-        size_t(std::count_if(records.begin(), records.end(), [](const ControlRecord& record) {
-            return record.Message == MSG_TIMER_STATUS;
-        }));
-    std::string bytes = connection.Read(questions * ControlRecordSize, deadline);
-    if (bytes.size() < questions * ControlRecordSize)
+    Forwarding forwarding = Forward(socketPath, records, Clock::now() + ReplyTimeout, true);
+    if (!forwarding.Complete)
         return std::nullopt;
     std::vector<CountdownStatus> replies;
-    for (const ControlRecord& record : TakeControlRecords(bytes)) {
+    for (const ControlRecord& record : TakeControlRecords(forwarding.Replies)) {
         const std::optional<CountdownStatus> status = StatusFromReply(record);
         if (!status)
             return std::nullopt;
         replies.push_back(*status);
     }
-    if (replies.size() != questions)
+    if (replies.size() != CountQuestions(records.begin(), records.end()))
         return std::nullopt;
     return replies;
 }

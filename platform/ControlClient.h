@@ -7,11 +7,17 @@
 #include <vector>
 
 // A second start's end of the control channel. Connects, writes the records in order, never
-// waits for an answer. false when no dialog listens (no socket, or the connection refused).
-bool SendControlRecords(const std::string& socketPath, const std::vector<ControlRecord>& records);
+// waits for an answer. More records than one connection carries go over further connections,
+// each opened once the dialog has hung up on the one before, so none overtakes another.
+// Nothing when no dialog listens (no socket, or the connection refused); else how many of the
+// records went out, all of them unless the dialog stopped taking them (it did not hang up on a
+// full connection within two seconds).
+std::optional<size_t> SendControlRecords(const std::string& socketPath,
+                                         const std::vector<ControlRecord>& records);
 
 // As SendControlRecords, then waits for one reply to each MSG_TIMER_STATUS among the records.
-// Nothing when no dialog listens, or when the replies are not all there within a second (a
-// dialog that does not know the question, or one too busy to answer).
+// Nothing when no dialog listens, or when the replies are not all there within a second of
+// the call, connecting included (a dialog that does not know the question, one too busy to
+// answer, or one that takes no more connections).
 std::optional<std::vector<CountdownStatus>>
 AskControlStatus(const std::string& socketPath, const std::vector<ControlRecord>& records);

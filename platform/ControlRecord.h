@@ -25,6 +25,9 @@ struct ControlRecord {
 };
 
 constexpr std::size_t ControlRecordSize = 12;
+// The records the dialog takes from one connection before it hangs up; a second start with
+// more words opens another connection for the rest.
+constexpr std::size_t MaxRecordsPerConnection = 64;
 
 std::string EncodeControlRecords(const std::vector<ControlRecord>& records);
 // Takes every complete record off the front of buffer, dropping those of unknown message

@@ -2,6 +2,7 @@
 
 #include "platform/UnixSocketAddress.h"
 
+#include <QMetaMethod>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -18,7 +19,7 @@ namespace {
 // A second start sends a few records and hangs up at once. Anything beyond these bounds is not
 // a second start, and is cut off before it can cost the dialog descriptors, memory or time.
 constexpr int MaxPeers = 32;
-constexpr int MaxPeerRecords = 64;
+constexpr int MaxPeerRecords = int(MaxRecordsPerConnection);
 constexpr size_t MaxPeerBytes = 4096;
 constexpr int PeerSilenceMs = 2000;
 constexpr int ListenBacklog = 64;
@@ -60,6 +61,8 @@ public:
     int RecordsDelivered = 0;
     bool Delivering = false;   // its records are being handed on, maybe in a nested event loop
     bool RaiseDecided = false; // its first record, or its end, has been seen
+    quint64 Ticket = 0;        // while its status query waits for the receiver (StatusWaiting)
+    std::vector<ControlRecord> Parked; // that query and the records after it
 };
 
 ControlServer::ControlServer(const std::string& socketPath, QObject* parent)
@@ -81,19 +84,26 @@ bool ControlServer::Listen() {
         return true;
 
     sockaddr_un address{};
-    if (!MakeUnixSocketAddress(SocketPath, address))
+    if (!MakeUnixSocketAddress(SocketPath, address)) {
+        Error = ENAMETOOLONG;
         return false;
+    }
 
     UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    if (!fd.IsOpen())
+    if (!fd.IsOpen()) {
+        Error = errno;
         return false;
+    }
 
     // A socket file left behind by a crashed dialog would make bind fail. Only the holder of
     // the instance lock gets here, so nobody else is listening on it.
     ::unlink(SocketPath.c_str());
-    if (::bind(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+    if (::bind(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        Error = errno;
         return false;
+    }
     if (::chmod(SocketPath.c_str(), 0600) != 0 || ::listen(fd.Get(), ListenBacklog) != 0) {
+        Error = errno;
         ::unlink(SocketPath.c_str());
         return false;
     }
@@ -179,43 +189,96 @@ void ControlServer::ReadPeer(Peer* peer) {
 
         // The one byte past the limit cannot complete a record (see the static_assert above).
         peer->BytesReceived += size_t(count);
-        const bool overLimit = peer->BytesReceived > MaxPeerBytes;
         peer->Pending.append(chunk, count);
         const std::vector<ControlRecord> records = TakeControlRecords(peer->Pending);
 
-        // A receiver may run a nested event loop; this peer must not be read again meanwhile,
-        // or later records could overtake earlier ones, nor time out while it waits.
-        peer->Notifier->setEnabled(false);
-        peer->SilenceTimer->stop();
-        peer->Delivering = true;
-        for (const ControlRecord& record : records) {
-            if (peer->RecordsDelivered >= MaxPeerRecords)
-                break;
-            ++peer->RecordsDelivered;
-            const bool status = record.Message == MSG_TIMER_STATUS;
-            if (!peer->RaiseDecided) {
-                peer->RaiseDecided = true;
-                if (!status) {
-                    emit RaiseRequested();
-                    if (!alive || !peer->Fd.IsOpen())
-                        return;
-                }
-            }
-            if (status) {
-                AnswerStatus(peer);
-                continue;
-            }
-            emit RecordReceived(record);
-            if (!alive || !peer->Fd.IsOpen())
-                return;
-        }
-        peer->Delivering = false;
-        if (overLimit || peer->RecordsDelivered >= MaxPeerRecords) {
-            ClosePeer(peer);
+        if (!DeliverRecords(peer, records) || !alive)
             return;
+        if (!ReadOn(peer))
+            return;
+    }
+}
+
+// A receiver may run a nested event loop; the peer must not be read again meanwhile, or later
+// records could overtake earlier ones, nor time out while it waits. A status query behind
+// records handed on and not yet known to be handled waits, with everything after it, until
+// their receiver has handled them (StatusWaiting), so that it sees what they did. Those of
+// every connection count: a second start with many words sends them over several.
+bool ControlServer::DeliverRecords(Peer* peer, const std::vector<ControlRecord>& records) {
+    const QPointer<Peer> alive(peer);
+    peer->Notifier->setEnabled(false);
+    peer->SilenceTimer->stop();
+    peer->Delivering = true;
+    for (auto record = records.begin(); record != records.end(); ++record) {
+        if (peer->RecordsDelivered >= MaxPeerRecords)
+            break;
+        const bool status = record->Message == MSG_TIMER_STATUS;
+        if (status && HandedOnCount > HandledCount &&
+            isSignalConnected(QMetaMethod::fromSignal(&ControlServer::StatusWaiting))) {
+            peer->Parked.assign(record, records.end());
+            peer->Ticket = HandedOnCount;
+            // Parked, it holds no place that a new second start could not take.
+            peer->Delivering = false;
+            emit StatusWaiting(peer->Ticket);
+            return false;
         }
-        peer->Notifier->setEnabled(true);
-        peer->SilenceTimer->start();
+        ++peer->RecordsDelivered;
+        if (!peer->RaiseDecided) {
+            peer->RaiseDecided = true;
+            if (!status) {
+                emit RaiseRequested();
+                if (!alive || !peer->Fd.IsOpen())
+                    return false;
+            }
+        }
+        if (status) {
+            AnswerStatus(peer);
+            continue;
+        }
+        emit RecordReceived(*record);
+        if (!alive || !peer->Fd.IsOpen())
+            return false;
+        ++HandedOnCount;
+    }
+    peer->Delivering = false;
+    return true;
+}
+
+// After a delivery: closes a peer that has reached a limit, else waits for more from it.
+bool ControlServer::ReadOn(Peer* peer) {
+    if (peer->BytesReceived > MaxPeerBytes || peer->RecordsDelivered >= MaxPeerRecords) {
+        ClosePeer(peer);
+        return false;
+    }
+    peer->Notifier->setEnabled(true);
+    peer->SilenceTimer->start();
+    return true;
+}
+
+void ControlServer::RecordsHandled(quint64 ticket) {
+    QMetaObject::invokeMethod(
+        this, [this, ticket] { ResumeParked(ticket); }, Qt::QueuedConnection);
+}
+
+void ControlServer::ResumeParked(quint64 ticket) {
+    HandledCount = std::max(HandledCount, ticket);
+    QList<Peer*> due;
+    for (Peer* peer : std::as_const(Peers)) {
+        if (peer->Ticket != 0 && peer->Ticket <= HandledCount)
+            due.append(peer);
+    }
+    const QPointer<ControlServer> alive(this);
+    for (Peer* peer : due) {
+        if (!alive)
+            return;
+        // Hung up on meanwhile (to make room), or by a receiver of an earlier one's records.
+        if (!Peers.contains(peer))
+            continue;
+        peer->Ticket = 0;
+        const std::vector<ControlRecord> records = std::move(peer->Parked);
+        peer->Parked.clear();
+        if (DeliverRecords(peer, records))
+            ReadOn(peer); // what came meanwhile, or the hang-up, wakes the notifier at once
     }
 }
 

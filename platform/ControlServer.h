@@ -14,7 +14,8 @@ class QSocketNotifier;
 // the same user only (SO_PEERCRED), reads their records without ever blocking, and hands them
 // on in the order they were written. Nothing a peer sends or withholds can stall the owner.
 // Status queries are answered here, from the status source, and never handed on; so a server
-// on a thread of its own answers them while the dialog's thread is busy.
+// on a thread of its own answers them while the dialog's thread is busy, unless records of the
+// same connection ahead of the query must be handled first.
 class ControlServer : public QObject {
     Q_OBJECT
 public:
@@ -24,10 +25,16 @@ public:
     // Replaces a stale socket file and listens; only the holder of the instance lock calls it.
     // false when the socket cannot be made (the dialog then runs without remote control).
     bool Listen();
+    // Why the last Listen failed, as an errno value (ENAMETOOLONG: the path does not fit).
+    int ListenError() const { return Error; }
 
     // Answers MSG_TIMER_STATUS with what the source says; called on the server's thread. Set
     // before Listen. Without a source, status queries go unanswered.
     void AnswerStatusWith(std::function<CountdownStatus()> source);
+
+    // From any thread: the receiver of RecordReceived has handled everything handed on before
+    // StatusWaiting(ticket) was emitted; the status queries that waited for it are answered.
+    void RecordsHandled(quint64 ticket);
 
 signals:
     void PeerConnected();
@@ -35,6 +42,10 @@ signals:
     // hung up without sending any record. Polling the status therefore never raises it.
     void RaiseRequested();
     void RecordReceived(const ControlRecord& record);
+    // A status query waits behind records already handed on: whoever handles them calls
+    // RecordsHandled(ticket) once they are handled. Without a receiver connected to this
+    // signal, status queries are answered at once.
+    void StatusWaiting(quint64 ticket);
 
 private:
     class Peer;
@@ -43,6 +54,9 @@ private:
     void ServePeer(UniqueFd fd);
     void ReadPeer(Peer* peer);
     void ClosePeer(Peer* peer);
+    bool DeliverRecords(Peer* peer, const std::vector<ControlRecord>& records);
+    bool ReadOn(Peer* peer);
+    void ResumeParked(quint64 ticket);
     void AnswerStatus(Peer* peer);
 
     std::string SocketPath;
@@ -50,4 +64,7 @@ private:
     QSocketNotifier* ListenNotifier = nullptr;
     QList<Peer*> Peers; // open connections, oldest first
     std::function<CountdownStatus()> StatusSource;
+    int Error = 0;
+    quint64 HandedOnCount = 0; // records handed on so far
+    quint64 HandledCount = 0;  // of which the receiver is known to have handled this many
 };

@@ -7,35 +7,52 @@
 
 namespace {
 
-// $XDG_RUNTIME_DIR counts only when it names an existing directory by an absolute path; a
-// relative or dangling value would put the lock wherever the process happens to run.
-std::string RuntimeBase() {
-    const char* xdg = std::getenv("XDG_RUNTIME_DIR");
+bool IsPrivateDirectory(const struct stat& status) {
+    return S_ISDIR(status.st_mode) && status.st_uid == ::geteuid() && (status.st_mode & 077) == 0;
+}
+
+// $XDG_RUNTIME_DIR counts only when it names, by an absolute path, a directory of this user's
+// that nobody else may enter; a relative or dangling value would put the lock wherever the
+// process happens to run, and another user's (kept by sudo -E or su) would hand the lock to
+// whoever started first.
+std::optional<std::string> RuntimeBase(const char* runtimeDir) {
     struct stat status {};
-    if (xdg != nullptr && xdg[0] == '/' && ::stat(xdg, &status) == 0 && S_ISDIR(status.st_mode)) {
-        std::string base(xdg);
-        while (base.size() > 1 && base.back() == '/')
-            base.pop_back();
-        if (base == "/")
-            base.clear();
-        return base + "/tindravel";
-    }
-    return "/tmp/tindravel-" + std::to_string(::geteuid());
+    if (runtimeDir == nullptr || runtimeDir[0] != '/' || ::stat(runtimeDir, &status) != 0 ||
+        !IsPrivateDirectory(status))
+        return std::nullopt;
+    std::string base(runtimeDir);
+    while (!base.empty() && base.back() == '/')
+        base.pop_back();
+    return base;
+}
+
+// In a shared /tmp someone else may have made the name first, or planted a symlink there:
+// only a plain directory of our own that nobody else can enter is trusted, and it is left as
+// found otherwise.
+std::optional<std::string> PrivateFolder(const std::string& directory) {
+    if (::mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST)
+        return std::nullopt;
+    struct stat status {};
+    if (::lstat(directory.c_str(), &status) != 0 || !IsPrivateDirectory(status))
+        return std::nullopt;
+    return directory + '/';
 }
 
 } // namespace
 
-std::optional<std::string> PrepareRuntimeDirectory() {
-    const std::string directory = RuntimeBase();
-    if (::mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST)
-        return std::nullopt;
+std::optional<std::string> PrepareRuntimeDirectory(const char* runtimeDir,
+                                                   const std::string& fallback) {
+    if (const std::optional<std::string> base = RuntimeBase(runtimeDir)) {
+        if (std::optional<std::string> directory = PrivateFolder(*base + "/tindravel"))
+            return directory;
+    }
+    return PrivateFolder(fallback);
+}
 
-    // In a shared /tmp someone else may have made the name first, or planted a symlink there:
-    // only a plain directory of our own that nobody else can enter is trusted.
-    struct stat status {};
-    if (::lstat(directory.c_str(), &status) != 0)
-        return std::nullopt;
-    if (!S_ISDIR(status.st_mode) || status.st_uid != ::geteuid() || (status.st_mode & 077) != 0)
-        return std::nullopt;
-    return directory + '/';
+std::optional<std::string> PrepareRuntimeDirectory() {
+    return PrepareRuntimeDirectory(std::getenv("XDG_RUNTIME_DIR"), PrivateRuntimeFallback());
+}
+
+std::string PrivateRuntimeFallback() {
+    return "/tmp/tindravel-" + std::to_string(::geteuid());
 }

@@ -3,7 +3,17 @@
 #include <optional>
 #include <string>
 
-// The per-user directory for the lock and the control socket: $XDG_RUNTIME_DIR/tindravel, else
-// /tmp/tindravel-<uid>, created with mode 0700. Refused (nullopt) unless it is a real directory
-// owned by this user that nobody else may read or write. The path has a trailing '/'.
+// The per-user directory for the lock and the control socket, with a trailing '/':
+// $XDG_RUNTIME_DIR/tindravel while $XDG_RUNTIME_DIR is this user's own directory that nobody
+// else may enter, else the private fallback /tmp/tindravel-<uid>. Each is created with mode 0700
+// and taken only when it is a real directory owned by this user that nobody else may read,
+// write or enter; a folder someone else made (a start under sudo, a squatter in /tmp) is never
+// used, as every start of this user must make the same choice. Nothing when neither will do.
 std::optional<std::string> PrepareRuntimeDirectory();
+
+// The same choice with the variable's value (nullptr when unset) and the fallback given.
+std::optional<std::string> PrepareRuntimeDirectory(const char* runtimeDir,
+                                                   const std::string& fallback);
+
+// /tmp/tindravel-<uid>, without a trailing '/'.
+std::string PrivateRuntimeFallback();

@@ -1,9 +1,15 @@
 #include "shell/ControlThread.h"
 
 ControlThread::ControlThread(const std::string& socketPath)
-    : Channel(new ControlServer(socketPath)) {}
+    : Channel(new ControlServer(socketPath)), Relay(std::make_unique<QObject>()) {
+    // Queued on this thread behind the records handed on before it, so it runs once the
+    // receivers have handled them.
+    QObject::connect(Channel, &ControlServer::StatusWaiting, Relay.get(),
+                     [server = Channel](quint64 ticket) { server->RecordsHandled(ticket); });
+}
 
 ControlThread::~ControlThread() {
+    Relay.reset();
     if (Thread.isRunning()) {
         // The server, its notifiers and timers belong to that thread and go there; the socket
         // file goes with it, so a later start finds no dialog.

@@ -8,7 +8,8 @@
 
 // The control channel on a thread of its own: it reads second starts and answers status
 // queries while the dialog's thread is busy (a tone plays for as long as beep.txt says). The
-// other records reach the dialog as queued signals, in the order they were written.
+// other records reach the dialog as queued signals, in the order they were written; a status
+// query behind some of them is answered once the thread that made this object has handled them.
 class ControlThread {
 public:
     explicit ControlThread(const std::string& socketPath);
@@ -16,7 +17,8 @@ public:
     ControlThread(const ControlThread&) = delete;
     ControlThread& operator=(const ControlThread&) = delete;
 
-    // Connect to it before Start; its signals arrive on the receivers' threads.
+    // Connect to it before Start; its signals arrive on the receivers' threads, which for
+    // RecordReceived must be the thread that made this object.
     ControlServer& Server() { return *Channel; }
     // Listens and hands the server to its thread; false when the socket cannot be made.
     bool Start();
@@ -24,4 +26,7 @@ public:
 private:
     QThread Thread;
     ControlServer* Channel;
+    // Lives on the receivers' thread and goes before the server, so that nothing it relays can
+    // reach a server that is gone.
+    std::unique_ptr<QObject> Relay;
 };

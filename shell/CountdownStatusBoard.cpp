@@ -2,6 +2,8 @@
 
 #include "core/CountdownClock.h"
 
+#include <algorithm>
+
 CountdownStatusBoard::CountdownStatusBoard(MillisecondSource milliseconds)
     : Milliseconds(std::move(milliseconds)) {}
 
@@ -14,11 +16,13 @@ void CountdownStatusBoard::Publish(bool running, qint32 remainingSeconds, quint3
 
 CountdownStatus CountdownStatusBoard::Read() const {
     const std::lock_guard lock(Guard);
+    // Past zero the dialog is closing (a tone pass may still be playing) or was stopped in the
+    // moment it ran out: no time is left either way.
     if (!Running)
-        return {false, RemainingSeconds};
+        return {false, std::max(RemainingSeconds, 0)};
     // The clock's own arithmetic, so the answer is the value the next tick shows.
     CountdownClock clock(Milliseconds);
     clock.RemainingSeconds = RemainingSeconds;
     clock.StartTick = StartTick;
-    return {true, clock.ComputeTick().Remaining};
+    return {true, std::max(clock.ComputeTick().Remaining, 0)};
 }

@@ -12,9 +12,10 @@ class CountdownStatusBoard {
 public:
     explicit CountdownStatusBoard(MillisecondSource milliseconds);
 
-    // On every start, stop, restart and end of the countdown, from the dialog's thread.
+    // On every start, stop and restart of the countdown, from the dialog's thread.
     void Publish(bool running, qint32 remainingSeconds, quint32 startTick);
-    // The state now: a running countdown's remaining seconds come from the clock at this moment.
+    // The state now: a running countdown's remaining seconds come from the clock at this moment,
+    // never below 0.
     CountdownStatus Read() const;
 
 private:

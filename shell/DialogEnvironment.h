@@ -21,6 +21,6 @@ struct DialogEnvironment {
     std::function<void(const QString&)> ShowError;
     // Runs once the window exists, still hidden, before the start-up sequence.
     std::function<void(TForm_KWIL&)> WindowCreated;
-    // Runs whenever the countdown starts, stops, restarts or ends, with the clock's readings.
+    // Runs whenever the countdown starts, stops or restarts, with the clock's readings.
     std::function<void(bool running, qint32 remainingSeconds, quint32 startTick)> CountdownChanged;
 };

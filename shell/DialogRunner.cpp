@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <unistd.h>
 
@@ -107,7 +108,12 @@ extern "C" Q_DECL_EXPORT int TindravelRunDialog(const DialogLaunch& launch) {
         QObject::connect(&server, &ControlServer::RecordReceived, &dialog,
                          &TForm_KWIL::HandleControlMessage);
         server.AnswerStatusWith([&status] { return status.Read(); });
-        control->Start();
+        if (!control->Start())
+            std::fprintf(stderr,
+                         "tindravel: cannot listen for control words on %s: %s; further starts "
+                         "cannot reach this dialog\n",
+                         launch.Paths->Socket.c_str(),
+                         std::strerror(control->Server().ListenError()));
     };
     auto dialog = std::make_unique<TForm_KWIL>(std::move(environment));
     dialog->ShowFirstTime();

@@ -204,10 +204,9 @@ void TForm_KWIL::RestartCountdown() {
 
 void TForm_KWIL::TimerMainTimer(QObject*) {
     const CountdownClock::Tick tick = Clock.ComputeTick();
-    if (tick.TimeUp) {
-        PublishCountdown(false, tick.Remaining);
+    // Still Running until the loop ends: a stop is obeyed, and the status says so.
+    if (tick.TimeUp)
         CloseDialog();
-    }
     ShowTime(tick.Remaining);
     if (tick.TonesDue)
         TimerBeep->SetEnabled(true);

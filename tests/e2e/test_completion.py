@@ -24,7 +24,9 @@ class CompletionTest(unittest.TestCase):
     def test_replies(self):
         cases = [
             ("options", ["tindravel", ""],
-             ["time=", "message=", "caption=", "icon=", "beepstart=", "timer="]),
+             ["time=", "message=", "caption=", "icon=", "beepstart=", "timer=", "--help",
+              "--version"]),
+            ("help and version", ["tindravel", "--"], ["--help", "--version"]),
             ("options by prefix", ["tindravel", "ti"], ["time=", "timer="]),
             ("control words after timer=", ["tindravel", "timer", "="],
              ["stop", "restart", "end", "status"]),

@@ -395,6 +395,8 @@ class OtherUserTest(HostileTestCase):
         os.chmod(self.runtime_dir, 0o755)
         self.assertEqual(self.as_other_user(self.reach), os.strerror(errno.EACCES))
         self.assert_running(dialog)
+        # A start uses a runtime directory only while nobody else may enter it.
+        os.chmod(self.runtime_dir, 0o700)
         self.end_by_second_start(dialog)
 
     def test_peer_of_another_user_is_hung_up_on_unheard(self):
@@ -410,6 +412,7 @@ class OtherUserTest(HostileTestCase):
         finally:
             # A start finds a directory that others may enter untrustworthy and would not
             # forward to the dialog.
+            os.chmod(self.runtime_dir, 0o700)
             os.chmod(directory, 0o700)
             if os.path.exists(self.control_path()):
                 os.chmod(self.control_path(), 0o600)

@@ -2,8 +2,10 @@
 dialog module is found beside the executable whatever bytes name its directory, and a second
 start loads no Qt library at all."""
 
+import fcntl
 import os
 import re
+import shutil
 import subprocess
 import unittest
 
@@ -73,6 +75,170 @@ class ProgramDirectoryTest(harness.ProgramTestCase):
         dialog = self.start("time=60")
         windows = harness.wait_until(lambda: self.visible_windows(dialog), 10)
         self.assertTrue(windows, f"no window within 10 s:\n{self.output_of(dialog)}")
+
+
+def run_program(test, *args):
+    """Runs a start that ends by itself; returns (exit code, stdout, stderr)."""
+    result = subprocess.run([test.exe, *args], env=test.env, cwd=test.root,
+                            stdin=subprocess.DEVNULL, capture_output=True, timeout=5)
+    return result.returncode, result.stdout.decode(), result.stderr.decode()
+
+
+class InformationTest(harness.ProgramTestCase):
+    """--help and --version answer on stdout and do nothing else; any other unknown argument
+    is still ignored."""
+
+    def files_around(self):
+        return sorted(os.listdir(self.program_dir)), sorted(os.listdir(self.runtime_dir))
+
+    def test_help_and_version(self):
+        before = self.files_around()
+        cases = [
+            ("--help", ["Usage: tindravel", "time=N", "timer=stop", "timer=status",
+                        "setting.ini", "beep.txt", "$XDG_CONFIG_HOME/tindravel/"]),
+            ("--version", []),
+        ]
+        for word, phrases in cases:
+            for args in ([word], ["time=5", word, "timer=end"]):
+                with self.subTest(args=args):
+                    code, output, errors = run_program(self, *args)
+                    self.assertEqual((code, errors), (0, ""))
+                    for phrase in phrases:
+                        self.assertIn(phrase, output)
+                    if word == "--version":
+                        self.assertRegex(output, r"\Atindravel \d+\.\d+\.\d+\n\Z")
+                    self.assertEqual(self.visible_dialogs(), [])
+                    self.assertEqual(self.files_around(), before, "a file was touched")
+        # The first of the two words decides.
+        self.assertEqual(run_program(self, "--version", "--help")[1],
+                         run_program(self, "--version")[1])
+
+    def test_running_dialog_gets_nothing(self):
+        dialog, window = self.start_dialog("time=60")
+        code, output, _ = run_program(self, "timer=end", "--help")
+        self.assertEqual(code, 0)
+        self.assertIn("Usage: tindravel", output)
+        self.assert_running_for(dialog, 0.5, "after timer=end with --help")
+        self.assertEqual(self.visible_dialogs(), [window])
+        code, _ = self.run_second("timer=end")
+        self.assertEqual(code, 0)
+        self.assertEqual(self.wait_exit(dialog, timeout=5)[0], 0)
+
+    def test_other_dashed_words_are_ignored(self):
+        dialog, _ = self.start_dialog("time=60", "-h", "--HELP", "--help=1", "-version")
+        self.assertEqual(self.output_of(dialog), "")
+        code, _ = self.run_second("timer=end")
+        self.assertEqual(code, 0)
+        self.assertEqual(self.wait_exit(dialog, timeout=5)[0], 0)
+
+
+class ManyWordsTest(harness.ProgramTestCase):
+    def test_every_word_is_carried(self):
+        dialog, _ = self.start_dialog("time=60")
+        # More words than one connection carries: the last one still arrives.
+        code, _ = self.run_second(*(["timer=restart"] * 64 + ["timer=end"]))
+        self.assertEqual(code, 0)
+        self.assertEqual(self.wait_exit(dialog, timeout=5)[0], 0)
+
+    def test_status_after_many_words(self):
+        dialog, _ = self.start_dialog("time=60")
+        code, output, errors = run_program(self, *(["timer=restart"] * 100), "timer=stop",
+                                           "timer=status")
+        self.assertEqual(code, 0, errors)
+        self.assertRegex(output, r"\Astopped \d+ ")
+        code, _ = self.run_second("timer=end")
+        self.assertEqual(code, 0)
+        self.assertEqual(self.wait_exit(dialog, timeout=5)[0], 0)
+
+
+class RuntimeFolderTest(harness.ProgramTestCase):
+    """A runtime folder that is not the user's alone is never used: the private fallback in
+    /tmp takes its place, so single instance and control words keep working."""
+
+    FALLBACK = f"/tmp/tindravel-{os.geteuid()}"
+
+    def use_fallback(self):
+        """Makes sure this test leaves /tmp as it found it, and meets no dialog there."""
+        if not os.path.lexists(self.FALLBACK):
+            self.addCleanup(shutil.rmtree, self.FALLBACK, ignore_errors=True)
+            return
+        try:
+            with open(os.path.join(self.FALLBACK, "lock"), "rb") as lock:
+                fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        except FileNotFoundError:
+            pass
+        except OSError:
+            self.skipTest(f"a dialog of this user runs with {self.FALLBACK}")
+
+    def test_folder_not_the_users_own(self):
+        if os.geteuid() != 0:
+            self.skipTest("needs root to make a folder of another user's")
+        self.use_fallback()
+        folder = os.path.join(self.runtime_dir, "tindravel")
+        for case in ("made by another user", "runtime dir open to all"):
+            with self.subTest(case):
+                if case == "made by another user":
+                    os.mkdir(folder, 0o700)
+                    os.chown(folder, 65534, 65534)
+                else:
+                    shutil.rmtree(folder)
+                    os.chmod(self.runtime_dir, 0o755)
+                dialog, window = self.start_dialog("time=60")
+                self.assertNotIn("tindravel:", self.output_of(dialog))
+                # A second start finds it: it opens no dialog of its own and its word arrives.
+                self.assertEqual(self.run_second("timer=stop")[0], 0)
+                code, output, _ = run_program(self, "timer=status")
+                self.assertEqual(code, 0)
+                self.assertTrue(output.startswith("stopped "), output)
+                self.assertEqual(self.visible_dialogs(), [window])
+                self.assertEqual(self.run_second("timer=end")[0], 0)
+                self.assertEqual(self.wait_exit(dialog, timeout=5)[0], 0)
+                if case == "made by another user":
+                    self.assertEqual(os.listdir(folder), [], "the other user's folder was used")
+
+    def test_lock_that_cannot_be_taken_is_said(self):
+        os.makedirs(os.path.join(self.runtime_dir, "tindravel", "lock"), mode=0o700)
+        os.chmod(os.path.join(self.runtime_dir, "tindravel"), 0o700)
+        dialog, _ = self.start_dialog("time=60")
+        lines = [line for line in self.output_of(dialog).splitlines()
+                 if line.startswith("tindravel:")]
+        self.assertEqual(len(lines), 1, lines)
+        self.assertIn("cannot take the lock", lines[0])
+
+    def test_no_safe_folder_is_said(self):
+        if os.path.lexists(self.FALLBACK):
+            self.skipTest(f"{self.FALLBACK} exists; this test may only make it itself")
+        # A squatter's file where the fallback would go.
+        with open(self.FALLBACK, "w"):
+            pass
+        self.addCleanup(os.remove, self.FALLBACK)
+        os.chmod(self.runtime_dir, 0o755)
+        code, _, errors = run_program(self, "timer=status")
+        self.assertEqual(code, 1)
+        lines = errors.splitlines()
+        self.assertEqual(len(lines), 1, lines)
+        self.assertIn("no private runtime directory", lines[0])
+        self.assertIn(self.FALLBACK, lines[0])
+
+
+class LongSocketPathTest(harness.ProgramTestCase):
+    def test_control_off_is_said(self):
+        # A runtime directory whose control socket's path cannot fit a socket address.
+        deep = os.path.join(self.runtime_dir, "r" * 100)
+        os.mkdir(deep, 0o700)
+        self.env["XDG_RUNTIME_DIR"] = deep
+        dialog, window = self.start_dialog("time=60")
+        said = harness.wait_until(lambda: "cannot listen" in self.output_of(dialog), 5)
+        self.assertTrue(said, self.output_of(dialog))
+        self.assertEqual(len(self.output_of(dialog).splitlines()), 1, self.output_of(dialog))
+
+        for args, code in ((["timer=end"], 1), (["timer=status"], 1)):
+            with self.subTest(args=args):
+                second = self.start(*args)
+                self.assertEqual(self.wait_exit(second, timeout=5)[0], code)
+                self.assertIn("cannot reach a running dialog", self.output_of(second))
+        self.assert_running(dialog, "after words that could not reach it")
+        self.assertEqual(self.visible_dialogs(), [window])
 
 
 class NoQtInLauncherTest(harness.ProgramTestCase):

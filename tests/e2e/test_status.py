@@ -2,7 +2,10 @@
 same as HH:MM:SS; exit code 1 and no output when no dialog runs. Polling it never opens a
 dialog and never brings the running one forward."""
 
+import os
 import re
+import signal
+import socket
 import subprocess
 import time
 import unittest
@@ -90,6 +93,39 @@ class StatusTest(harness.ProgramTestCase):
         # The status was asked before the stop arrived.
         self.assertEqual(self.parse(output)[0], "running")
         self.assertEqual(self.parse(self.status()[1])[0], "stopped")
+
+        # Asked after words of the same start, it answers for what they did.
+        result = subprocess.run([self.exe, "timer=restart", "timer=status", "timer=stop",
+                                 "timer=status"], env=self.env, cwd=self.root,
+                                stdin=subprocess.DEVNULL, capture_output=True, timeout=5)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        lines = result.stdout.decode().splitlines(keepends=True)
+        self.assertEqual([self.parse(line)[0] for line in lines], ["running", "stopped"])
+        self.end_dialog(dialog)
+
+    def test_bound_covers_connecting(self):
+        dialog, _ = self.start_dialog("time=60")
+        # A dialog that accepts no connection (stopped here) lets its listen backlog fill.
+        os.kill(dialog.pid, signal.SIGSTOP)
+        waiting = []
+        try:
+            while len(waiting) < 1000:
+                peer = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+                peer.setblocking(False)
+                waiting.append(peer)
+                try:
+                    peer.connect(self.control_path())
+                except BlockingIOError:
+                    break
+            before = time.monotonic()
+            code, output, _ = self.status()
+            took = time.monotonic() - before
+            self.assertEqual((code, output), (1, ""))
+            self.assertLess(took, 1.5, f"timer=status took {took:.2f} s")
+        finally:
+            for peer in waiting:
+                peer.close()
+            os.kill(dialog.pid, signal.SIGCONT)
         self.end_dialog(dialog)
 
     def test_polling_does_not_raise_the_dialog(self):

@@ -19,6 +19,8 @@ inline QList<ControlRecord> Take(QByteArray& buffer) {
     return {records.begin(), records.end()};
 }
 
+// Whether a dialog listened; SendControlRecords also says how many records went out.
 inline bool SendRecords(const QByteArray& socketPath, const QList<ControlRecord>& records) {
-    return SendControlRecords(socketPath.toStdString(), {records.begin(), records.end()});
+    return SendControlRecords(socketPath.toStdString(), {records.begin(), records.end()})
+        .has_value();
 }

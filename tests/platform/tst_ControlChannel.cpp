@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -159,6 +160,10 @@ private slots:
     void statusAskersThatNeverRead();
     void askStatus_data();
     void askStatus();
+    void askStatusWithFullBacklog();
+    void manyWordsCarried_data();
+    void manyWordsCarried();
+    void dialogThatStopsTaking();
 
 private:
     std::unique_ptr<QTemporaryDir> Dir;
@@ -656,6 +661,151 @@ void tst_ControlChannel::askStatus() {
         QVERIFY((*replies)[0] == (CountdownStatus{false, 42}));
         QVERIFY((*replies)[1] == (CountdownStatus{false, 42}));
     }
+}
+
+// A listening socket that never accepts: once its backlog is full, connecting waits.
+class FullBacklog {
+public:
+    explicit FullBacklog(const QByteArray& path) {
+        const sockaddr_un address = AddressOf(path);
+        Listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (Listener < 0 ||
+            ::bind(Listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(Listener, 0) != 0)
+            return;
+        for (int i = 0; i < 16; ++i) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+                Full = errno == EAGAIN;
+                ::close(fd);
+                return;
+            }
+            Waiting.push_back(fd);
+        }
+    }
+    ~FullBacklog() {
+        for (int fd : Waiting)
+            ::close(fd);
+        ::close(Listener);
+    }
+
+    bool Full = false;
+
+private:
+    int Listener = -1;
+    std::vector<int> Waiting;
+};
+
+void tst_ControlChannel::askStatusWithFullBacklog() {
+    FullBacklog dialog(SocketPath);
+    QVERIFY(dialog.Full);
+    QElapsedTimer clock;
+    clock.start();
+    const std::optional<std::vector<CountdownStatus>> replies =
+        AskControlStatus(SocketPath.toStdString(), {{MSG_TIMER_STATUS, 1, 1}});
+    const qint64 took = clock.elapsed();
+    QVERIFY(!replies);
+    // The second it waits for an answer covers connecting too.
+    QVERIFY2(took >= 900 && took < 1300, qPrintable(QString::number(took)));
+}
+
+namespace {
+
+// A server on a thread of its own, as in the dialog, for clients that block while they wait.
+class ServerOnThread {
+public:
+    explicit ServerOnThread(const QByteArray& path)
+        : Server(new ControlServer(path.toStdString())) {
+        Server->AnswerStatusWith([] { return CountdownStatus{true, 7}; });
+        Listening = Server->Listen();
+        QObject::connect(Server, &ControlServer::RecordReceived, Server,
+                         [this](const ControlRecord& record) {
+                             const std::lock_guard lock(Guard);
+                             Received.append(record);
+                         });
+        Server->moveToThread(&Thread);
+        Thread.start();
+    }
+    ~ServerOnThread() {
+        QMetaObject::invokeMethod(
+            Server, [this] { delete Server; }, Qt::BlockingQueuedConnection);
+        Thread.quit();
+        Thread.wait();
+    }
+
+    QList<ControlRecord> Records() {
+        const std::lock_guard lock(Guard);
+        return Received;
+    }
+
+    bool Listening = false;
+
+private:
+    QThread Thread;
+    ControlServer* Server;
+    std::mutex Guard;
+    QList<ControlRecord> Received;
+};
+
+} // namespace
+
+void tst_ControlChannel::manyWordsCarried_data() {
+    QTest::addColumn<QList<ControlRecord>>("sent");
+    QTest::addColumn<int>("questions");
+
+    const ControlRecord restart = Record(MSG_TIMER_RESTART);
+    const ControlRecord status = Record(MSG_TIMER_STATUS);
+    QTest::newRow("64 words and an end")
+        << QList<ControlRecord>(64, restart) + QList<ControlRecord>{Record(MSG_TIMER_END)} << 0;
+    QTest::newRow("200 words") << QList<ControlRecord>(100, Record(MSG_TIMER_STOP)) +
+                                      QList<ControlRecord>(100, restart)
+                               << 0;
+    QTest::newRow("statuses across connections")
+        << QList<ControlRecord>(63, restart) + QList<ControlRecord>{status, restart, status} << 2;
+}
+
+void tst_ControlChannel::manyWordsCarried() {
+    QFETCH(QList<ControlRecord>, sent);
+    QFETCH(int, questions);
+
+    ServerOnThread dialog(SocketPath);
+    QVERIFY(dialog.Listening);
+    const std::vector<ControlRecord> records(sent.begin(), sent.end());
+    QList<ControlRecord> handedOn;
+    for (const ControlRecord& record : sent) {
+        if (record.Message != MSG_TIMER_STATUS)
+            handedOn.append(record);
+    }
+    if (questions == 0) {
+        QCOMPARE(SendControlRecords(SocketPath.toStdString(), records),
+                 std::optional<size_t>(records.size()));
+    } else {
+        const std::optional<std::vector<CountdownStatus>> replies =
+            AskControlStatus(SocketPath.toStdString(), records);
+        QVERIFY(replies);
+        QCOMPARE(replies->size(), size_t(questions));
+    }
+    QTRY_COMPARE(dialog.Records().size(), handedOn.size());
+    QCOMPARE(dialog.Records(), handedOn);
+}
+
+// A dialog that takes no more words hangs up on no connection: the words of the first one go
+// out, the rest are reported as not sent within the send timeout.
+void tst_ControlChannel::dialogThatStopsTaking() {
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_un address = AddressOf(SocketPath);
+    QCOMPARE(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    QCOMPARE(::listen(listener, 4), 0);
+
+    QElapsedTimer clock;
+    clock.start();
+    const std::optional<size_t> sent = SendControlRecords(
+        SocketPath.toStdString(),
+        std::vector<ControlRecord>(MaxRecordsPerConnection + 1, Record(MSG_TIMER_STOP)));
+    const qint64 took = clock.elapsed();
+    ::close(listener);
+    QCOMPARE(sent, std::optional<size_t>(MaxRecordsPerConnection));
+    QVERIFY2(took >= 1900 && took < 3000, qPrintable(QString::number(took)));
 }
 
 QTEST_GUILESS_MAIN(tst_ControlChannel)

@@ -190,50 +190,118 @@ void tst_InstanceLock::runtimeDirectoryCreated() {
     QCOMPARE(RuntimeDirectoryBytes(), std::optional<QByteArray>(expected));
 }
 
-void tst_InstanceLock::runtimeDirectoryChecked_data() {
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<int>("mode");
-    QTest::addColumn<bool>("accepted");
+namespace {
 
-    QTest::newRow("own 0700 directory") << QStringLiteral("dir") << 0700 << true;
-    QTest::newRow("readable by all") << QStringLiteral("dir") << 0755 << false;
-    QTest::newRow("group may read") << QStringLiteral("dir") << 0740 << false;
-    QTest::newRow("group may enter") << QStringLiteral("dir") << 0710 << false;
-    QTest::newRow("others may write") << QStringLiteral("dir") << 0702 << false;
-    QTest::newRow("symlink to a 0700 directory") << QStringLiteral("symlink") << 0700 << false;
-    QTest::newRow("regular file") << QStringLiteral("file") << 0600 << false;
+// Makes what a runtime directory test finds at path: nothing ("none"), a directory of this
+// user's ("dir") or of another user's ("foreign") with the mode given, a symlink to a directory
+// of that mode ("symlink") or a regular file ("file").
+void Plant(const QByteArray& path, const QString& kind, int mode) {
+    if (kind == QLatin1String("none"))
+        return;
+    if (kind == QLatin1String("dir") || kind == QLatin1String("foreign")) {
+        QCOMPARE(::mkdir(path.constData(), 0700), 0);
+        QCOMPARE(::chmod(path.constData(), mode), 0);
+        if (kind == QLatin1String("foreign"))
+            QCOMPARE(::chown(path.constData(), 65534, 65534), 0);
+    } else if (kind == QLatin1String("symlink")) {
+        const QByteArray elsewhere = path + "-elsewhere";
+        QCOMPARE(::mkdir(elsewhere.constData(), mode), 0);
+        QCOMPARE(::symlink(elsewhere.constData(), path.constData()), 0);
+    } else {
+        QFile file(QFile::decodeName(path));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+}
+
+} // namespace
+
+void tst_InstanceLock::runtimeDirectoryChecked_data() {
+    // What each place holds (see Plant) and its mode: $XDG_RUNTIME_DIR, the folder in it, and
+    // the private fallback; then which of the two folders is chosen, if any.
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<int>("baseMode");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("fallback");
+    QTest::addColumn<int>("fallbackMode");
+    QTest::addColumn<QString>("chosen"); // "runtime", "fallback" or "none"
+
+    const QString dir = QStringLiteral("dir");
+    const QString foreign = QStringLiteral("foreign");
+    const QString none = QStringLiteral("none");
+    const QString runtime = QStringLiteral("runtime");
+    const QString fallback = QStringLiteral("fallback");
+    QTest::newRow("own 0700 directory") << dir << 0700 << dir << 0700 << none << 0 << runtime;
+    QTest::newRow("made here") << dir << 0700 << none << 0 << none << 0 << runtime;
+    QTest::newRow("readable by all") << dir << 0700 << dir << 0755 << none << 0 << fallback;
+    QTest::newRow("group may read") << dir << 0700 << dir << 0740 << none << 0 << fallback;
+    QTest::newRow("group may enter") << dir << 0700 << dir << 0710 << none << 0 << fallback;
+    QTest::newRow("others may write") << dir << 0700 << dir << 0702 << none << 0 << fallback;
+    QTest::newRow("symlink to a 0700 directory")
+        << dir << 0700 << QStringLiteral("symlink") << 0700 << none << 0 << fallback;
+    QTest::newRow("regular file") << dir << 0700 << QStringLiteral("file") << 0600 << none << 0
+                                  << fallback;
+    // After a start under sudo -E the folder is root's, and the user must not share it.
+    QTest::newRow("made by another user")
+        << dir << 0700 << foreign << 0700 << none << 0 << fallback;
+    QTest::newRow("runtime dir open to all") << dir << 0755 << none << 0 << none << 0 << fallback;
+    QTest::newRow("runtime dir group-writable")
+        << dir << 0770 << none << 0 << none << 0 << fallback;
+    QTest::newRow("runtime dir of another user")
+        << foreign << 0700 << none << 0 << none << 0 << fallback;
+    QTest::newRow("fallback already there") << dir << 0755 << none << 0 << dir << 0700 << fallback;
+    QTest::newRow("fallback open to all") << dir << 0755 << none << 0 << dir << 0755 << none;
+    QTest::newRow("fallback made by another user")
+        << dir << 0700 << dir << 0755 << foreign << 0700 << none;
+    QTest::newRow("fallback is a file")
+        << dir << 0755 << none << 0 << QStringLiteral("file") << 0600 << none;
 }
 
 void tst_InstanceLock::runtimeDirectoryChecked() {
-    QFETCH(QString, kind);
+    QFETCH(QString, base);
+    QFETCH(int, baseMode);
+    QFETCH(QString, folder);
     QFETCH(int, mode);
-    QFETCH(bool, accepted);
+    QFETCH(QString, fallback);
+    QFETCH(int, fallbackMode);
+    QFETCH(QString, chosen);
+
+    const QString foreign = QStringLiteral("foreign");
+    if ((base == foreign || folder == foreign || fallback == foreign) && ::geteuid() != 0)
+        QSKIP("needs root to make a folder of another user's");
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
-    const QByteArray planted = QFile::encodeName(dir.filePath(QStringLiteral("tindravel")));
+    const QByteArray runtimeDir = QFile::encodeName(dir.filePath(QStringLiteral("run")));
+    const QByteArray planted = runtimeDir + "/tindravel";
+    const QByteArray fallbackDir = QFile::encodeName(dir.filePath(QStringLiteral("fallback")));
+    Plant(runtimeDir, base == foreign ? QStringLiteral("dir") : base, baseMode);
+    Plant(planted, folder, mode);
+    if (base == foreign)
+        QCOMPARE(::chown(runtimeDir.constData(), 65534, 65534), 0);
+    Plant(fallbackDir, fallback, fallbackMode);
+    if (QTest::currentTestFailed())
+        return;
 
-    if (kind == QLatin1String("dir")) {
-        QCOMPARE(::mkdir(planted.constData(), 0700), 0);
-        QCOMPARE(::chmod(planted.constData(), mode), 0);
-    } else if (kind == QLatin1String("symlink")) {
-        const QByteArray elsewhere = QFile::encodeName(dir.filePath(QStringLiteral("elsewhere")));
-        QCOMPARE(::mkdir(elsewhere.constData(), mode), 0);
-        QCOMPARE(::symlink(elsewhere.constData(), planted.constData()), 0);
-    } else {
-        QFile file(QFile::decodeName(planted));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-    }
-
-    const std::optional<QByteArray> result = RuntimeDirectoryBytes();
-    if (accepted)
-        QCOMPARE(result, std::optional<QByteArray>(planted + '/'));
-    else
-        QCOMPARE(result, std::nullopt);
-    // A refused directory is left as it was: not repaired, not replaced.
-    if (kind == QLatin1String("dir"))
+    const std::optional<std::string> result =
+        PrepareRuntimeDirectory(runtimeDir.constData(), fallbackDir.toStdString());
+    std::optional<QByteArray> expected;
+    if (chosen == QLatin1String("runtime"))
+        expected = planted + '/';
+    else if (chosen == QLatin1String("fallback"))
+        expected = fallbackDir + '/';
+    QCOMPARE(result ? std::optional<QByteArray>(QByteArray::fromStdString(*result)) : std::nullopt,
+             expected);
+    if (expected)
+        QCOMPARE(ModeOf(expected->chopped(1)) & 07777, mode_t(0700));
+    // A refused folder is left as it was: not repaired, not replaced; and none is made in a
+    // runtime directory that is not the user's alone.
+    if (folder == QLatin1String("dir") || folder == foreign)
         QCOMPARE(int(ModeOf(planted) & 07777), mode);
+    if (fallback == QLatin1String("dir") || fallback == foreign)
+        QCOMPARE(int(ModeOf(fallbackDir) & 07777), fallbackMode);
+    if (folder == QLatin1String("none") && chosen != QLatin1String("runtime"))
+        QVERIFY(!QFileInfo::exists(QFile::decodeName(planted)));
 }
 
 void tst_InstanceLock::runtimeDirectoryFallback_data() {

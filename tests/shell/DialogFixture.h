@@ -38,6 +38,7 @@ public:
     RecordingToneOutput Tones;
     QStringList Errors;
     std::function<void(TForm_KWIL&)> WindowCreated;
+    std::function<void(bool, qint32, quint32)> CountdownChanged;
     // Runs while an error box "shows", as the box's own event loop would.
     std::function<void()> WhileBoxShows;
 
@@ -70,6 +71,7 @@ public:
                 WhileBoxShows();
         };
         environment.WindowCreated = WindowCreated;
+        environment.CountdownChanged = CountdownChanged;
         return std::make_unique<TForm_KWIL>(std::move(environment));
     }
 

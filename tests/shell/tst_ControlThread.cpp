@@ -6,21 +6,35 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-// The control channel on its own thread: status queries are answered while the dialog's thread
-// is busy, and the other records still reach that thread in order once it is free.
+#include <QElapsedTimer>
+#include <QThread>
+#include <memory>
+
+// The control channel on its own thread: a status query alone is answered while the dialog's
+// thread is busy; one behind other words of its start waits until that thread has handled
+// them, and the other records reach that thread in order.
 class tst_ControlThread : public QObject {
     Q_OBJECT
 private slots:
     void statusWhileOwnerBusy();
+    void statusAfterWordsAhead_data();
+    void statusAfterWordsAhead();
     void board_data();
     void board();
 };
 
+namespace {
+
+std::string SocketPathIn(const QTemporaryDir& dir) {
+    return QFile::encodeName(dir.filePath(QStringLiteral("control"))).toStdString();
+}
+
+} // namespace
+
 void tst_ControlThread::statusWhileOwnerBusy() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const std::string path =
-        QFile::encodeName(dir.filePath(QStringLiteral("control"))).toStdString();
+    const std::string path = SocketPathIn(dir);
 
     quint32 now = 1000;
     CountdownStatusBoard board([&now] { return now; });
@@ -36,18 +50,91 @@ void tst_ControlThread::statusWhileOwnerBusy() {
         control.Server().AnswerStatusWith([&board] { return board.Read(); });
         QVERIFY(control.Start());
 
-        // This thread turns no event loop while it waits, as during a tone.
-        const std::optional<std::vector<CountdownStatus>> replies = AskControlStatus(
-            path, {{MSG_TIMER_STOP, 1, 1}, {MSG_TIMER_STATUS, 1, 1}, {MSG_TIMER_RESTART, 1, 1}});
+        // This thread turns no event loop while it waits, as during a tone: a status with no
+        // words ahead of it is answered all the same, and the words after it wait.
+        const std::optional<std::vector<CountdownStatus>> replies =
+            AskControlStatus(path, {{MSG_TIMER_STATUS, 1, 1}, {MSG_TIMER_STOP, 1, 1}});
         QVERIFY(replies);
         QCOMPARE(replies->size(), size_t(1));
         QVERIFY(replies->front() == (CountdownStatus{true, 95}));
         QVERIFY(handedOn.isEmpty());
 
-        QTRY_COMPARE(handedOn, (QList<quint32>{MSG_TIMER_STOP, MSG_TIMER_RESTART}));
+        QTRY_COMPARE(handedOn, (QList<quint32>{MSG_TIMER_STOP}));
     }
     // Gone with the thread: a later start finds no dialog.
     QVERIFY(!QFile::exists(QFile::decodeName(QByteArray::fromStdString(path))));
+}
+
+void tst_ControlThread::statusAfterWordsAhead_data() {
+    QTest::addColumn<int>("ahead");  // restarts before the stop
+    QTest::addColumn<int>("busyMs"); // how long the dialog's thread takes over the first record
+    QTest::addColumn<bool>("answered");
+
+    QTest::newRow("owner free") << 0 << 0 << true;
+    QTest::newRow("owner busy a moment") << 0 << 300 << true;
+    // The asker gives up after a second; the words still arrive, in order.
+    QTest::newRow("owner busy beyond the bound") << 0 << 1300 << false;
+    // The status goes over a connection of its own, opened once the first has been read.
+    QTest::newRow("words over two connections") << 63 << 300 << true;
+}
+
+void tst_ControlThread::statusAfterWordsAhead() {
+    QFETCH(int, ahead);
+    QFETCH(int, busyMs);
+    QFETCH(bool, answered);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const std::string path = SocketPathIn(dir);
+
+    quint32 now = 1000;
+    CountdownStatusBoard board([&now] { return now; });
+    board.Publish(true, 100, 1000);
+    now = 6500;
+
+    // A dialog that takes its time over each record and publishes what it did.
+    QList<quint32> handedOn;
+    QObject dialog;
+    ControlThread control(path);
+    QObject::connect(&control.Server(), &ControlServer::RecordReceived, &dialog,
+                     [&](const ControlRecord& record) {
+                         if (handedOn.isEmpty())
+                             QThread::msleep(busyMs);
+                         handedOn.append(record.Message);
+                         if (record.Message == MSG_TIMER_STOP)
+                             board.Publish(false, 95, 0);
+                         else if (record.Message == MSG_TIMER_RESTART)
+                             board.Publish(true, 95, now);
+                     });
+    control.Server().AnswerStatusWith([&board] { return board.Read(); });
+    QVERIFY(control.Start());
+
+    // Asked from a thread of its own, as a second start would, while this one turns its loop.
+    std::vector<ControlRecord> records(ahead, {MSG_TIMER_RESTART, 1, 1});
+    records.insert(records.end(), {{MSG_TIMER_STOP, 1, 1},
+                                   {MSG_TIMER_STATUS, 1, 1},
+                                   {MSG_TIMER_RESTART, 1, 1},
+                                   {MSG_TIMER_STATUS, 1, 1}});
+    QList<quint32> expected(ahead, MSG_TIMER_RESTART);
+    expected << MSG_TIMER_STOP << MSG_TIMER_RESTART;
+    std::optional<std::vector<CountdownStatus>> replies;
+    qint64 took = -1;
+    std::unique_ptr<QThread> asker(QThread::create([&] {
+        QElapsedTimer clock;
+        clock.start();
+        replies = AskControlStatus(path, records);
+        took = clock.elapsed();
+    }));
+    asker->start();
+    QTRY_VERIFY_WITH_TIMEOUT(asker->isFinished(), 5000);
+    QVERIFY2(took < 1500, qPrintable(QString::number(took)));
+    QCOMPARE(replies.has_value(), answered);
+    if (answered) {
+        QCOMPARE(replies->size(), size_t(2));
+        QVERIFY(replies->at(0) == (CountdownStatus{false, 95}));
+        QVERIFY(replies->at(1) == (CountdownStatus{true, 95}));
+    }
+    QTRY_COMPARE(handedOn, expected);
 }
 
 void tst_ControlThread::board_data() {
@@ -61,7 +148,10 @@ void tst_ControlThread::board_data() {
     QTest::newRow("running, whole seconds only") << true << 180 << 0u << 2999u << true << 178;
     QTest::newRow("running, counter wrapped")
         << true << 180 << 0xFFFFF000u << 0x00000C18u << true << 173;
-    QTest::newRow("running past zero") << true << 2 << 0u << 5000u << true << -3;
+    // Time is up but the dialog has not closed yet (a tone pass may still play): still
+    // running, with no time left rather than less than none.
+    QTest::newRow("running past zero") << true << 2 << 0u << 5000u << true << 0;
+    QTest::newRow("stopped past zero") << false << -1 << 0u << 5000u << false << 0;
     QTest::newRow("stopped ignores the clock") << false << 42 << 0u << 90000u << false << 42;
 }
 

@@ -1,6 +1,7 @@
 #include "DialogFixture.h"
 
 #include "platform/ControlRecord.h"
+#include "shell/CountdownStatusBoard.h"
 #include "shell/PaintedLabel.h"
 
 #include <QTest>
@@ -33,6 +34,7 @@ private slots:
     void threshold();
     void restartBelowThresholdWaitsForTick();
     void stopAfterTimeRanOut();
+    void statusAfterTimeRanOut();
     void closeIsOnlyARequest();
 };
 
@@ -333,6 +335,31 @@ void tst_CountdownDialog::stopAfterTimeRanOut() {
     Tick(*dialog);
     QCOMPARE(dialog->CloseRequests(), 1);
     QCOMPARE(dialog->LabelTime->Text(), QStringLiteral("00:00:-01"));
+}
+
+// Between the time-up and the end of the loop (a tone pass may still play) the countdown is
+// still Running, and a status query says so, with no time left.
+void tst_CountdownDialog::statusAfterTimeRanOut() {
+    DialogFixture fixture;
+    CountdownStatusBoard board([&fixture] { return fixture.Now; });
+    fixture.CountdownChanged = [&board](bool running, qint32 remaining, quint32 startTick) {
+        board.Publish(running, remaining, startTick);
+    };
+    fixture.Now = Start;
+    auto dialog = fixture.CreateDialog({QStringLiteral("time=10")});
+    QVERIFY(board.Read() == (CountdownStatus{true, 10}));
+
+    fixture.Now = Start + 10000;
+    Tick(*dialog);
+    QCOMPARE(dialog->CloseRequests(), 1);
+    QVERIFY(board.Read() == (CountdownStatus{true, 0}));
+    fixture.Now = Start + 11300;
+    Tick(*dialog);
+    QVERIFY(board.Read() == (CountdownStatus{true, 0}));
+
+    Send(*dialog, MSG_TIMER_STOP);
+    QCOMPARE(dialog->Clock.RemainingSeconds, -1);
+    QVERIFY(board.Read() == (CountdownStatus{false, 0}));
 }
 
 void tst_CountdownDialog::closeIsOnlyARequest() {

@@ -1,0 +1,49 @@
+#include "launcher/InformationText.h"
+
+#include "Version.h"
+
+namespace {
+
+constexpr const char* Usage =
+    "Usage: tindravel [time=N] [message=TEXT] [caption=TEXT] [icon=D] [beepstart=N]\n"
+    "       tindravel [timer=stop | timer=restart | timer=end | timer=status ...]\n"
+    "\n"
+    "Opens an always-on-top countdown dialog. While it runs, a further start opens no window:\n"
+    "it brings the dialog to the front and hands it the control words.\n"
+    "\n"
+    "Options of the first start (saved at exit as the next start's defaults):\n"
+    "  time=N          count down N seconds\n"
+    "  message=TEXT    the message; <br> starts a new line\n"
+    "  caption=TEXT    the window title\n"
+    "  icon=D          0 application, 1 error, 2 question, 3 warning, 4 information, "
+    "5 computer\n"
+    "  beepstart=N     play the tones once fewer than N seconds are left\n"
+    "\n"
+    "Control words for the running dialog:\n"
+    "  timer=stop      pause the countdown\n"
+    "  timer=restart   resume a paused countdown\n"
+    "  timer=end       close the dialog; later words are not looked at\n"
+    "  timer=status    print the state and the time left, e.g. \"running 192 00:03:12\";\n"
+    "                  exit status 1 when no dialog answers\n"
+    "\n"
+    "  --help          show this text and exit\n"
+    "  --version       show the version and exit\n"
+    "\n"
+    "Files:\n"
+    "  setting.ini and beep.txt live beside the program when you may write there, else in\n"
+    "  $XDG_CONFIG_HOME/tindravel/ (by default ~/.config/tindravel/). The lock and the control\n"
+    "  socket live in $XDG_RUNTIME_DIR/tindravel/, else in /tmp/tindravel-UID/.\n"
+    "\n"
+    "See tindravel(1) for more.\n";
+
+} // namespace
+
+std::optional<std::string> InformationText(const std::vector<std::u16string>& arguments) {
+    for (size_t i = 1; i < arguments.size(); ++i) {
+        if (arguments[i] == u"--help")
+            return Usage;
+        if (arguments[i] == u"--version")
+            return std::string("tindravel ") + TINDRAVEL_VERSION + '\n';
+    }
+    return std::nullopt;
+}
