@@ -304,16 +304,22 @@ def session_bus_address():
 
 def program_env(display_name, runtime_dir):
     """The environment a program under test gets: this X server, the module's session bus, its
-    own runtime directory, no sound device and a fixed locale, and none of the desktop's
+    own runtime directory with an empty home inside (so it goes with the test), no
+    administrators' defaults, no sound device and a fixed locale, and none of the desktop's
     settings that would change it."""
+    home = os.path.join(runtime_dir, "home")
+    os.makedirs(home, exist_ok=True)
     env = dict(os.environ)
-    for name in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "SESSION_MANAGER",
+    for name in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "SESSION_MANAGER", "LANGUAGE",
                  "QT_QPA_PLATFORMTHEME", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS"):
         env.pop(name, None)
     env.update({
         "DISPLAY": display_name,
         "DBUS_SESSION_BUS_ADDRESS": session_bus_address(),
         "XDG_RUNTIME_DIR": runtime_dir,
+        "HOME": home,
+        "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+        "XDG_CONFIG_DIRS": os.path.join(home, "no-administrators-defaults"),
         "ALSA_CONFIG_PATH": "/dev/null",  # no sound device: tones return at once
         "LC_ALL": "C.UTF-8",
     })
