@@ -282,7 +282,8 @@ class FilesTest(InstalledTestCase):
                 "counts down.",
                 "the state (running or stopped), the remaining whole seconds and the same as "
                 "HH:MM:SS, for example running 192 00:03:12.",
-                "for timer=status, no dialog runs or none answered within a second.",
+                "for timer=status, no dialog runs or none answered within a second, connecting "
+                "included.",
                 "written to standard error as one line that starts with tindravel: followed "
                 "by the message.",
                 "LC_ALL, LC_MESSAGES, LANG, LANGUAGE",
@@ -476,8 +477,7 @@ class LanguageTest(InstalledTestCase):
         self.assertEqual(output, f"tindravel: Cannot open file {path}: {reason}.\n")
 
     def test_language_choice_reads_the_variables_as_the_c_library_does(self):
-        path = self.installed(*self.BEEP_PARTS)
-        self.change_program_dir(lambda _: os.remove(path))
+        path = self.remove_packaged_beep_list()
         opening = {
             "de": "Datei {} kann nicht geöffnet werden: ",
             "fr": "Impossible d’ouvrir le fichier {}\u00a0: ",
