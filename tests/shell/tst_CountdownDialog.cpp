@@ -8,7 +8,7 @@
 
 namespace {
 
-void Send(TForm_KWIL& dialog, quint32 message, quint32 wParam = 1, quint32 lParam = 1) {
+void Send(CountdownDialog& dialog, quint32 message, quint32 wParam = 1, quint32 lParam = 1) {
     dialog.HandleControlMessage(ControlRecord{message, wParam, lParam});
 }
 

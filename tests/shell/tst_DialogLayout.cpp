@@ -16,7 +16,7 @@ namespace {
 
 // The layout rule for a client area of this size: the time strip along the bottom with a margin
 // of 3 all round, the icon area 57 wide on the left above it, the message area the rest.
-void VerifyLayout(const TForm_KWIL& dialog, QSize client) {
+void VerifyLayout(const CountdownDialog& dialog, QSize client) {
     QCOMPARE(dialog.size(), client);
     const int line = dialog.LabelTime->LineHeight();
     QVERIFY(line > 0);

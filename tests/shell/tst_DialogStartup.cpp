@@ -17,7 +17,7 @@ const QString BeepFile = QStringLiteral("beep.txt");
 const QString SettingsName = QStringLiteral("setting.ini");
 
 // After a failed start-up nothing counts: all four counters are as the dialog was made.
-void VerifyNotCounting(const TForm_KWIL& dialog) {
+void VerifyNotCounting(const CountdownDialog& dialog) {
     QVERIFY(!dialog.TimerMain->Enabled());
     QVERIFY(!dialog.TimerBeep->Enabled());
     QCOMPARE(dialog.Clock.TotalSeconds, 0);
@@ -62,7 +62,7 @@ void tst_DialogStartup::windowExistsBeforeStartup() {
     DialogFixture fixture;
     fixture.WriteFile(SettingsName, "[window]\r\ntitle=Stored\r\n");
     bool called = false;
-    fixture.WindowCreated = [&](TForm_KWIL& dialog) {
+    fixture.WindowCreated = [&](CountdownDialog& dialog) {
         called = true;
         QVERIFY(dialog.testAttribute(Qt::WA_WState_Created));
         QVERIFY(!dialog.isVisible());

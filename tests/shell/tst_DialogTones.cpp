@@ -10,12 +10,12 @@ constexpr quint32 Start = 50'000;
 const QByteArray ThreeTones("440,200\r\n660,100\r\n880,50\r\n");
 
 // Runs after the tone now playing, when the dialog next handles events.
-template <typename Action> void AfterThisTone(TForm_KWIL& dialog, Action action) {
+template <typename Action> void AfterThisTone(CountdownDialog& dialog, Action action) {
     QMetaObject::invokeMethod(&dialog, action, Qt::QueuedConnection);
 }
 
 // A dialog whose tone timer the first tick has switched on.
-std::unique_ptr<TForm_KWIL> DialogWithTonesOn(DialogFixture& fixture) {
+std::unique_ptr<CountdownDialog> DialogWithTonesOn(DialogFixture& fixture) {
     fixture.WriteFile(QStringLiteral("beep.txt"), ThreeTones);
     fixture.Now = Start;
     auto dialog = fixture.CreateDialog({QStringLiteral("beepstart=1000")});

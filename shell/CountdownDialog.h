@@ -21,13 +21,13 @@ struct ControlRecord;
 // The countdown dialog: icon, message and remaining time in a small always-on-top window.
 // The countdown arithmetic, the tone player, the settings file and the start-up options live
 // in plain classes; this class wires them to widgets and timers.
-class TForm_KWIL : public QWidget, public DialogProperties {
+class CountdownDialog : public QWidget, public DialogProperties {
     Q_OBJECT
     DialogEnvironment Environment; // first, as the members below are made from it
 
 public:
-    explicit TForm_KWIL(DialogEnvironment environment = {});
-    ~TForm_KWIL() override;
+    explicit CountdownDialog(DialogEnvironment environment = {});
+    ~CountdownDialog() override;
 
     PaintedLabel* LabelTime;
     PaintedLabel* LabelMessage;

@@ -1,4 +1,4 @@
-#include "shell/UnitMain.h"
+#include "shell/CountdownDialog.h"
 
 #include "config/DesignValues.h"
 #include "config/StartupOptions.h"
@@ -63,7 +63,7 @@ DialogEnvironment WithDefaults(DialogEnvironment environment) {
 }
 } // namespace
 
-TForm_KWIL::TForm_KWIL(DialogEnvironment environment)
+CountdownDialog::CountdownDialog(DialogEnvironment environment)
     : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
                            Qt::WindowTitleHint),
       Environment(WithDefaults(std::move(environment))), LabelTime(new PaintedLabel(false, this)),
@@ -127,7 +127,7 @@ TForm_KWIL::TForm_KWIL(DialogEnvironment environment)
     ApplyFont(LabelRole::Message);
 }
 
-TForm_KWIL::~TForm_KWIL() {
+CountdownDialog::~CountdownDialog() {
     hide();
     // The countdown is over: a tick inside the box of a failed save must not act on a dialog
     // that is going away.
@@ -136,7 +136,7 @@ TForm_KWIL::~TForm_KWIL() {
     FormDestroy(this);
 }
 
-template <typename Handler> void TForm_KWIL::Guarded(Handler&& handler) {
+template <typename Handler> void CountdownDialog::Guarded(Handler&& handler) {
     try {
         handler();
     } catch (const AppError& error) {
@@ -146,7 +146,7 @@ template <typename Handler> void TForm_KWIL::Guarded(Handler&& handler) {
     }
 }
 
-void TForm_KWIL::FormCreate(QObject*) {
+void CountdownDialog::FormCreate(QObject*) {
     Guarded([this] {
         BeepList = std::make_unique<QStringList>();
         LoadBeepList();
@@ -157,40 +157,40 @@ void TForm_KWIL::FormCreate(QObject*) {
     });
 }
 
-void TForm_KWIL::FormDestroy(QObject*) {
+void CountdownDialog::FormDestroy(QObject*) {
     Guarded([this] {
         SaveSettings();
         BeepList.reset();
     });
 }
 
-void TForm_KWIL::FormDblClick(QObject*) {
+void CountdownDialog::FormDblClick(QObject*) {
     Guarded([this] { CloseDialog(); });
 }
 
-void TForm_KWIL::LoadBeepList() {
+void CountdownDialog::LoadBeepList() {
     *BeepList = LoadTextFile(Locations.BeepList).Lines;
 }
 
-void TForm_KWIL::LoadSettings() {
+void CountdownDialog::LoadSettings() {
     Settings.Load(*this);
 }
 
-void TForm_KWIL::SaveSettings() {
+void CountdownDialog::SaveSettings() {
     Settings.Save(*this);
 }
 
-void TForm_KWIL::ApplyStartupOptions() {
+void CountdownDialog::ApplyStartupOptions() {
     ::ApplyStartupOptions(Environment.Arguments, *this);
 }
 
-void TForm_KWIL::StartCountdown() {
+void CountdownDialog::StartCountdown() {
     Clock.Start();
     TimerMain->SetEnabled(true);
     PublishCountdown(true, Clock.RemainingSeconds);
 }
 
-void TForm_KWIL::StopCountdown() {
+void CountdownDialog::StopCountdown() {
     ShowTime(Clock.Stop());
     TimerMain->SetEnabled(false);
     TimerBeep->SetEnabled(false);
@@ -198,11 +198,11 @@ void TForm_KWIL::StopCountdown() {
 }
 
 // Same as a start: the remaining time stays as the stop left it, and the tones wait for a tick.
-void TForm_KWIL::RestartCountdown() {
+void CountdownDialog::RestartCountdown() {
     StartCountdown();
 }
 
-void TForm_KWIL::TimerMainTimer(QObject*) {
+void CountdownDialog::TimerMainTimer(QObject*) {
     const CountdownClock::Tick tick = Clock.ComputeTick();
     // Still Running until the loop ends: a stop is obeyed, and the status says so.
     if (tick.TimeUp)
@@ -213,39 +213,39 @@ void TForm_KWIL::TimerMainTimer(QObject*) {
 }
 
 // Tells whoever watches the countdown from outside (status queries) what it now is.
-void TForm_KWIL::PublishCountdown(bool running, qint32 remainingSeconds) {
+void CountdownDialog::PublishCountdown(bool running, qint32 remainingSeconds) {
     if (Environment.CountdownChanged)
         Environment.CountdownChanged(running, remainingSeconds, Clock.StartTick);
 }
 
-void TForm_KWIL::TimerBeepTimer(QObject*) {
+void CountdownDialog::TimerBeepTimer(QObject*) {
     if (BeepList)
         Player.PlayPass(*BeepList);
 }
 
-void TForm_KWIL::ShowTime(qint32 seconds) {
+void CountdownDialog::ShowTime(qint32 seconds) {
     LabelTime->SetText(FormatTime(seconds));
 }
 
-void TForm_KWIL::CloseDialog() {
+void CountdownDialog::CloseDialog() {
     // A request: the window stays and handles events until the main loop takes it.
     ++CloseRequestCount;
     CloseRequested = true;
     PostEndOfMainLoop();
 }
 
-void TForm_KWIL::PostEndOfMainLoop() {
-    QMetaObject::invokeMethod(this, &TForm_KWIL::EndMainLoopIfRequested, Qt::QueuedConnection);
+void CountdownDialog::PostEndOfMainLoop() {
+    QMetaObject::invokeMethod(this, &CountdownDialog::EndMainLoopIfRequested, Qt::QueuedConnection);
 }
 
-void TForm_KWIL::EndMainLoopIfRequested() {
+void CountdownDialog::EndMainLoopIfRequested() {
     // exit() ends every running loop, an error box's too, and the box would vanish unanswered:
     // while one is open the request waits, and ReportError posts it again once it is answered.
     if (CloseRequested && OpenBoxes == 0)
         QCoreApplication::exit(0);
 }
 
-void TForm_KWIL::ReportError(const QString& message) {
+void CountdownDialog::ReportError(const QString& message) {
     ++OpenBoxes;
     if (Environment.ShowError)
         Environment.ShowError(message);
@@ -256,7 +256,7 @@ void TForm_KWIL::ReportError(const QString& message) {
         PostEndOfMainLoop();
 }
 
-void TForm_KWIL::ShowFirstTime() {
+void CountdownDialog::ShowFirstTime() {
     if (ShownOnce)
         return;
     ShownOnce = true;
@@ -280,11 +280,11 @@ void TForm_KWIL::ShowFirstTime() {
     ShownGeometry = QRect(QPoint(x, y), size());
 }
 
-bool TForm_KWIL::GeometryChangedByUser() const {
+bool CountdownDialog::GeometryChangedByUser() const {
     return ShownOnce && QRect(pos(), size()) != ShownGeometry;
 }
 
-void TForm_KWIL::BringToFront() {
+void CountdownDialog::BringToFront() {
     // Once per turn of the event loop, however many starts connect in it.
     if (FrontRequested)
         return;
@@ -301,7 +301,7 @@ void TForm_KWIL::BringToFront() {
         Qt::QueuedConnection);
 }
 
-void TForm_KWIL::HandleControlMessage(const ControlRecord& record) {
+void CountdownDialog::HandleControlMessage(const ControlRecord& record) {
     Guarded([&] {
         switch (record.Message) {
         case MSG_TIMER_END:
@@ -319,37 +319,37 @@ void TForm_KWIL::HandleControlMessage(const ControlRecord& record) {
     });
 }
 
-void TForm_KWIL::MsgTimerEnd(const ControlRecord& record) {
+void CountdownDialog::MsgTimerEnd(const ControlRecord& record) {
     if (record.WParam == 1 && record.LParam == 1)
         CloseDialog();
 }
 
-void TForm_KWIL::MsgTimerStop(const ControlRecord& record) {
+void CountdownDialog::MsgTimerStop(const ControlRecord& record) {
     if (record.WParam == 1 && record.LParam == 1 && TimerMain->Enabled())
         StopCountdown();
 }
 
-void TForm_KWIL::MsgTimerRestart(const ControlRecord& record) {
+void CountdownDialog::MsgTimerRestart(const ControlRecord& record) {
     if (record.WParam == 1 && record.LParam == 1 && !TimerMain->Enabled())
         RestartCountdown();
 }
 
-void TForm_KWIL::mouseDoubleClickEvent(QMouseEvent* event) {
+void CountdownDialog::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton)
         FormDblClick(this);
 }
 
-void TForm_KWIL::resizeEvent(QResizeEvent*) {
+void CountdownDialog::resizeEvent(QResizeEvent*) {
     ArrangeComponents();
 }
 
-void TForm_KWIL::closeEvent(QCloseEvent* event) {
+void CountdownDialog::closeEvent(QCloseEvent* event) {
     // The window system's close request ends the program the same way as a double-click.
     event->ignore();
     Guarded([this] { CloseDialog(); });
 }
 
-void TForm_KWIL::ArrangeComponents() {
+void CountdownDialog::ArrangeComponents() {
     const int timeHeight = LabelTime->LineHeight();
     const int upperHeight = height() - (timeHeight + 2 * TimeMargin);
     LabelTime->setGeometry(TimeMargin, height() - TimeMargin - timeHeight, width() - 2 * TimeMargin,
@@ -358,7 +358,7 @@ void TForm_KWIL::ArrangeComponents() {
     LabelMessage->setGeometry(IconAreaWidth, 0, width() - IconAreaWidth, upperHeight);
 }
 
-void TForm_KWIL::ApplyColors() {
+void CountdownDialog::ApplyColors() {
     const QPalette desktop = QApplication::palette();
     const QColor background = ResolveColor(WindowColor, desktop);
     QPalette own = palette();
@@ -370,7 +370,7 @@ void TForm_KWIL::ApplyColors() {
     LabelMessage->SetTextColor(ResolveColor(MessageFont.Color, desktop));
 }
 
-void TForm_KWIL::ApplyFont(LabelRole label) {
+void CountdownDialog::ApplyFont(LabelRole label) {
     if (FontsHeld)
         return;
     const LabelFont& wanted = FontOf(label);
@@ -390,67 +390,67 @@ void TForm_KWIL::ApplyFont(LabelRole label) {
     ArrangeComponents();
 }
 
-TForm_KWIL::LabelFont& TForm_KWIL::FontOf(LabelRole label) {
+CountdownDialog::LabelFont& CountdownDialog::FontOf(LabelRole label) {
     return label == LabelRole::Time ? TimeFont : MessageFont;
 }
 
-const TForm_KWIL::LabelFont& TForm_KWIL::FontOf(LabelRole label) const {
+const CountdownDialog::LabelFont& CountdownDialog::FontOf(LabelRole label) const {
     return label == LabelRole::Time ? TimeFont : MessageFont;
 }
 
-PaintedLabel* TForm_KWIL::LabelOf(LabelRole label) const {
+PaintedLabel* CountdownDialog::LabelOf(LabelRole label) const {
     return label == LabelRole::Time ? LabelTime : LabelMessage;
 }
 
 // Window geometry as the settings keep it: the position of the window and the size of its
 // client area (a window manager adds its frame only once the window is mapped).
-int TForm_KWIL::Left() const {
+int CountdownDialog::Left() const {
     return pos().x();
 }
-void TForm_KWIL::SetLeft(int value) {
+void CountdownDialog::SetLeft(int value) {
     move(value, pos().y());
 }
-int TForm_KWIL::Top() const {
+int CountdownDialog::Top() const {
     return pos().y();
 }
-void TForm_KWIL::SetTop(int value) {
+void CountdownDialog::SetTop(int value) {
     move(pos().x(), value);
 }
-int TForm_KWIL::Width() const {
+int CountdownDialog::Width() const {
     return width();
 }
-void TForm_KWIL::SetWidth(int value) {
+void CountdownDialog::SetWidth(int value) {
     resize(value, height());
 }
-int TForm_KWIL::Height() const {
+int CountdownDialog::Height() const {
     return height();
 }
-void TForm_KWIL::SetHeight(int value) {
+void CountdownDialog::SetHeight(int value) {
     resize(width(), value);
 }
 
-void TForm_KWIL::SetColor(ColorValue value) {
+void CountdownDialog::SetColor(ColorValue value) {
     WindowColor = value;
     ApplyColors();
 }
 
-QString TForm_KWIL::Title() const {
+QString CountdownDialog::Title() const {
     return TitleText;
 }
-void TForm_KWIL::SetTitle(const QString& value) {
+void CountdownDialog::SetTitle(const QString& value) {
     TitleText = value;
     setWindowTitle(LiteralWindowTitle(value));
     if (value.isEmpty() && testAttribute(Qt::WA_WState_Created))
         ShowEmptyTitle(*this);
 }
-QString TForm_KWIL::Message() const {
+QString CountdownDialog::Message() const {
     return LabelMessage->Text();
 }
-void TForm_KWIL::SetMessage(const QString& value) {
+void CountdownDialog::SetMessage(const QString& value) {
     LabelMessage->SetText(value);
 }
 
-void TForm_KWIL::SetIconIndex(qint32 index) {
+void CountdownDialog::SetIconIndex(qint32 index) {
     struct StockIcon {
         QStyle::StandardPixmap Pixmap; // SP_CustomBase: the program's own icon
         const char* Name;
@@ -476,53 +476,53 @@ void TForm_KWIL::SetIconIndex(qint32 index) {
     ImageIcon->SetIcon(icon, QString::fromLatin1(stock.Name));
 }
 
-QString TForm_KWIL::FontName(LabelRole label) const {
+QString CountdownDialog::FontName(LabelRole label) const {
     return FontOf(label).Name;
 }
 
-void TForm_KWIL::SetFontName(LabelRole label, const QString& value) {
+void CountdownDialog::SetFontName(LabelRole label, const QString& value) {
     if (value.isEmpty())
         return; // an empty name leaves the font as it is
     FontOf(label).Name = value;
     ApplyFont(label);
 }
 
-int TForm_KWIL::FontSize(LabelRole label) const {
+int CountdownDialog::FontSize(LabelRole label) const {
     return -MulDiv(FontOf(label).Height, PointsPerInch, DesktopDpi);
 }
 
-void TForm_KWIL::SetFontSize(LabelRole label, int points) {
+void CountdownDialog::SetFontSize(LabelRole label, int points) {
     FontOf(label).Height = HeightOfPoints(points);
     ApplyFont(label);
 }
 
-quint8 TForm_KWIL::FontCharset(LabelRole label) const {
+quint8 CountdownDialog::FontCharset(LabelRole label) const {
     return FontOf(label).Charset;
 }
-void TForm_KWIL::SetFontCharset(LabelRole label, quint8 value) {
+void CountdownDialog::SetFontCharset(LabelRole label, quint8 value) {
     FontOf(label).Charset = value;
 }
-ColorValue TForm_KWIL::FontColor(LabelRole label) const {
+ColorValue CountdownDialog::FontColor(LabelRole label) const {
     return FontOf(label).Color;
 }
 
-void TForm_KWIL::SetFontColor(LabelRole label, ColorValue value) {
+void CountdownDialog::SetFontColor(LabelRole label, ColorValue value) {
     FontOf(label).Color = value;
     ApplyFont(label);
 }
 
-FontStyles TForm_KWIL::FontStyle(LabelRole label) const {
+FontStyles CountdownDialog::FontStyle(LabelRole label) const {
     return FontOf(label).Style;
 }
 
-void TForm_KWIL::SetFontStyle(LabelRole label, const FontStyles& value) {
+void CountdownDialog::SetFontStyle(LabelRole label, const FontStyles& value) {
     FontOf(label).Style = value;
     ApplyFont(label);
 }
 
-quint32 TForm_KWIL::BeepInterval() const {
+quint32 CountdownDialog::BeepInterval() const {
     return TimerBeep->Interval();
 }
-void TForm_KWIL::SetBeepInterval(quint32 value) {
+void CountdownDialog::SetBeepInterval(quint32 value) {
     TimerBeep->SetInterval(value);
 }
