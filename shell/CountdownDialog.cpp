@@ -37,14 +37,14 @@ constexpr int LargestFontPixels = 2000; // beyond this a typo in the settings wo
 
 // a * b / c rounded to the nearest integer, halves away from zero, kept within -INT_MAX to
 // INT_MAX so that the result can always be negated.
-int MulDiv(int a, int b, int c) {
+int ScaledAndRounded(int a, int b, int c) {
     const double exact = std::round(double(a) * b / c);
     return int(std::clamp(exact, -double(INT_MAX), double(INT_MAX)));
 }
 
 // A font size in points as a character height in the desktop's pixels (negative: without leading).
 int HeightOfPoints(int points) {
-    return -MulDiv(points, DesktopDpi, PointsPerInch);
+    return -ScaledAndRounded(points, DesktopDpi, PointsPerInch);
 }
 
 // Qt reads "[*]" in a window title as the place of its modified-document mark and drops it;
@@ -66,10 +66,10 @@ DialogEnvironment WithDefaults(DialogEnvironment environment) {
 CountdownDialog::CountdownDialog(DialogEnvironment environment)
     : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
                            Qt::WindowTitleHint),
-      Environment(WithDefaults(std::move(environment))), LabelTime(new PaintedLabel(false, this)),
-      LabelMessage(new PaintedLabel(true, this)),
-      TimerBeep(new WindowTimer(quint32(DesignInteger(DesignKey::BeepInterval)), this)),
-      ImageIcon(new IconView(this)), TimerMain(new WindowTimer(TickInterval, this)),
+      Environment(WithDefaults(std::move(environment))), TimeLabel(new PaintedLabel(false, this)),
+      MessageLabel(new PaintedLabel(true, this)),
+      ToneTimer(new WindowTimer(quint32(DesignInteger(DesignKey::BeepInterval)), this)),
+      IconArea(new IconView(this)), TickTimer(new WindowTimer(TickInterval, this)),
       Clock(Environment.Milliseconds), OwnTones(Environment.Tones ? nullptr : new AlsaToneOutput),
       Player(Environment.Tones ? *Environment.Tones : *OwnTones,
              [] { QCoreApplication::processEvents(); }),
@@ -85,31 +85,30 @@ CountdownDialog::CountdownDialog(DialogEnvironment environment)
                quint8(DesignInteger(DesignKey::TimeFontCharset)),
                DesignInteger(DesignKey::TimeFontColor), DesignStyle(DesignKey::TimeFontStyle)},
       WindowColor(DesignInteger(DesignKey::Color)) {
-    setObjectName(QStringLiteral("Form_KWIL"));
-    LabelTime->setObjectName(QStringLiteral("LabelTime"));
-    LabelMessage->setObjectName(QStringLiteral("LabelMessage"));
-    ImageIcon->setObjectName(QStringLiteral("ImageIcon"));
-    TimerBeep->setObjectName(QStringLiteral("TimerBeep"));
-    TimerMain->setObjectName(QStringLiteral("TimerMain"));
-    LabelTime->setAccessibleDescription(QStringLiteral("Remaining time"));
-    LabelMessage->setAccessibleDescription(QStringLiteral("Message"));
+    setObjectName(QStringLiteral("countdownDialog"));
+    TimeLabel->setObjectName(QStringLiteral("timeLabel"));
+    MessageLabel->setObjectName(QStringLiteral("messageLabel"));
+    IconArea->setObjectName(QStringLiteral("iconView"));
+    ToneTimer->setObjectName(QStringLiteral("toneTimer"));
+    TickTimer->setObjectName(QStringLiteral("tickTimer"));
+    TimeLabel->setAccessibleDescription(QStringLiteral("Remaining time"));
+    MessageLabel->setAccessibleDescription(QStringLiteral("Message"));
 
     Clock.TotalSeconds = DesignInteger(DesignKey::TotalSeconds);
     Clock.BeepStartSeconds = DesignInteger(DesignKey::BeepStart);
     SetTitle(DesignText(DesignKey::Title));
     setAutoFillBackground(true);
-    LabelTime->SetText(QStringLiteral("00:00:00"));
-    LabelMessage->SetText(DesignText(DesignKey::Message));
+    TimeLabel->SetText(QStringLiteral("00:00:00"));
+    MessageLabel->SetText(DesignText(DesignKey::Message));
     ApplyColors();
     resize(DesignInteger(DesignKey::Width), DesignInteger(DesignKey::Height));
 
-    for (PaintedLabel* label : {LabelTime, LabelMessage})
-        connect(label, &PaintedLabel::DoubleClicked, this, [this] { FormDblClick(sender()); });
-    connect(ImageIcon, &IconView::DoubleClicked, this, [this] { FormDblClick(ImageIcon); });
-    connect(TimerMain, &WindowTimer::Timeout, this,
-            [this] { Guarded([this] { TimerMainTimer(TimerMain); }); });
-    connect(TimerBeep, &WindowTimer::Timeout, this,
-            [this] { Guarded([this] { TimerBeepTimer(TimerBeep); }); });
+    for (PaintedLabel* label : {TimeLabel, MessageLabel})
+        connect(label, &PaintedLabel::DoubleClicked, this, [this] { OnDoubleClick(); });
+    connect(IconArea, &IconView::DoubleClicked, this, [this] { OnDoubleClick(); });
+    connect(TickTimer, &WindowTimer::Timeout, this, [this] { Guarded([this] { OnTick(); }); });
+    connect(ToneTimer, &WindowTimer::Timeout, this,
+            [this] { Guarded([this] { PlayTonePass(); }); });
 
     // The window exists, still hidden, before the start-up sequence: a second start can find
     // it from here on, and what it sends waits until the event loop runs.
@@ -119,7 +118,7 @@ CountdownDialog::CountdownDialog(DialogEnvironment environment)
         ShowEmptyTitle(*this);
     if (Environment.WindowCreated)
         Environment.WindowCreated(*this);
-    FormCreate(this);
+    RunStartup();
     // The settings and options set a label font piece by piece: each font is made and
     // measured once, as they leave it.
     FontsHeld = false;
@@ -131,9 +130,9 @@ CountdownDialog::~CountdownDialog() {
     hide();
     // The countdown is over: a tick inside the box of a failed save must not act on a dialog
     // that is going away.
-    TimerMain->SetEnabled(false);
-    TimerBeep->SetEnabled(false);
-    FormDestroy(this);
+    TickTimer->SetEnabled(false);
+    ToneTimer->SetEnabled(false);
+    SaveAtExit();
 }
 
 template <typename Handler> void CountdownDialog::Guarded(Handler&& handler) {
@@ -146,7 +145,7 @@ template <typename Handler> void CountdownDialog::Guarded(Handler&& handler) {
     }
 }
 
-void CountdownDialog::FormCreate(QObject*) {
+void CountdownDialog::RunStartup() {
     Guarded([this] {
         BeepList = std::make_unique<QStringList>();
         LoadBeepList();
@@ -157,14 +156,14 @@ void CountdownDialog::FormCreate(QObject*) {
     });
 }
 
-void CountdownDialog::FormDestroy(QObject*) {
+void CountdownDialog::SaveAtExit() {
     Guarded([this] {
         SaveSettings();
         BeepList.reset();
     });
 }
 
-void CountdownDialog::FormDblClick(QObject*) {
+void CountdownDialog::OnDoubleClick() {
     Guarded([this] { CloseDialog(); });
 }
 
@@ -186,14 +185,14 @@ void CountdownDialog::ApplyStartupOptions() {
 
 void CountdownDialog::StartCountdown() {
     Clock.Start();
-    TimerMain->SetEnabled(true);
+    TickTimer->SetEnabled(true);
     PublishCountdown(true, Clock.RemainingSeconds);
 }
 
 void CountdownDialog::StopCountdown() {
     ShowTime(Clock.Stop());
-    TimerMain->SetEnabled(false);
-    TimerBeep->SetEnabled(false);
+    TickTimer->SetEnabled(false);
+    ToneTimer->SetEnabled(false);
     PublishCountdown(false, Clock.RemainingSeconds);
 }
 
@@ -202,14 +201,14 @@ void CountdownDialog::RestartCountdown() {
     StartCountdown();
 }
 
-void CountdownDialog::TimerMainTimer(QObject*) {
+void CountdownDialog::OnTick() {
     const CountdownClock::Tick tick = Clock.ComputeTick();
     // Still Running until the loop ends: a stop is obeyed, and the status says so.
     if (tick.TimeUp)
         CloseDialog();
     ShowTime(tick.Remaining);
     if (tick.TonesDue)
-        TimerBeep->SetEnabled(true);
+        ToneTimer->SetEnabled(true);
 }
 
 // Tells whoever watches the countdown from outside (status queries) what it now is.
@@ -218,13 +217,13 @@ void CountdownDialog::PublishCountdown(bool running, qint32 remainingSeconds) {
         Environment.CountdownChanged(running, remainingSeconds, Clock.StartTick);
 }
 
-void CountdownDialog::TimerBeepTimer(QObject*) {
+void CountdownDialog::PlayTonePass() {
     if (BeepList)
         Player.PlayPass(*BeepList);
 }
 
 void CountdownDialog::ShowTime(qint32 seconds) {
-    LabelTime->SetText(FormatTime(seconds));
+    TimeLabel->SetText(FormatTime(seconds));
 }
 
 void CountdownDialog::CloseDialog() {
@@ -305,13 +304,13 @@ void CountdownDialog::HandleControlMessage(const ControlRecord& record) {
     Guarded([&] {
         switch (record.Message) {
         case MSG_TIMER_END:
-            MsgTimerEnd(record);
+            OnEndRequested(record);
             break;
         case MSG_TIMER_STOP:
-            MsgTimerStop(record);
+            OnStopRequested(record);
             break;
         case MSG_TIMER_RESTART:
-            MsgTimerRestart(record);
+            OnRestartRequested(record);
             break;
         default:
             break;
@@ -319,24 +318,24 @@ void CountdownDialog::HandleControlMessage(const ControlRecord& record) {
     });
 }
 
-void CountdownDialog::MsgTimerEnd(const ControlRecord& record) {
+void CountdownDialog::OnEndRequested(const ControlRecord& record) {
     if (record.WParam == 1 && record.LParam == 1)
         CloseDialog();
 }
 
-void CountdownDialog::MsgTimerStop(const ControlRecord& record) {
-    if (record.WParam == 1 && record.LParam == 1 && TimerMain->Enabled())
+void CountdownDialog::OnStopRequested(const ControlRecord& record) {
+    if (record.WParam == 1 && record.LParam == 1 && TickTimer->Enabled())
         StopCountdown();
 }
 
-void CountdownDialog::MsgTimerRestart(const ControlRecord& record) {
-    if (record.WParam == 1 && record.LParam == 1 && !TimerMain->Enabled())
+void CountdownDialog::OnRestartRequested(const ControlRecord& record) {
+    if (record.WParam == 1 && record.LParam == 1 && !TickTimer->Enabled())
         RestartCountdown();
 }
 
 void CountdownDialog::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton)
-        FormDblClick(this);
+        OnDoubleClick();
 }
 
 void CountdownDialog::resizeEvent(QResizeEvent*) {
@@ -350,12 +349,12 @@ void CountdownDialog::closeEvent(QCloseEvent* event) {
 }
 
 void CountdownDialog::ArrangeComponents() {
-    const int timeHeight = LabelTime->LineHeight();
+    const int timeHeight = TimeLabel->LineHeight();
     const int upperHeight = height() - (timeHeight + 2 * TimeMargin);
-    LabelTime->setGeometry(TimeMargin, height() - TimeMargin - timeHeight, width() - 2 * TimeMargin,
+    TimeLabel->setGeometry(TimeMargin, height() - TimeMargin - timeHeight, width() - 2 * TimeMargin,
                            timeHeight);
-    ImageIcon->setGeometry(0, 0, IconAreaWidth, upperHeight);
-    LabelMessage->setGeometry(IconAreaWidth, 0, width() - IconAreaWidth, upperHeight);
+    IconArea->setGeometry(0, 0, IconAreaWidth, upperHeight);
+    MessageLabel->setGeometry(IconAreaWidth, 0, width() - IconAreaWidth, upperHeight);
 }
 
 void CountdownDialog::ApplyColors() {
@@ -364,10 +363,10 @@ void CountdownDialog::ApplyColors() {
     QPalette own = palette();
     own.setColor(QPalette::Window, background);
     setPalette(own);
-    for (PaintedLabel* label : {LabelTime, LabelMessage})
+    for (PaintedLabel* label : {TimeLabel, MessageLabel})
         label->SetBackground(background);
-    LabelTime->SetTextColor(ResolveColor(TimeFont.Color, desktop));
-    LabelMessage->SetTextColor(ResolveColor(MessageFont.Color, desktop));
+    TimeLabel->SetTextColor(ResolveColor(TimeFont.Color, desktop));
+    MessageLabel->SetTextColor(ResolveColor(MessageFont.Color, desktop));
 }
 
 void CountdownDialog::ApplyFont(LabelRole label) {
@@ -399,7 +398,7 @@ const CountdownDialog::LabelFont& CountdownDialog::FontOf(LabelRole label) const
 }
 
 PaintedLabel* CountdownDialog::LabelOf(LabelRole label) const {
-    return label == LabelRole::Time ? LabelTime : LabelMessage;
+    return label == LabelRole::Time ? TimeLabel : MessageLabel;
 }
 
 // Window geometry as the settings keep it: the position of the window and the size of its
@@ -444,10 +443,10 @@ void CountdownDialog::SetTitle(const QString& value) {
         ShowEmptyTitle(*this);
 }
 QString CountdownDialog::Message() const {
-    return LabelMessage->Text();
+    return MessageLabel->Text();
 }
 void CountdownDialog::SetMessage(const QString& value) {
-    LabelMessage->SetText(value);
+    MessageLabel->SetText(value);
 }
 
 void CountdownDialog::SetIconIndex(qint32 index) {
@@ -473,7 +472,7 @@ void CountdownDialog::SetIconIndex(qint32 index) {
     const StockIcon& stock = Table[index];
     const QIcon icon = stock.Pixmap == QStyle::SP_CustomBase ? ProgramIcon()
                                                              : StyleOwnIcon(*style(), stock.Pixmap);
-    ImageIcon->SetIcon(icon, QString::fromLatin1(stock.Name));
+    IconArea->SetIcon(icon, QString::fromLatin1(stock.Name));
 }
 
 QString CountdownDialog::FontName(LabelRole label) const {
@@ -488,7 +487,7 @@ void CountdownDialog::SetFontName(LabelRole label, const QString& value) {
 }
 
 int CountdownDialog::FontSize(LabelRole label) const {
-    return -MulDiv(FontOf(label).Height, PointsPerInch, DesktopDpi);
+    return -ScaledAndRounded(FontOf(label).Height, PointsPerInch, DesktopDpi);
 }
 
 void CountdownDialog::SetFontSize(LabelRole label, int points) {
@@ -521,8 +520,8 @@ void CountdownDialog::SetFontStyle(LabelRole label, const FontStyles& value) {
 }
 
 quint32 CountdownDialog::BeepInterval() const {
-    return TimerBeep->Interval();
+    return ToneTimer->Interval();
 }
 void CountdownDialog::SetBeepInterval(quint32 value) {
-    TimerBeep->SetInterval(value);
+    ToneTimer->SetInterval(value);
 }

@@ -29,11 +29,11 @@ public:
     explicit CountdownDialog(DialogEnvironment environment = {});
     ~CountdownDialog() override;
 
-    PaintedLabel* LabelTime;
-    PaintedLabel* LabelMessage;
-    WindowTimer* TimerBeep;
-    IconView* ImageIcon;
-    WindowTimer* TimerMain;
+    PaintedLabel* TimeLabel;
+    PaintedLabel* MessageLabel;
+    WindowTimer* ToneTimer;
+    IconView* IconArea;
+    WindowTimer* TickTimer;
     CountdownClock Clock;
     std::unique_ptr<QStringList> BeepList;
 
@@ -48,9 +48,9 @@ public:
     void ShowFirstTime();
 
     void HandleControlMessage(const ControlRecord& record);
-    void MsgTimerEnd(const ControlRecord& record);
-    void MsgTimerStop(const ControlRecord& record);
-    void MsgTimerRestart(const ControlRecord& record);
+    void OnEndRequested(const ControlRecord& record);
+    void OnStopRequested(const ControlRecord& record);
+    void OnRestartRequested(const ControlRecord& record);
     // Raises and activates the window, as a second start asks.
     void BringToFront();
 
@@ -106,11 +106,11 @@ private:
         FontStyles Style;
     };
 
-    void FormCreate(QObject* sender);
-    void FormDblClick(QObject* sender);
-    void FormDestroy(QObject* sender);
-    void TimerMainTimer(QObject* sender);
-    void TimerBeepTimer(QObject* sender);
+    void RunStartup();
+    void OnDoubleClick();
+    void SaveAtExit();
+    void OnTick();
+    void PlayTonePass();
     void LoadSettings();
     void SaveSettings();
     void ApplyStartupOptions();

@@ -79,12 +79,12 @@ private:
     QTemporaryDir Folder;
 };
 
-// A tick of TimerMain at the counter's current reading, without waiting 300 ms for it.
+// A tick of TickTimer at the counter's current reading, without waiting 300 ms for it.
 inline void Tick(CountdownDialog& dialog) {
-    emit dialog.TimerMain->Timeout();
+    emit dialog.TickTimer->Timeout();
 }
 
-// A firing of TimerBeep: one pass over the tone list.
+// A firing of ToneTimer: one pass over the tone list.
 inline void BeepTimerFires(CountdownDialog& dialog) {
-    emit dialog.TimerBeep->Timeout();
+    emit dialog.ToneTimer->Timeout();
 }

@@ -72,7 +72,7 @@ void tst_DialogFaults::tickInsideExitBoxLeavesItOpen() {
     fixture.Now += 5000; // the time is up for a tick
     int boxCode = 0;
     fixture.WhileBoxShows = [&] {
-        QVERIFY(!going->TimerMain->Enabled());
+        QVERIFY(!going->TickTimer->Enabled());
         Tick(*going); // one already on its way when the countdown stopped
         boxCode = RunBoxLoop();
     };
