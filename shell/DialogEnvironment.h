@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <functional>
 
-class TForm_KWIL;
+class CountdownDialog;
 class ToneOutput;
 
 // What the dialog takes from outside, so tests can drive the clock, record the tones, point
@@ -20,7 +20,7 @@ struct DialogEnvironment {
     QStringList Arguments;       // element 0 is the program path
     std::function<void(const QString&)> ShowError;
     // Runs once the window exists, still hidden, before the start-up sequence.
-    std::function<void(TForm_KWIL&)> WindowCreated;
+    std::function<void(CountdownDialog&)> WindowCreated;
     // Runs whenever the countdown starts, stops or restarts, with the clock's readings.
     std::function<void(bool running, qint32 remainingSeconds, quint32 startTick)> CountdownChanged;
 };

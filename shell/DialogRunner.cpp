@@ -4,10 +4,10 @@
 #include "platform/MillisecondCounter.h"
 #include "platform/ProgramDirectory.h"
 #include "shell/ControlThread.h"
+#include "shell/CountdownDialog.h"
 #include "shell/CountdownStatusBoard.h"
 #include "shell/ProgramIcon.h"
 #include "shell/Translations.h"
-#include "shell/UnitMain.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -98,15 +98,15 @@ extern "C" Q_DECL_EXPORT int TindravelRunDialog(const DialogLaunch& launch) {
     environment.CountdownChanged = [&](bool running, qint32 remaining, quint32 startTick) {
         status.Publish(running, remaining, startTick);
     };
-    environment.WindowCreated = [&](TForm_KWIL& dialog) {
+    environment.WindowCreated = [&](CountdownDialog& dialog) {
         if (!launch.Paths)
             return;
         control = std::make_unique<ControlThread>(launch.Paths->Socket);
         ControlServer& server = control->Server();
         QObject::connect(&server, &ControlServer::RaiseRequested, &dialog,
-                         &TForm_KWIL::BringToFront);
+                         &CountdownDialog::BringToFront);
         QObject::connect(&server, &ControlServer::RecordReceived, &dialog,
-                         &TForm_KWIL::HandleControlMessage);
+                         &CountdownDialog::HandleControlMessage);
         server.AnswerStatusWith([&status] { return status.Read(); });
         if (!control->Start())
             std::fprintf(stderr,
@@ -115,7 +115,7 @@ extern "C" Q_DECL_EXPORT int TindravelRunDialog(const DialogLaunch& launch) {
                          launch.Paths->Socket.c_str(),
                          std::strerror(control->Server().ListenError()));
     };
-    auto dialog = std::make_unique<TForm_KWIL>(std::move(environment));
+    auto dialog = std::make_unique<CountdownDialog>(std::move(environment));
     dialog->ShowFirstTime();
     QApplication::exec();
     // A second start from here on finds nobody listening, so nothing reaches a closing dialog.

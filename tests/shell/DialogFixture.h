@@ -2,7 +2,7 @@
 
 #include "platform/ToneOutput.h"
 #include "platform/WindowTimer.h"
-#include "shell/UnitMain.h"
+#include "shell/CountdownDialog.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,7 +37,7 @@ public:
     quint32 Now = 0;
     RecordingToneOutput Tones;
     QStringList Errors;
-    std::function<void(TForm_KWIL&)> WindowCreated;
+    std::function<void(CountdownDialog&)> WindowCreated;
     std::function<void(bool, qint32, quint32)> CountdownChanged;
     // Runs while an error box "shows", as the box's own event loop would.
     std::function<void()> WhileBoxShows;
@@ -59,7 +59,7 @@ public:
 
     // The dialog as a first start with these start-up options makes it: the whole start-up
     // sequence has run when this returns.
-    std::unique_ptr<TForm_KWIL> CreateDialog(const QStringList& options = {}) {
+    std::unique_ptr<CountdownDialog> CreateDialog(const QStringList& options = {}) {
         DialogEnvironment environment;
         environment.Milliseconds = [this] { return Now; };
         environment.Tones = &Tones;
@@ -72,19 +72,19 @@ public:
         };
         environment.WindowCreated = WindowCreated;
         environment.CountdownChanged = CountdownChanged;
-        return std::make_unique<TForm_KWIL>(std::move(environment));
+        return std::make_unique<CountdownDialog>(std::move(environment));
     }
 
 private:
     QTemporaryDir Folder;
 };
 
-// A tick of TimerMain at the counter's current reading, without waiting 300 ms for it.
-inline void Tick(TForm_KWIL& dialog) {
-    emit dialog.TimerMain->Timeout();
+// A tick of TickTimer at the counter's current reading, without waiting 300 ms for it.
+inline void Tick(CountdownDialog& dialog) {
+    emit dialog.TickTimer->Timeout();
 }
 
-// A firing of TimerBeep: one pass over the tone list.
-inline void BeepTimerFires(TForm_KWIL& dialog) {
-    emit dialog.TimerBeep->Timeout();
+// A firing of ToneTimer: one pass over the tone list.
+inline void BeepTimerFires(CountdownDialog& dialog) {
+    emit dialog.ToneTimer->Timeout();
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-void Send(TForm_KWIL& dialog, quint32 message, quint32 wParam = 1, quint32 lParam = 1) {
+void Send(CountdownDialog& dialog, quint32 message, quint32 wParam = 1, quint32 lParam = 1) {
     dialog.HandleControlMessage(ControlRecord{message, wParam, lParam});
 }
 
@@ -43,15 +43,15 @@ void tst_CountdownDialog::designTextUntilFirstTick() {
     fixture.Now = Start;
     auto dialog = fixture.CreateDialog({QStringLiteral("time=90")});
     QVERIFY(fixture.Errors.isEmpty());
-    QVERIFY(dialog->TimerMain->Enabled());
-    QCOMPARE(dialog->TimerMain->Interval(), 300u);
+    QVERIFY(dialog->TickTimer->Enabled());
+    QCOMPARE(dialog->TickTimer->Interval(), 300u);
     QCOMPARE(dialog->Clock.StartTick, Start);
     QCOMPARE(dialog->Clock.RemainingSeconds, 90);
-    QCOMPARE(dialog->LabelTime->Text(), QStringLiteral("00:00:00"));
+    QCOMPARE(dialog->TimeLabel->Text(), QStringLiteral("00:00:00"));
 
     fixture.Now = Start + 300;
     Tick(*dialog);
-    QCOMPARE(dialog->LabelTime->Text(), QStringLiteral("00:01:30"));
+    QCOMPARE(dialog->TimeLabel->Text(), QStringLiteral("00:01:30"));
 }
 
 void tst_CountdownDialog::defaultRun() {
@@ -60,7 +60,7 @@ void tst_CountdownDialog::defaultRun() {
     auto dialog = fixture.CreateDialog();
     QCOMPARE(dialog->TotalSeconds(), 180);
     QCOMPARE(dialog->BeepStartSeconds(), 30);
-    QVERIFY(!dialog->TimerBeep->Enabled());
+    QVERIFY(!dialog->ToneTimer->Enabled());
 
     struct Step {
         quint32 At; // ms after the start
@@ -79,12 +79,12 @@ void tst_CountdownDialog::defaultRun() {
         fixture.Now = Start + step.At;
         Tick(*dialog);
         const QByteArray where = QByteArray::number(step.At) + " ms";
-        QVERIFY2(dialog->LabelTime->Text() == QLatin1String(step.Shown),
-                 (where + ": " + dialog->LabelTime->Text().toUtf8()).constData());
-        QVERIFY2(dialog->TimerBeep->Enabled() == step.Tones, where.constData());
+        QVERIFY2(dialog->TimeLabel->Text() == QLatin1String(step.Shown),
+                 (where + ": " + dialog->TimeLabel->Text().toUtf8()).constData());
+        QVERIFY2(dialog->ToneTimer->Enabled() == step.Tones, where.constData());
         QVERIFY2(dialog->CloseRequests() == step.Closes, where.constData());
         // The clock stays Running to the end, and a tick stores nothing.
-        QVERIFY2(dialog->TimerMain->Enabled(), where.constData());
+        QVERIFY2(dialog->TickTimer->Enabled(), where.constData());
         QCOMPARE(dialog->Clock.RemainingSeconds, 180);
     }
 }
@@ -97,23 +97,23 @@ void tst_CountdownDialog::stopAndRestart() {
     // 2.9 s count as 2: the fraction is dropped. The stopped time shows at once.
     fixture.Now = Start + 2900;
     Send(*dialog, MSG_TIMER_STOP);
-    QVERIFY(!dialog->TimerMain->Enabled());
-    QVERIFY(!dialog->TimerBeep->Enabled());
+    QVERIFY(!dialog->TickTimer->Enabled());
+    QVERIFY(!dialog->ToneTimer->Enabled());
     QCOMPARE(dialog->Clock.RemainingSeconds, 178);
-    QCOMPARE(dialog->LabelTime->Text(), QStringLiteral("00:02:58"));
+    QCOMPARE(dialog->TimeLabel->Text(), QStringLiteral("00:02:58"));
 
     // A second stop must not take the same stretch off again.
     fixture.Now = Start + 10000;
     Send(*dialog, MSG_TIMER_STOP);
     QCOMPARE(dialog->Clock.RemainingSeconds, 178);
-    QCOMPARE(dialog->LabelTime->Text(), QStringLiteral("00:02:58"));
+    QCOMPARE(dialog->TimeLabel->Text(), QStringLiteral("00:02:58"));
 
     fixture.Now = Start + 20000;
     Send(*dialog, MSG_TIMER_RESTART);
-    QVERIFY(dialog->TimerMain->Enabled());
-    QVERIFY(!dialog->TimerBeep->Enabled());
+    QVERIFY(dialog->TickTimer->Enabled());
+    QVERIFY(!dialog->ToneTimer->Enabled());
     QCOMPARE(dialog->Clock.StartTick, Start + 20000);
-    QCOMPARE(dialog->LabelTime->Text(), QStringLiteral("00:02:58"));
+    QCOMPARE(dialog->TimeLabel->Text(), QStringLiteral("00:02:58"));
 
     // Less than a second after a restart a stop takes nothing off.
     fixture.Now = Start + 20900;
@@ -129,13 +129,13 @@ void tst_CountdownDialog::stopAndRestart() {
 
     fixture.Now = Start + 31500;
     Tick(*dialog);
-    QCOMPARE(dialog->LabelTime->Text(), QStringLiteral("00:02:57"));
+    QCOMPARE(dialog->TimeLabel->Text(), QStringLiteral("00:02:57"));
     QCOMPARE(dialog->Clock.RemainingSeconds, 178);
 
     fixture.Now = Start + 32000;
     Send(*dialog, MSG_TIMER_STOP);
     QCOMPARE(dialog->Clock.RemainingSeconds, 176);
-    QCOMPARE(dialog->LabelTime->Text(), QStringLiteral("00:02:56"));
+    QCOMPARE(dialog->TimeLabel->Text(), QStringLiteral("00:02:56"));
     QCOMPARE(dialog->CloseRequests(), 0);
 }
 
@@ -182,14 +182,14 @@ void tst_CountdownDialog::commandGuards() {
     fixture.Now = Start + 5000;
     if (stoppedBefore) {
         Send(*dialog, MSG_TIMER_STOP);
-        QVERIFY(!dialog->TimerMain->Enabled());
+        QVERIFY(!dialog->TickTimer->Enabled());
     }
     const qint32 remainingBefore = dialog->Clock.RemainingSeconds;
     const quint32 startBefore = dialog->Clock.StartTick;
 
     fixture.Now = Start + 12000;
     Send(*dialog, message, wParam, lParam);
-    QCOMPARE(dialog->TimerMain->Enabled(), runningAfter);
+    QCOMPARE(dialog->TickTimer->Enabled(), runningAfter);
     QCOMPARE(dialog->CloseRequests(), closes);
     const bool stopped = !stoppedBefore && !runningAfter;
     const bool restarted = stoppedBefore && runningAfter;
@@ -221,7 +221,7 @@ void tst_CountdownDialog::counterWrap() {
     auto dialog = fixture.CreateDialog();
     fixture.Now = tick;
     Tick(*dialog);
-    QCOMPARE(dialog->LabelTime->Text(), shown);
+    QCOMPARE(dialog->TimeLabel->Text(), shown);
     QCOMPARE(dialog->CloseRequests(), 0);
 }
 
@@ -254,10 +254,10 @@ void tst_CountdownDialog::totals() {
     auto dialog = fixture.CreateDialog({option});
     fixture.Now = Start + firstAt;
     Tick(*dialog);
-    QCOMPARE(dialog->LabelTime->Text(), firstShown);
+    QCOMPARE(dialog->TimeLabel->Text(), firstShown);
     fixture.Now = Start + secondAt;
     Tick(*dialog);
-    QCOMPARE(dialog->LabelTime->Text(), secondShown);
+    QCOMPARE(dialog->TimeLabel->Text(), secondShown);
     QCOMPARE(dialog->CloseRequests(), closes);
 }
 
@@ -290,7 +290,7 @@ void tst_CountdownDialog::threshold() {
     auto dialog = fixture.CreateDialog(options);
     fixture.Now = Start + tickAt;
     Tick(*dialog);
-    QCOMPARE(dialog->TimerBeep->Enabled(), tones);
+    QCOMPARE(dialog->ToneTimer->Enabled(), tones);
 }
 
 void tst_CountdownDialog::restartBelowThresholdWaitsForTick() {
@@ -299,22 +299,22 @@ void tst_CountdownDialog::restartBelowThresholdWaitsForTick() {
     auto dialog = fixture.CreateDialog();
     fixture.Now = Start + 160000;
     Tick(*dialog);
-    QVERIFY(dialog->TimerBeep->Enabled());
+    QVERIFY(dialog->ToneTimer->Enabled());
 
     fixture.Now = Start + 161000;
     Send(*dialog, MSG_TIMER_STOP);
     QCOMPARE(dialog->Clock.RemainingSeconds, 19);
-    QVERIFY(!dialog->TimerBeep->Enabled());
+    QVERIFY(!dialog->ToneTimer->Enabled());
 
     fixture.Now = Start + 170000;
     Send(*dialog, MSG_TIMER_RESTART);
-    QVERIFY(dialog->TimerMain->Enabled());
-    QVERIFY(!dialog->TimerBeep->Enabled());
+    QVERIFY(dialog->TickTimer->Enabled());
+    QVERIFY(!dialog->ToneTimer->Enabled());
 
     fixture.Now = Start + 170300;
     Tick(*dialog);
-    QCOMPARE(dialog->LabelTime->Text(), QStringLiteral("00:00:19"));
-    QVERIFY(dialog->TimerBeep->Enabled());
+    QCOMPARE(dialog->TimeLabel->Text(), QStringLiteral("00:00:19"));
+    QVERIFY(dialog->ToneTimer->Enabled());
 }
 
 void tst_CountdownDialog::stopAfterTimeRanOut() {
@@ -324,8 +324,8 @@ void tst_CountdownDialog::stopAfterTimeRanOut() {
     fixture.Now = Start + 11000;
     Send(*dialog, MSG_TIMER_STOP);
     QCOMPARE(dialog->Clock.RemainingSeconds, -1);
-    QCOMPARE(dialog->LabelTime->Text(), QStringLiteral("00:00:-01"));
-    QVERIFY(!dialog->TimerMain->Enabled());
+    QCOMPARE(dialog->TimeLabel->Text(), QStringLiteral("00:00:-01"));
+    QVERIFY(!dialog->TickTimer->Enabled());
     QCOMPARE(dialog->CloseRequests(), 0);
 
     fixture.Now = Start + 50000;
@@ -334,7 +334,7 @@ void tst_CountdownDialog::stopAfterTimeRanOut() {
     fixture.Now = Start + 50300;
     Tick(*dialog);
     QCOMPARE(dialog->CloseRequests(), 1);
-    QCOMPARE(dialog->LabelTime->Text(), QStringLiteral("00:00:-01"));
+    QCOMPARE(dialog->TimeLabel->Text(), QStringLiteral("00:00:-01"));
 }
 
 // Between the time-up and the end of the loop (a tone pass may still play) the countdown is
@@ -376,10 +376,10 @@ void tst_CountdownDialog::closeIsOnlyARequest() {
     Send(*dialog, MSG_TIMER_END);
     QCOMPARE(dialog->CloseRequests(), 2);
     QVERIFY(dialog->isVisible());
-    QVERIFY(dialog->TimerMain->Enabled());
+    QVERIFY(dialog->TickTimer->Enabled());
     fixture.Now = Start + 2000;
     Tick(*dialog);
-    QCOMPARE(dialog->LabelTime->Text(), QStringLiteral("00:02:58"));
+    QCOMPARE(dialog->TimeLabel->Text(), QStringLiteral("00:02:58"));
 }
 
 QTEST_MAIN(tst_CountdownDialog)

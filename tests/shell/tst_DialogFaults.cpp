@@ -46,8 +46,8 @@ private slots:
 void tst_DialogFaults::closeDuringStartupBoxWaitsForMainLoop() {
     DialogFixture fixture;
     fixture.RemoveFile(QStringLiteral("beep.txt")); // the start-up stops with a box
-    TForm_KWIL* created = nullptr;
-    fixture.WindowCreated = [&](TForm_KWIL& dialog) { created = &dialog; };
+    CountdownDialog* created = nullptr;
+    fixture.WindowCreated = [&](CountdownDialog& dialog) { created = &dialog; };
     int boxCode = 0;
     fixture.WhileBoxShows = [&] {
         created->HandleControlMessage(ControlRecord{MSG_TIMER_END, 1, 1});
@@ -68,11 +68,11 @@ void tst_DialogFaults::tickInsideExitBoxLeavesItOpen() {
     auto dialog = fixture.CreateDialog({QStringLiteral("time=1")});
     QVERIFY(fixture.Errors.isEmpty());
 
-    TForm_KWIL* going = dialog.get();
+    CountdownDialog* going = dialog.get();
     fixture.Now += 5000; // the time is up for a tick
     int boxCode = 0;
     fixture.WhileBoxShows = [&] {
-        QVERIFY(!going->TimerMain->Enabled());
+        QVERIFY(!going->TickTimer->Enabled());
         Tick(*going); // one already on its way when the countdown stopped
         boxCode = RunBoxLoop();
     };

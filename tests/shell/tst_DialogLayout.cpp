@@ -16,15 +16,15 @@ namespace {
 
 // The layout rule for a client area of this size: the time strip along the bottom with a margin
 // of 3 all round, the icon area 57 wide on the left above it, the message area the rest.
-void VerifyLayout(const TForm_KWIL& dialog, QSize client) {
+void VerifyLayout(const CountdownDialog& dialog, QSize client) {
     QCOMPARE(dialog.size(), client);
-    const int line = dialog.LabelTime->LineHeight();
+    const int line = dialog.TimeLabel->LineHeight();
     QVERIFY(line > 0);
     const int upper = client.height() - line - 6;
-    QCOMPARE(dialog.LabelTime->geometry(),
+    QCOMPARE(dialog.TimeLabel->geometry(),
              QRect(3, client.height() - 3 - line, client.width() - 6, line));
-    QCOMPARE(dialog.ImageIcon->geometry(), QRect(0, 0, 57, upper));
-    QCOMPARE(dialog.LabelMessage->geometry(), QRect(57, 0, client.width() - 57, upper));
+    QCOMPARE(dialog.IconArea->geometry(), QRect(0, 0, 57, upper));
+    QCOMPARE(dialog.MessageLabel->geometry(), QRect(57, 0, client.width() - 57, upper));
 }
 
 bool HasPixel(const QImage& image, const QColor& color) {
@@ -64,13 +64,13 @@ void tst_DialogLayout::designLayout() {
     DialogFixture fixture;
     auto dialog = fixture.CreateDialog();
     VerifyLayout(*dialog, QSize(316, 115));
-    QCOMPARE(dialog->LabelTime->geometry().width(), 310);
-    QCOMPARE(dialog->LabelMessage->geometry().width(), 259);
-    QCOMPARE(dialog->objectName(), QStringLiteral("Form_KWIL"));
-    QCOMPARE(dialog->findChild<PaintedLabel*>(QStringLiteral("LabelTime")), dialog->LabelTime);
-    QCOMPARE(dialog->findChild<PaintedLabel*>(QStringLiteral("LabelMessage")),
-             dialog->LabelMessage);
-    QCOMPARE(dialog->findChild<IconView*>(QStringLiteral("ImageIcon")), dialog->ImageIcon);
+    QCOMPARE(dialog->TimeLabel->geometry().width(), 310);
+    QCOMPARE(dialog->MessageLabel->geometry().width(), 259);
+    QCOMPARE(dialog->objectName(), QStringLiteral("countdownDialog"));
+    QCOMPARE(dialog->findChild<PaintedLabel*>(QStringLiteral("timeLabel")), dialog->TimeLabel);
+    QCOMPARE(dialog->findChild<PaintedLabel*>(QStringLiteral("messageLabel")),
+             dialog->MessageLabel);
+    QCOMPARE(dialog->findChild<IconView*>(QStringLiteral("iconView")), dialog->IconArea);
     QVERIFY(dialog->windowFlags() & Qt::WindowStaysOnTopHint);
     QVERIFY(!(dialog->windowFlags() & Qt::WindowCloseButtonHint));
 }
@@ -82,8 +82,8 @@ void tst_DialogLayout::designFontsDrawWithStandIns() {
     auto dialog = fixture.CreateDialog();
     QCOMPARE(dialog->FontName(LabelRole::Time), QStringLiteral("Lucida Console"));
     QCOMPARE(dialog->FontName(LabelRole::Message), QStringLiteral("MS UI Gothic"));
-    const QFontInfo time(dialog->LabelTime->font());
-    const QFontInfo message(dialog->LabelMessage->font());
+    const QFontInfo time(dialog->TimeLabel->font());
+    const QFontInfo message(dialog->MessageLabel->font());
     QVERIFY2(time.fixedPitch(), qPrintable(time.family()));
     QCOMPARE(message.family(), QFontInfo(QApplication::font()).family());
     QCOMPARE(time.pixelSize(), 27);
@@ -92,25 +92,25 @@ void tst_DialogLayout::designFontsDrawWithStandIns() {
     // A family that is installed is drawn as named.
     const QString installed = QFontInfo(QApplication::font()).family();
     dialog->SetFontName(LabelRole::Time, installed);
-    QCOMPARE(QFontInfo(dialog->LabelTime->font()).family(), installed);
+    QCOMPARE(QFontInfo(dialog->TimeLabel->font()).family(), installed);
 }
 
 void tst_DialogLayout::largerTimeFontMakesStripTaller() {
     DialogFixture fixture;
     auto dialog = fixture.CreateDialog();
-    const int designLine = dialog->LabelTime->LineHeight();
-    const int designIconHeight = dialog->ImageIcon->height();
+    const int designLine = dialog->TimeLabel->LineHeight();
+    const int designIconHeight = dialog->IconArea->height();
 
     dialog->SetFontSize(LabelRole::Time, 40);
     QCOMPARE(dialog->FontSize(LabelRole::Time), 40);
-    QVERIFY(dialog->LabelTime->LineHeight() > designLine);
+    QVERIFY(dialog->TimeLabel->LineHeight() > designLine);
     VerifyLayout(*dialog, QSize(316, 115));
-    QVERIFY(dialog->ImageIcon->height() < designIconHeight);
+    QVERIFY(dialog->IconArea->height() < designIconHeight);
 
     // The message font plays no part in the layout.
-    const QRect timeStrip = dialog->LabelTime->geometry();
+    const QRect timeStrip = dialog->TimeLabel->geometry();
     dialog->SetFontSize(LabelRole::Message, 40);
-    QCOMPARE(dialog->LabelTime->geometry(), timeStrip);
+    QCOMPARE(dialog->TimeLabel->geometry(), timeStrip);
 }
 
 void tst_DialogLayout::layoutFollowsSize() {
@@ -154,21 +154,21 @@ void tst_DialogLayout::iconPlacementInArea() {
 void tst_DialogLayout::iconInDialog() {
     DialogFixture fixture;
     auto dialog = fixture.CreateDialog();
-    QVERIFY(dialog->ImageIcon->HasIcon());
-    const int line = dialog->LabelTime->LineHeight();
+    QVERIFY(dialog->IconArea->HasIcon());
+    const int line = dialog->TimeLabel->LineHeight();
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
 
     // The design icon area, whatever the time font's line height here.
     dialog->resize(316, 82 + line + 6);
-    QTRY_COMPARE(dialog->ImageIcon->size(), QSize(57, 82));
-    QCOMPARE(dialog->ImageIcon->IconPosition(), QPoint(12, 25));
+    QTRY_COMPARE(dialog->IconArea->size(), QSize(57, 82));
+    QCOMPARE(dialog->IconArea->IconPosition(), QPoint(12, 25));
 
     // A window too low for the icon: the corner moves as if the icon were shrunk to fit, and
     // the icon is cut off at the bottom of its area.
     dialog->resize(316, 20 + line + 6);
-    QTRY_COMPARE(dialog->ImageIcon->size(), QSize(57, 20));
-    QCOMPARE(dialog->ImageIcon->IconPosition(), QPoint(18, 0));
+    QTRY_COMPARE(dialog->IconArea->size(), QSize(57, 20));
+    QCOMPARE(dialog->IconArea->IconPosition(), QPoint(18, 0));
 }
 
 void tst_DialogLayout::iconTable_data() {
@@ -196,21 +196,21 @@ void tst_DialogLayout::iconTable() {
 
     DialogFixture fixture;
     auto dialog = fixture.CreateDialog({QStringLiteral("icon=2")});
-    QCOMPARE(dialog->ImageIcon->IconName(), QStringLiteral("question"));
-    const QImage before = dialog->ImageIcon->grab().toImage();
+    QCOMPARE(dialog->IconArea->IconName(), QStringLiteral("question"));
+    const QImage before = dialog->IconArea->grab().toImage();
 
     dialog->SetIconIndex(index);
     if (icon.isEmpty()) {
-        QCOMPARE(dialog->ImageIcon->IconName(), QStringLiteral("question"));
-        QCOMPARE(dialog->ImageIcon->grab().toImage(), before);
+        QCOMPARE(dialog->IconArea->IconName(), QStringLiteral("question"));
+        QCOMPARE(dialog->IconArea->grab().toImage(), before);
         return;
     }
-    QCOMPARE(dialog->ImageIcon->IconName(), icon);
-    QVERIFY(dialog->ImageIcon->HasIcon());
+    QCOMPARE(dialog->IconArea->IconName(), icon);
+    QVERIFY(dialog->IconArea->HasIcon());
     // Every stock icon is 32 x 32, drawn unscaled in the middle of its area.
-    QCOMPARE(dialog->ImageIcon->IconPosition(), QPoint(12, (dialog->ImageIcon->height() - 32) / 2));
+    QCOMPARE(dialog->IconArea->IconPosition(), QPoint(12, (dialog->IconArea->height() - 32) / 2));
     if (index != 2)
-        QVERIFY(dialog->ImageIcon->grab().toImage() != before);
+        QVERIFY(dialog->IconArea->grab().toImage() != before);
 }
 
 // Icon 0, the generic application icon, is the program's own, never the style's picture for
@@ -218,7 +218,7 @@ void tst_DialogLayout::iconTable() {
 void tst_DialogLayout::applicationIconIsTheProgramsOwn() {
     DialogFixture fixture;
     auto dialog = fixture.CreateDialog({QStringLiteral("icon=0")});
-    const QImage shown = dialog->ImageIcon->Icon().toImage();
+    const QImage shown = dialog->IconArea->Icon().toImage();
     QCOMPARE(shown.size(), QSize(32, 32));
     QCOMPARE(shown, ProgramIcon().pixmap(QSize(32, 32), 1.0).toImage());
     const QImage styleOwn =
@@ -249,13 +249,13 @@ void tst_DialogLayout::stockIconsIgnoreIconTheme() {
 
     DialogFixture fixture;
     auto dialog = fixture.CreateDialog({QStringLiteral("icon=4")});
-    const QImage shown = dialog->ImageIcon->grab().toImage();
+    const QImage shown = dialog->IconArea->grab().toImage();
     QIcon::setThemeName(themeName);
     QIcon::setThemeSearchPaths(searchPaths);
 
     // The theme is there for whoever asks it: only the dialog does not.
     QVERIFY(HasPixel(themed, Qt::red));
-    QCOMPARE(dialog->ImageIcon->IconName(), QStringLiteral("information"));
+    QCOMPARE(dialog->IconArea->IconName(), QStringLiteral("information"));
     QVERIFY(!HasPixel(shown, Qt::red));
     QVERIFY(QGuiApplication::desktopSettingsAware());
 }
@@ -266,13 +266,14 @@ void tst_DialogLayout::doubleClick_data() {
     QTest::addColumn<bool>("leftButton");
     QTest::addColumn<int>("closes");
 
-    QTest::newRow("time") << "LabelTime" << QPoint() << true << 1;
-    QTest::newRow("message") << "LabelMessage" << QPoint() << true << 1;
-    QTest::newRow("icon") << "ImageIcon" << QPoint() << true << 1;
-    QTest::newRow("margin below the time") << "Form_KWIL" << QPoint(150, 114) << true << 1;
-    QTest::newRow("margin left of the time") << "Form_KWIL" << QPoint(1, 100) << true << 1;
-    QTest::newRow("right button on the time") << "LabelTime" << QPoint() << false << 0;
-    QTest::newRow("right button on the margin") << "Form_KWIL" << QPoint(1, 100) << false << 0;
+    QTest::newRow("time") << "timeLabel" << QPoint() << true << 1;
+    QTest::newRow("message") << "messageLabel" << QPoint() << true << 1;
+    QTest::newRow("icon") << "iconView" << QPoint() << true << 1;
+    QTest::newRow("margin below the time") << "countdownDialog" << QPoint(150, 114) << true << 1;
+    QTest::newRow("margin left of the time") << "countdownDialog" << QPoint(1, 100) << true << 1;
+    QTest::newRow("right button on the time") << "timeLabel" << QPoint() << false << 0;
+    QTest::newRow("right button on the margin")
+        << "countdownDialog" << QPoint(1, 100) << false << 0;
 }
 
 void tst_DialogLayout::doubleClick() {
@@ -354,9 +355,9 @@ void tst_DialogLayout::colours() {
     // Both labels are filled with the window's colour, and so are the margins around the time.
     const QImage window = dialog->grab().toImage();
     QCOMPARE(window.pixelColor(1, dialog->height() - 1), background);
-    const QImage timeLabel = dialog->LabelTime->grab().toImage();
+    const QImage timeLabel = dialog->TimeLabel->grab().toImage();
     QCOMPARE(timeLabel.pixelColor(0, 0), background);
-    QCOMPARE(dialog->LabelMessage->grab().toImage().pixelColor(0, 0), background);
+    QCOMPARE(dialog->MessageLabel->grab().toImage().pixelColor(0, 0), background);
     QVERIFY(HasPixel(timeLabel, time));
 }
 

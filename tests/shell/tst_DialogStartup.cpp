@@ -17,14 +17,14 @@ const QString BeepFile = QStringLiteral("beep.txt");
 const QString SettingsName = QStringLiteral("setting.ini");
 
 // After a failed start-up nothing counts: all four counters are as the dialog was made.
-void VerifyNotCounting(const TForm_KWIL& dialog) {
-    QVERIFY(!dialog.TimerMain->Enabled());
-    QVERIFY(!dialog.TimerBeep->Enabled());
+void VerifyNotCounting(const CountdownDialog& dialog) {
+    QVERIFY(!dialog.TickTimer->Enabled());
+    QVERIFY(!dialog.ToneTimer->Enabled());
     QCOMPARE(dialog.Clock.TotalSeconds, 0);
     QCOMPARE(dialog.Clock.RemainingSeconds, 0);
     QCOMPARE(dialog.Clock.BeepStartSeconds, 0);
     QCOMPARE(dialog.Clock.StartTick, 0u);
-    QCOMPARE(dialog.LabelTime->Text(), QStringLiteral("00:00:00"));
+    QCOMPARE(dialog.TimeLabel->Text(), QStringLiteral("00:00:00"));
 }
 
 QStringList FileLines(const QByteArray& content) {
@@ -62,19 +62,19 @@ void tst_DialogStartup::windowExistsBeforeStartup() {
     DialogFixture fixture;
     fixture.WriteFile(SettingsName, "[window]\r\ntitle=Stored\r\n");
     bool called = false;
-    fixture.WindowCreated = [&](TForm_KWIL& dialog) {
+    fixture.WindowCreated = [&](CountdownDialog& dialog) {
         called = true;
         QVERIFY(dialog.testAttribute(Qt::WA_WState_Created));
         QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.Title(), QStringLiteral("Tindravel"));
-        QVERIFY(!dialog.TimerMain->Enabled());
+        QVERIFY(!dialog.TickTimer->Enabled());
         QVERIFY(!dialog.BeepList);
     };
     auto dialog = fixture.CreateDialog({QStringLiteral("time=90")});
     QVERIFY(called);
     QVERIFY(!dialog->isVisible());
     QCOMPARE(dialog->Title(), QStringLiteral("Stored"));
-    QVERIFY(dialog->TimerMain->Enabled());
+    QVERIFY(dialog->TickTimer->Enabled());
 }
 
 void tst_DialogStartup::toneListUnreadable_data() {
@@ -105,7 +105,7 @@ void tst_DialogStartup::toneListUnreadable() {
 
     QCOMPARE(dialog->Title(), QStringLiteral("Tindravel"));
     QCOMPARE(dialog->Message(), QStringLiteral("Message"));
-    QVERIFY(!dialog->ImageIcon->HasIcon());
+    QVERIFY(!dialog->IconArea->HasIcon());
     VerifyNotCounting(*dialog);
 
     // The list exists, empty: a tone pass plays nothing.
@@ -124,13 +124,13 @@ void tst_DialogStartup::resumeAfterFailedStartupClosesAtFirstTick() {
 
     fixture.Now = 8000;
     dialog->HandleControlMessage(ControlRecord{MSG_TIMER_RESTART, 1, 1});
-    QVERIFY(dialog->TimerMain->Enabled());
+    QVERIFY(dialog->TickTimer->Enabled());
     QCOMPARE(dialog->Clock.StartTick, 8000u);
     QCOMPARE(dialog->CloseRequests(), 0);
     fixture.Now = 8300;
     Tick(*dialog);
     QCOMPARE(dialog->CloseRequests(), 1);
-    QCOMPARE(dialog->LabelTime->Text(), QStringLiteral("00:00:00"));
+    QCOMPARE(dialog->TimeLabel->Text(), QStringLiteral("00:00:00"));
 }
 
 void tst_DialogStartup::settingsUnreadable_data() {
@@ -186,8 +186,8 @@ void tst_DialogStartup::settingsUnreadable() {
     QCOMPARE(dialog->Width(), width);
     QCOMPARE(dialog->Title(), title);
     QCOMPARE(dialog->Message(), message);
-    QCOMPARE(dialog->ImageIcon->IconName(), icon);
-    QCOMPARE(dialog->ImageIcon->HasIcon(), !icon.isEmpty());
+    QCOMPARE(dialog->IconArea->IconName(), icon);
+    QCOMPARE(dialog->IconArea->HasIcon(), !icon.isEmpty());
     QCOMPARE(dialog->Color(), clBtnFace);
     VerifyNotCounting(*dialog);
 }
@@ -270,11 +270,11 @@ void tst_DialogStartup::startupOptions() {
     QVERIFY(fixture.Errors.isEmpty());
     QCOMPARE(dialog->Title(), title);
     QCOMPARE(dialog->Message(), message);
-    QCOMPARE(dialog->ImageIcon->IconName(), icon);
+    QCOMPARE(dialog->IconArea->IconName(), icon);
     QCOMPARE(dialog->TotalSeconds(), total);
     QCOMPARE(dialog->Clock.RemainingSeconds, total);
     QCOMPARE(dialog->BeepStartSeconds(), beepStart);
-    QVERIFY(dialog->TimerMain->Enabled());
+    QVERIFY(dialog->TickTimer->Enabled());
     QCOMPARE(dialog->CloseRequests(), 0);
 }
 
@@ -298,7 +298,7 @@ void tst_DialogStartup::saveErrorReportedAtDestruction() {
     fixture.MakeDirectory(SettingsName); // reads as no file, cannot be written
     auto dialog = fixture.CreateDialog();
     QVERIFY(fixture.Errors.isEmpty());
-    QVERIFY(dialog->TimerMain->Enabled());
+    QVERIFY(dialog->TickTimer->Enabled());
     dialog.reset();
 
     QCOMPARE(fixture.Errors.size(), 1);

@@ -10,12 +10,12 @@ constexpr quint32 Start = 50'000;
 const QByteArray ThreeTones("440,200\r\n660,100\r\n880,50\r\n");
 
 // Runs after the tone now playing, when the dialog next handles events.
-template <typename Action> void AfterThisTone(TForm_KWIL& dialog, Action action) {
+template <typename Action> void AfterThisTone(CountdownDialog& dialog, Action action) {
     QMetaObject::invokeMethod(&dialog, action, Qt::QueuedConnection);
 }
 
 // A dialog whose tone timer the first tick has switched on.
-std::unique_ptr<TForm_KWIL> DialogWithTonesOn(DialogFixture& fixture) {
+std::unique_ptr<CountdownDialog> DialogWithTonesOn(DialogFixture& fixture) {
     fixture.WriteFile(QStringLiteral("beep.txt"), ThreeTones);
     fixture.Now = Start;
     auto dialog = fixture.CreateDialog({QStringLiteral("beepstart=1000")});
@@ -121,11 +121,11 @@ void tst_DialogTones::eventsRunAfterEveryTone() {
 void tst_DialogTones::stopDuringPass() {
     DialogFixture fixture;
     auto dialog = DialogWithTonesOn(fixture);
-    QVERIFY(dialog->TimerBeep->Enabled());
+    QVERIFY(dialog->ToneTimer->Enabled());
 
     QList<bool> runningAtTone;
     fixture.Tones.OnPlay = [&] {
-        runningAtTone.append(dialog->TimerMain->Enabled());
+        runningAtTone.append(dialog->TickTimer->Enabled());
         if (runningAtTone.size() == 1) {
             AfterThisTone(*dialog, [&] {
                 fixture.Now = Start + 2500;
@@ -138,18 +138,18 @@ void tst_DialogTones::stopDuringPass() {
     // The pass plays on to its last line; the stop took effect between the first two tones.
     QCOMPARE(fixture.Tones.Played, (QStringList{"440,200", "660,100", "880,50"}));
     QCOMPARE(runningAtTone, (QList<bool>{true, false, false}));
-    QVERIFY(!dialog->TimerBeep->Enabled());
-    QVERIFY(!dialog->TimerMain->Enabled());
+    QVERIFY(!dialog->ToneTimer->Enabled());
+    QVERIFY(!dialog->TickTimer->Enabled());
     QCOMPARE(dialog->Clock.RemainingSeconds, 178);
 
     // Tones come back only with a tick after the restart.
     fixture.Tones.OnPlay = nullptr;
     fixture.Now = Start + 10000;
     dialog->HandleControlMessage(ControlRecord{MSG_TIMER_RESTART, 1, 1});
-    QVERIFY(!dialog->TimerBeep->Enabled());
+    QVERIFY(!dialog->ToneTimer->Enabled());
     fixture.Now = Start + 10300;
     Tick(*dialog);
-    QVERIFY(dialog->TimerBeep->Enabled());
+    QVERIFY(dialog->ToneTimer->Enabled());
 }
 
 void tst_DialogTones::closeDuringPass() {
@@ -213,10 +213,10 @@ void tst_DialogTones::toneInterval() {
     if (!settings.isEmpty())
         fixture.WriteFile(QStringLiteral("setting.ini"), settings);
     auto dialog = fixture.CreateDialog();
-    QCOMPARE(dialog->TimerBeep->Interval(), interval);
+    QCOMPARE(dialog->ToneTimer->Interval(), interval);
     QCOMPARE(dialog->BeepInterval(), interval);
     // Reading the interval does not start the tone timer.
-    QVERIFY(!dialog->TimerBeep->Enabled());
+    QVERIFY(!dialog->ToneTimer->Enabled());
 }
 
 QTEST_MAIN(tst_DialogTones)

@@ -1,4 +1,4 @@
-#include "shell/UnitMain.h"
+#include "shell/CountdownDialog.h"
 
 #include "config/DesignValues.h"
 #include "config/StartupOptions.h"
@@ -37,14 +37,14 @@ constexpr int LargestFontPixels = 2000; // beyond this a typo in the settings wo
 
 // a * b / c rounded to the nearest integer, halves away from zero, kept within -INT_MAX to
 // INT_MAX so that the result can always be negated.
-int MulDiv(int a, int b, int c) {
+int ScaledAndRounded(int a, int b, int c) {
     const double exact = std::round(double(a) * b / c);
     return int(std::clamp(exact, -double(INT_MAX), double(INT_MAX)));
 }
 
 // A font size in points as a character height in the desktop's pixels (negative: without leading).
 int HeightOfPoints(int points) {
-    return -MulDiv(points, DesktopDpi, PointsPerInch);
+    return -ScaledAndRounded(points, DesktopDpi, PointsPerInch);
 }
 
 // Qt reads "[*]" in a window title as the place of its modified-document mark and drops it;
@@ -63,13 +63,13 @@ DialogEnvironment WithDefaults(DialogEnvironment environment) {
 }
 } // namespace
 
-TForm_KWIL::TForm_KWIL(DialogEnvironment environment)
+CountdownDialog::CountdownDialog(DialogEnvironment environment)
     : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
                            Qt::WindowTitleHint),
-      Environment(WithDefaults(std::move(environment))), LabelTime(new PaintedLabel(false, this)),
-      LabelMessage(new PaintedLabel(true, this)),
-      TimerBeep(new WindowTimer(quint32(DesignInteger(DesignKey::BeepInterval)), this)),
-      ImageIcon(new IconView(this)), TimerMain(new WindowTimer(TickInterval, this)),
+      Environment(WithDefaults(std::move(environment))), TimeLabel(new PaintedLabel(false, this)),
+      MessageLabel(new PaintedLabel(true, this)),
+      ToneTimer(new WindowTimer(quint32(DesignInteger(DesignKey::BeepInterval)), this)),
+      IconArea(new IconView(this)), TickTimer(new WindowTimer(TickInterval, this)),
       Clock(Environment.Milliseconds), OwnTones(Environment.Tones ? nullptr : new AlsaToneOutput),
       Player(Environment.Tones ? *Environment.Tones : *OwnTones,
              [] { QCoreApplication::processEvents(); }),
@@ -85,31 +85,30 @@ TForm_KWIL::TForm_KWIL(DialogEnvironment environment)
                quint8(DesignInteger(DesignKey::TimeFontCharset)),
                DesignInteger(DesignKey::TimeFontColor), DesignStyle(DesignKey::TimeFontStyle)},
       WindowColor(DesignInteger(DesignKey::Color)) {
-    setObjectName(QStringLiteral("Form_KWIL"));
-    LabelTime->setObjectName(QStringLiteral("LabelTime"));
-    LabelMessage->setObjectName(QStringLiteral("LabelMessage"));
-    ImageIcon->setObjectName(QStringLiteral("ImageIcon"));
-    TimerBeep->setObjectName(QStringLiteral("TimerBeep"));
-    TimerMain->setObjectName(QStringLiteral("TimerMain"));
-    LabelTime->setAccessibleDescription(QStringLiteral("Remaining time"));
-    LabelMessage->setAccessibleDescription(QStringLiteral("Message"));
+    setObjectName(QStringLiteral("countdownDialog"));
+    TimeLabel->setObjectName(QStringLiteral("timeLabel"));
+    MessageLabel->setObjectName(QStringLiteral("messageLabel"));
+    IconArea->setObjectName(QStringLiteral("iconView"));
+    ToneTimer->setObjectName(QStringLiteral("toneTimer"));
+    TickTimer->setObjectName(QStringLiteral("tickTimer"));
+    TimeLabel->setAccessibleDescription(QStringLiteral("Remaining time"));
+    MessageLabel->setAccessibleDescription(QStringLiteral("Message"));
 
     Clock.TotalSeconds = DesignInteger(DesignKey::TotalSeconds);
     Clock.BeepStartSeconds = DesignInteger(DesignKey::BeepStart);
     SetTitle(DesignText(DesignKey::Title));
     setAutoFillBackground(true);
-    LabelTime->SetText(QStringLiteral("00:00:00"));
-    LabelMessage->SetText(DesignText(DesignKey::Message));
+    TimeLabel->SetText(QStringLiteral("00:00:00"));
+    MessageLabel->SetText(DesignText(DesignKey::Message));
     ApplyColors();
     resize(DesignInteger(DesignKey::Width), DesignInteger(DesignKey::Height));
 
-    for (PaintedLabel* label : {LabelTime, LabelMessage})
-        connect(label, &PaintedLabel::DoubleClicked, this, [this] { FormDblClick(sender()); });
-    connect(ImageIcon, &IconView::DoubleClicked, this, [this] { FormDblClick(ImageIcon); });
-    connect(TimerMain, &WindowTimer::Timeout, this,
-            [this] { Guarded([this] { TimerMainTimer(TimerMain); }); });
-    connect(TimerBeep, &WindowTimer::Timeout, this,
-            [this] { Guarded([this] { TimerBeepTimer(TimerBeep); }); });
+    for (PaintedLabel* label : {TimeLabel, MessageLabel})
+        connect(label, &PaintedLabel::DoubleClicked, this, [this] { OnDoubleClick(); });
+    connect(IconArea, &IconView::DoubleClicked, this, [this] { OnDoubleClick(); });
+    connect(TickTimer, &WindowTimer::Timeout, this, [this] { Guarded([this] { OnTick(); }); });
+    connect(ToneTimer, &WindowTimer::Timeout, this,
+            [this] { Guarded([this] { PlayTonePass(); }); });
 
     // The window exists, still hidden, before the start-up sequence: a second start can find
     // it from here on, and what it sends waits until the event loop runs.
@@ -119,7 +118,7 @@ TForm_KWIL::TForm_KWIL(DialogEnvironment environment)
         ShowEmptyTitle(*this);
     if (Environment.WindowCreated)
         Environment.WindowCreated(*this);
-    FormCreate(this);
+    RunStartup();
     // The settings and options set a label font piece by piece: each font is made and
     // measured once, as they leave it.
     FontsHeld = false;
@@ -127,16 +126,16 @@ TForm_KWIL::TForm_KWIL(DialogEnvironment environment)
     ApplyFont(LabelRole::Message);
 }
 
-TForm_KWIL::~TForm_KWIL() {
+CountdownDialog::~CountdownDialog() {
     hide();
     // The countdown is over: a tick inside the box of a failed save must not act on a dialog
     // that is going away.
-    TimerMain->SetEnabled(false);
-    TimerBeep->SetEnabled(false);
-    FormDestroy(this);
+    TickTimer->SetEnabled(false);
+    ToneTimer->SetEnabled(false);
+    SaveAtExit();
 }
 
-template <typename Handler> void TForm_KWIL::Guarded(Handler&& handler) {
+template <typename Handler> void CountdownDialog::Guarded(Handler&& handler) {
     try {
         handler();
     } catch (const AppError& error) {
@@ -146,7 +145,7 @@ template <typename Handler> void TForm_KWIL::Guarded(Handler&& handler) {
     }
 }
 
-void TForm_KWIL::FormCreate(QObject*) {
+void CountdownDialog::RunStartup() {
     Guarded([this] {
         BeepList = std::make_unique<QStringList>();
         LoadBeepList();
@@ -157,95 +156,95 @@ void TForm_KWIL::FormCreate(QObject*) {
     });
 }
 
-void TForm_KWIL::FormDestroy(QObject*) {
+void CountdownDialog::SaveAtExit() {
     Guarded([this] {
         SaveSettings();
         BeepList.reset();
     });
 }
 
-void TForm_KWIL::FormDblClick(QObject*) {
+void CountdownDialog::OnDoubleClick() {
     Guarded([this] { CloseDialog(); });
 }
 
-void TForm_KWIL::LoadBeepList() {
+void CountdownDialog::LoadBeepList() {
     *BeepList = LoadTextFile(Locations.BeepList).Lines;
 }
 
-void TForm_KWIL::LoadSettings() {
+void CountdownDialog::LoadSettings() {
     Settings.Load(*this);
 }
 
-void TForm_KWIL::SaveSettings() {
+void CountdownDialog::SaveSettings() {
     Settings.Save(*this);
 }
 
-void TForm_KWIL::ApplyStartupOptions() {
+void CountdownDialog::ApplyStartupOptions() {
     ::ApplyStartupOptions(Environment.Arguments, *this);
 }
 
-void TForm_KWIL::StartCountdown() {
+void CountdownDialog::StartCountdown() {
     Clock.Start();
-    TimerMain->SetEnabled(true);
+    TickTimer->SetEnabled(true);
     PublishCountdown(true, Clock.RemainingSeconds);
 }
 
-void TForm_KWIL::StopCountdown() {
+void CountdownDialog::StopCountdown() {
     ShowTime(Clock.Stop());
-    TimerMain->SetEnabled(false);
-    TimerBeep->SetEnabled(false);
+    TickTimer->SetEnabled(false);
+    ToneTimer->SetEnabled(false);
     PublishCountdown(false, Clock.RemainingSeconds);
 }
 
 // Same as a start: the remaining time stays as the stop left it, and the tones wait for a tick.
-void TForm_KWIL::RestartCountdown() {
+void CountdownDialog::RestartCountdown() {
     StartCountdown();
 }
 
-void TForm_KWIL::TimerMainTimer(QObject*) {
+void CountdownDialog::OnTick() {
     const CountdownClock::Tick tick = Clock.ComputeTick();
     // Still Running until the loop ends: a stop is obeyed, and the status says so.
     if (tick.TimeUp)
         CloseDialog();
     ShowTime(tick.Remaining);
     if (tick.TonesDue)
-        TimerBeep->SetEnabled(true);
+        ToneTimer->SetEnabled(true);
 }
 
 // Tells whoever watches the countdown from outside (status queries) what it now is.
-void TForm_KWIL::PublishCountdown(bool running, qint32 remainingSeconds) {
+void CountdownDialog::PublishCountdown(bool running, qint32 remainingSeconds) {
     if (Environment.CountdownChanged)
         Environment.CountdownChanged(running, remainingSeconds, Clock.StartTick);
 }
 
-void TForm_KWIL::TimerBeepTimer(QObject*) {
+void CountdownDialog::PlayTonePass() {
     if (BeepList)
         Player.PlayPass(*BeepList);
 }
 
-void TForm_KWIL::ShowTime(qint32 seconds) {
-    LabelTime->SetText(FormatTime(seconds));
+void CountdownDialog::ShowTime(qint32 seconds) {
+    TimeLabel->SetText(FormatTime(seconds));
 }
 
-void TForm_KWIL::CloseDialog() {
+void CountdownDialog::CloseDialog() {
     // A request: the window stays and handles events until the main loop takes it.
     ++CloseRequestCount;
     CloseRequested = true;
     PostEndOfMainLoop();
 }
 
-void TForm_KWIL::PostEndOfMainLoop() {
-    QMetaObject::invokeMethod(this, &TForm_KWIL::EndMainLoopIfRequested, Qt::QueuedConnection);
+void CountdownDialog::PostEndOfMainLoop() {
+    QMetaObject::invokeMethod(this, &CountdownDialog::EndMainLoopIfRequested, Qt::QueuedConnection);
 }
 
-void TForm_KWIL::EndMainLoopIfRequested() {
+void CountdownDialog::EndMainLoopIfRequested() {
     // exit() ends every running loop, an error box's too, and the box would vanish unanswered:
     // while one is open the request waits, and ReportError posts it again once it is answered.
     if (CloseRequested && OpenBoxes == 0)
         QCoreApplication::exit(0);
 }
 
-void TForm_KWIL::ReportError(const QString& message) {
+void CountdownDialog::ReportError(const QString& message) {
     ++OpenBoxes;
     if (Environment.ShowError)
         Environment.ShowError(message);
@@ -256,7 +255,7 @@ void TForm_KWIL::ReportError(const QString& message) {
         PostEndOfMainLoop();
 }
 
-void TForm_KWIL::ShowFirstTime() {
+void CountdownDialog::ShowFirstTime() {
     if (ShownOnce)
         return;
     ShownOnce = true;
@@ -280,11 +279,11 @@ void TForm_KWIL::ShowFirstTime() {
     ShownGeometry = QRect(QPoint(x, y), size());
 }
 
-bool TForm_KWIL::GeometryChangedByUser() const {
+bool CountdownDialog::GeometryChangedByUser() const {
     return ShownOnce && QRect(pos(), size()) != ShownGeometry;
 }
 
-void TForm_KWIL::BringToFront() {
+void CountdownDialog::BringToFront() {
     // Once per turn of the event loop, however many starts connect in it.
     if (FrontRequested)
         return;
@@ -301,17 +300,17 @@ void TForm_KWIL::BringToFront() {
         Qt::QueuedConnection);
 }
 
-void TForm_KWIL::HandleControlMessage(const ControlRecord& record) {
+void CountdownDialog::HandleControlMessage(const ControlRecord& record) {
     Guarded([&] {
         switch (record.Message) {
         case MSG_TIMER_END:
-            MsgTimerEnd(record);
+            OnEndRequested(record);
             break;
         case MSG_TIMER_STOP:
-            MsgTimerStop(record);
+            OnStopRequested(record);
             break;
         case MSG_TIMER_RESTART:
-            MsgTimerRestart(record);
+            OnRestartRequested(record);
             break;
         default:
             break;
@@ -319,58 +318,58 @@ void TForm_KWIL::HandleControlMessage(const ControlRecord& record) {
     });
 }
 
-void TForm_KWIL::MsgTimerEnd(const ControlRecord& record) {
+void CountdownDialog::OnEndRequested(const ControlRecord& record) {
     if (record.WParam == 1 && record.LParam == 1)
         CloseDialog();
 }
 
-void TForm_KWIL::MsgTimerStop(const ControlRecord& record) {
-    if (record.WParam == 1 && record.LParam == 1 && TimerMain->Enabled())
+void CountdownDialog::OnStopRequested(const ControlRecord& record) {
+    if (record.WParam == 1 && record.LParam == 1 && TickTimer->Enabled())
         StopCountdown();
 }
 
-void TForm_KWIL::MsgTimerRestart(const ControlRecord& record) {
-    if (record.WParam == 1 && record.LParam == 1 && !TimerMain->Enabled())
+void CountdownDialog::OnRestartRequested(const ControlRecord& record) {
+    if (record.WParam == 1 && record.LParam == 1 && !TickTimer->Enabled())
         RestartCountdown();
 }
 
-void TForm_KWIL::mouseDoubleClickEvent(QMouseEvent* event) {
+void CountdownDialog::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton)
-        FormDblClick(this);
+        OnDoubleClick();
 }
 
-void TForm_KWIL::resizeEvent(QResizeEvent*) {
+void CountdownDialog::resizeEvent(QResizeEvent*) {
     ArrangeComponents();
 }
 
-void TForm_KWIL::closeEvent(QCloseEvent* event) {
+void CountdownDialog::closeEvent(QCloseEvent* event) {
     // The window system's close request ends the program the same way as a double-click.
     event->ignore();
     Guarded([this] { CloseDialog(); });
 }
 
-void TForm_KWIL::ArrangeComponents() {
-    const int timeHeight = LabelTime->LineHeight();
+void CountdownDialog::ArrangeComponents() {
+    const int timeHeight = TimeLabel->LineHeight();
     const int upperHeight = height() - (timeHeight + 2 * TimeMargin);
-    LabelTime->setGeometry(TimeMargin, height() - TimeMargin - timeHeight, width() - 2 * TimeMargin,
+    TimeLabel->setGeometry(TimeMargin, height() - TimeMargin - timeHeight, width() - 2 * TimeMargin,
                            timeHeight);
-    ImageIcon->setGeometry(0, 0, IconAreaWidth, upperHeight);
-    LabelMessage->setGeometry(IconAreaWidth, 0, width() - IconAreaWidth, upperHeight);
+    IconArea->setGeometry(0, 0, IconAreaWidth, upperHeight);
+    MessageLabel->setGeometry(IconAreaWidth, 0, width() - IconAreaWidth, upperHeight);
 }
 
-void TForm_KWIL::ApplyColors() {
+void CountdownDialog::ApplyColors() {
     const QPalette desktop = QApplication::palette();
     const QColor background = ResolveColor(WindowColor, desktop);
     QPalette own = palette();
     own.setColor(QPalette::Window, background);
     setPalette(own);
-    for (PaintedLabel* label : {LabelTime, LabelMessage})
+    for (PaintedLabel* label : {TimeLabel, MessageLabel})
         label->SetBackground(background);
-    LabelTime->SetTextColor(ResolveColor(TimeFont.Color, desktop));
-    LabelMessage->SetTextColor(ResolveColor(MessageFont.Color, desktop));
+    TimeLabel->SetTextColor(ResolveColor(TimeFont.Color, desktop));
+    MessageLabel->SetTextColor(ResolveColor(MessageFont.Color, desktop));
 }
 
-void TForm_KWIL::ApplyFont(LabelRole label) {
+void CountdownDialog::ApplyFont(LabelRole label) {
     if (FontsHeld)
         return;
     const LabelFont& wanted = FontOf(label);
@@ -390,67 +389,67 @@ void TForm_KWIL::ApplyFont(LabelRole label) {
     ArrangeComponents();
 }
 
-TForm_KWIL::LabelFont& TForm_KWIL::FontOf(LabelRole label) {
+CountdownDialog::LabelFont& CountdownDialog::FontOf(LabelRole label) {
     return label == LabelRole::Time ? TimeFont : MessageFont;
 }
 
-const TForm_KWIL::LabelFont& TForm_KWIL::FontOf(LabelRole label) const {
+const CountdownDialog::LabelFont& CountdownDialog::FontOf(LabelRole label) const {
     return label == LabelRole::Time ? TimeFont : MessageFont;
 }
 
-PaintedLabel* TForm_KWIL::LabelOf(LabelRole label) const {
-    return label == LabelRole::Time ? LabelTime : LabelMessage;
+PaintedLabel* CountdownDialog::LabelOf(LabelRole label) const {
+    return label == LabelRole::Time ? TimeLabel : MessageLabel;
 }
 
 // Window geometry as the settings keep it: the position of the window and the size of its
 // client area (a window manager adds its frame only once the window is mapped).
-int TForm_KWIL::Left() const {
+int CountdownDialog::Left() const {
     return pos().x();
 }
-void TForm_KWIL::SetLeft(int value) {
+void CountdownDialog::SetLeft(int value) {
     move(value, pos().y());
 }
-int TForm_KWIL::Top() const {
+int CountdownDialog::Top() const {
     return pos().y();
 }
-void TForm_KWIL::SetTop(int value) {
+void CountdownDialog::SetTop(int value) {
     move(pos().x(), value);
 }
-int TForm_KWIL::Width() const {
+int CountdownDialog::Width() const {
     return width();
 }
-void TForm_KWIL::SetWidth(int value) {
+void CountdownDialog::SetWidth(int value) {
     resize(value, height());
 }
-int TForm_KWIL::Height() const {
+int CountdownDialog::Height() const {
     return height();
 }
-void TForm_KWIL::SetHeight(int value) {
+void CountdownDialog::SetHeight(int value) {
     resize(width(), value);
 }
 
-void TForm_KWIL::SetColor(ColorValue value) {
+void CountdownDialog::SetColor(ColorValue value) {
     WindowColor = value;
     ApplyColors();
 }
 
-QString TForm_KWIL::Title() const {
+QString CountdownDialog::Title() const {
     return TitleText;
 }
-void TForm_KWIL::SetTitle(const QString& value) {
+void CountdownDialog::SetTitle(const QString& value) {
     TitleText = value;
     setWindowTitle(LiteralWindowTitle(value));
     if (value.isEmpty() && testAttribute(Qt::WA_WState_Created))
         ShowEmptyTitle(*this);
 }
-QString TForm_KWIL::Message() const {
-    return LabelMessage->Text();
+QString CountdownDialog::Message() const {
+    return MessageLabel->Text();
 }
-void TForm_KWIL::SetMessage(const QString& value) {
-    LabelMessage->SetText(value);
+void CountdownDialog::SetMessage(const QString& value) {
+    MessageLabel->SetText(value);
 }
 
-void TForm_KWIL::SetIconIndex(qint32 index) {
+void CountdownDialog::SetIconIndex(qint32 index) {
     struct StockIcon {
         QStyle::StandardPixmap Pixmap; // SP_CustomBase: the program's own icon
         const char* Name;
@@ -473,56 +472,56 @@ void TForm_KWIL::SetIconIndex(qint32 index) {
     const StockIcon& stock = Table[index];
     const QIcon icon = stock.Pixmap == QStyle::SP_CustomBase ? ProgramIcon()
                                                              : StyleOwnIcon(*style(), stock.Pixmap);
-    ImageIcon->SetIcon(icon, QString::fromLatin1(stock.Name));
+    IconArea->SetIcon(icon, QString::fromLatin1(stock.Name));
 }
 
-QString TForm_KWIL::FontName(LabelRole label) const {
+QString CountdownDialog::FontName(LabelRole label) const {
     return FontOf(label).Name;
 }
 
-void TForm_KWIL::SetFontName(LabelRole label, const QString& value) {
+void CountdownDialog::SetFontName(LabelRole label, const QString& value) {
     if (value.isEmpty())
         return; // an empty name leaves the font as it is
     FontOf(label).Name = value;
     ApplyFont(label);
 }
 
-int TForm_KWIL::FontSize(LabelRole label) const {
-    return -MulDiv(FontOf(label).Height, PointsPerInch, DesktopDpi);
+int CountdownDialog::FontSize(LabelRole label) const {
+    return -ScaledAndRounded(FontOf(label).Height, PointsPerInch, DesktopDpi);
 }
 
-void TForm_KWIL::SetFontSize(LabelRole label, int points) {
+void CountdownDialog::SetFontSize(LabelRole label, int points) {
     FontOf(label).Height = HeightOfPoints(points);
     ApplyFont(label);
 }
 
-quint8 TForm_KWIL::FontCharset(LabelRole label) const {
+quint8 CountdownDialog::FontCharset(LabelRole label) const {
     return FontOf(label).Charset;
 }
-void TForm_KWIL::SetFontCharset(LabelRole label, quint8 value) {
+void CountdownDialog::SetFontCharset(LabelRole label, quint8 value) {
     FontOf(label).Charset = value;
 }
-ColorValue TForm_KWIL::FontColor(LabelRole label) const {
+ColorValue CountdownDialog::FontColor(LabelRole label) const {
     return FontOf(label).Color;
 }
 
-void TForm_KWIL::SetFontColor(LabelRole label, ColorValue value) {
+void CountdownDialog::SetFontColor(LabelRole label, ColorValue value) {
     FontOf(label).Color = value;
     ApplyFont(label);
 }
 
-FontStyles TForm_KWIL::FontStyle(LabelRole label) const {
+FontStyles CountdownDialog::FontStyle(LabelRole label) const {
     return FontOf(label).Style;
 }
 
-void TForm_KWIL::SetFontStyle(LabelRole label, const FontStyles& value) {
+void CountdownDialog::SetFontStyle(LabelRole label, const FontStyles& value) {
     FontOf(label).Style = value;
     ApplyFont(label);
 }
 
-quint32 TForm_KWIL::BeepInterval() const {
-    return TimerBeep->Interval();
+quint32 CountdownDialog::BeepInterval() const {
+    return ToneTimer->Interval();
 }
-void TForm_KWIL::SetBeepInterval(quint32 value) {
-    TimerBeep->SetInterval(value);
+void CountdownDialog::SetBeepInterval(quint32 value) {
+    ToneTimer->SetInterval(value);
 }

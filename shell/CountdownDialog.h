@@ -21,19 +21,19 @@ struct ControlRecord;
 // The countdown dialog: icon, message and remaining time in a small always-on-top window.
 // The countdown arithmetic, the tone player, the settings file and the start-up options live
 // in plain classes; this class wires them to widgets and timers.
-class TForm_KWIL : public QWidget, public DialogProperties {
+class CountdownDialog : public QWidget, public DialogProperties {
     Q_OBJECT
     DialogEnvironment Environment; // first, as the members below are made from it
 
 public:
-    explicit TForm_KWIL(DialogEnvironment environment = {});
-    ~TForm_KWIL() override;
+    explicit CountdownDialog(DialogEnvironment environment = {});
+    ~CountdownDialog() override;
 
-    PaintedLabel* LabelTime;
-    PaintedLabel* LabelMessage;
-    WindowTimer* TimerBeep;
-    IconView* ImageIcon;
-    WindowTimer* TimerMain;
+    PaintedLabel* TimeLabel;
+    PaintedLabel* MessageLabel;
+    WindowTimer* ToneTimer;
+    IconView* IconArea;
+    WindowTimer* TickTimer;
     CountdownClock Clock;
     std::unique_ptr<QStringList> BeepList;
 
@@ -48,9 +48,9 @@ public:
     void ShowFirstTime();
 
     void HandleControlMessage(const ControlRecord& record);
-    void MsgTimerEnd(const ControlRecord& record);
-    void MsgTimerStop(const ControlRecord& record);
-    void MsgTimerRestart(const ControlRecord& record);
+    void OnEndRequested(const ControlRecord& record);
+    void OnStopRequested(const ControlRecord& record);
+    void OnRestartRequested(const ControlRecord& record);
     // Raises and activates the window, as a second start asks.
     void BringToFront();
 
@@ -106,11 +106,11 @@ private:
         FontStyles Style;
     };
 
-    void FormCreate(QObject* sender);
-    void FormDblClick(QObject* sender);
-    void FormDestroy(QObject* sender);
-    void TimerMainTimer(QObject* sender);
-    void TimerBeepTimer(QObject* sender);
+    void RunStartup();
+    void OnDoubleClick();
+    void SaveAtExit();
+    void OnTick();
+    void PlayTonePass();
     void LoadSettings();
     void SaveSettings();
     void ApplyStartupOptions();
