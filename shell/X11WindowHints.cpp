@@ -29,8 +29,10 @@ constexpr quint32 MwmDecorBorder = 1u << 1;
 constexpr quint32 MwmDecorResizeHandles = 1u << 2;
 constexpr quint32 MwmDecorTitle = 1u << 3;
 
-// A window manager that frames the window answers within milliseconds; none at all never does.
-constexpr auto FrameExtentsWait = std::chrono::milliseconds(200);
+// A window manager that frames the window answers within milliseconds on an idle machine, but
+// a busy one can take hundreds; a window placed without its frame lands off centre, and the
+// framing then looks like a move by the user. Only one that says it answers is waited for.
+constexpr auto FrameExtentsWait = std::chrono::milliseconds(1000);
 constexpr auto FrameExtentsPoll = std::chrono::milliseconds(2);
 
 xcb_connection_t* Connection() {
