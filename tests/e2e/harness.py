@@ -53,7 +53,8 @@ MWM_DECOR_MENU = 0x10
 MWM_DECOR_MINIMIZE = 0x20
 MWM_DECOR_MAXIMIZE = 0x40
 
-# Control records: message number, wParam, lParam as three little-endian 32-bit numbers.
+# Control records: message number and two parameters (1 and 1 in a request) as three
+# little-endian 32-bit numbers.
 MSG_TIMER_END = 2011
 MSG_TIMER_STOP = 2012
 MSG_TIMER_RESTART = 2013
@@ -358,9 +359,9 @@ def write_alsa_file_config(directory, output, truncate=True):
     return path
 
 
-def control_record(message, wparam=1, lparam=1):
+def control_record(message, flag=1, number=1):
     """One record of the control channel, as a second start writes it."""
-    return struct.pack("<3I", message, wparam, lparam)
+    return struct.pack("<3I", message, flag, number)
 
 
 def parse_xprop(text):

@@ -123,7 +123,7 @@ void tst_DialogStartup::resumeAfterFailedStartupClosesAtFirstTick() {
     QCOMPARE(fixture.Errors.size(), 1);
 
     fixture.Now = 8000;
-    dialog->HandleControlMessage(ControlRecord{MSG_TIMER_RESTART, 1, 1});
+    dialog->HandleControlMessage(ControlRecord{MessageOf(ControlAction::RestartCountdown), 1, 1});
     QVERIFY(dialog->TickTimer->Enabled());
     QCOMPARE(dialog->Clock.StartTick, 8000u);
     QCOMPARE(dialog->CloseRequests(), 0);
