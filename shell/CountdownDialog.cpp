@@ -91,8 +91,8 @@ CountdownDialog::CountdownDialog(DialogEnvironment environment)
     IconArea->setObjectName(QStringLiteral("iconView"));
     ToneTimer->setObjectName(QStringLiteral("toneTimer"));
     TickTimer->setObjectName(QStringLiteral("tickTimer"));
-    TimeLabel->setAccessibleDescription(QStringLiteral("Remaining time"));
-    MessageLabel->setAccessibleDescription(QStringLiteral("Message"));
+    TimeLabel->setAccessibleDescription(tr("Remaining time"));
+    MessageLabel->setAccessibleDescription(tr("Message"));
 
     Clock.TotalSeconds = DesignInteger(DesignKey::TotalSeconds);
     Clock.BeepStartSeconds = DesignInteger(DesignKey::BeepStart);

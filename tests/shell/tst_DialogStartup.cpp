@@ -50,6 +50,7 @@ private slots:
     void settingsWrittenAtDestruction();
     void saveErrorReportedAtDestruction();
     void failedStartupKeepsStoredSettings();
+    void labelsDescribedInTheUsersLanguage();
 };
 
 // The error texts are checked as a Japanese user reads them, from the catalogue the build made.
@@ -321,6 +322,14 @@ void tst_DialogStartup::failedStartupKeepsStoredSettings() {
     for (const char* line :
          {"title=Stored", "message=Kept", "index=2", "time=77", "beep_interval=100"})
         QVERIFY2(lines.contains(QLatin1String(line)), line);
+}
+
+// What a screen reader says each label is, in the language of the catalogue installed above.
+void tst_DialogStartup::labelsDescribedInTheUsersLanguage() {
+    DialogFixture fixture;
+    auto dialog = fixture.CreateDialog();
+    QCOMPARE(dialog->TimeLabel->accessibleDescription(), QStringLiteral("残り時間"));
+    QCOMPARE(dialog->MessageLabel->accessibleDescription(), QStringLiteral("メッセージ"));
 }
 
 QTEST_MAIN(tst_DialogStartup)
