@@ -28,6 +28,6 @@ cmake -S bench/bare_window -B build/bench-bare -G Ninja -DCMAKE_BUILD_TYPE=Relea
 cmake --build build/bench-bare -j "$jobs"
 gcc -O2 -Wall -Wextra -o build/bench-bare/mapwatch bench/mapwatch.c -lX11
 
-exec python3 bench/bench.py --tindravel build/bench/shell/tindravel --beep assets/beep.txt \
+exec python3 bench/bench.py --tindravel build/bench/bin/tindravel --beep assets/beep.txt \
     --bare build/bench-bare/bare_window --mapwatch build/bench-bare/mapwatch \
     --command "$command" "$@"

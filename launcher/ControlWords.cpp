@@ -1,42 +1,39 @@
 #include "launcher/ControlWords.h"
 
+#include <algorithm>
+
+namespace {
+
+// Code unit for code unit: the words are ASCII, and nothing else matches them.
+bool Matches(const std::u16string& argument, std::string_view word) {
+    return std::equal(argument.begin(), argument.end(), word.begin(), word.end(),
+                      [](char16_t unit, char letter) { return unit == char16_t(letter); });
+}
+
+} // namespace
+
 std::vector<ControlRecord>
 ControlRecordsForArguments(const std::vector<std::u16string>& arguments) {
     std::vector<ControlRecord> records;
     for (size_t i = 1; i < arguments.size(); ++i) {
-        const std::u16string& word = arguments[i];
-        if (word == u"timer=stop") {
-            records.push_back({MSG_TIMER_STOP, 1, 1});
-        } else if (word == u"timer=restart") {
-            records.push_back({MSG_TIMER_RESTART, 1, 1});
-        } else if (word == u"timer=status") {
-            records.push_back({MSG_TIMER_STATUS, 1, 1});
-        } else if (word == u"timer=end") {
-            records.push_back({MSG_TIMER_END, 1, 1});
+        const auto word = std::find_if(
+            std::begin(ControlWords), std::end(ControlWords),
+            [&](const ControlWord& candidate) { return Matches(arguments[i], candidate.Text); });
+        if (word == std::end(ControlWords))
+            continue;
+        records.push_back({word->Message});
+        if (word->Action == ControlAction::CloseDialog)
             break;
-        }
     }
     return records;
 }
 
 bool AsksForStatus(const std::vector<ControlRecord>& records) {
-    for (const ControlRecord& record : records) {
-        if (record.Message == MSG_TIMER_STATUS)
-            return true;
-    }
-    return false;
+    return std::any_of(records.begin(), records.end(),
+                       [](const ControlRecord& record) { return IsStatusQuery(record.Message); });
 }
 
-const char* ControlWordOf(const ControlRecord& record) {
-    switch (record.Message) {
-    case MSG_TIMER_STOP:
-        return "timer=stop";
-    case MSG_TIMER_RESTART:
-        return "timer=restart";
-    case MSG_TIMER_STATUS:
-        return "timer=status";
-    case MSG_TIMER_END:
-        return "timer=end";
-    }
-    return "";
+std::string_view ControlWordOf(const ControlRecord& record) {
+    const ControlWord* word = FindControlWord(record.Message);
+    return word ? word->Text : std::string_view();
 }

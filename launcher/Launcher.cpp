@@ -65,7 +65,7 @@ int ForwardToRunningDialog(const InstancePaths& paths, const std::vector<Control
         return 0;
     std::string words;
     for (size_t i = *sent; i < records.size(); ++i)
-        words += std::string(" ") + ControlWordOf(records[i]);
+        words.append(" ").append(ControlWordOf(records[i]));
     std::fprintf(stderr, "tindravel: the running dialog took no more words; not sent:%s\n",
                  words.c_str());
     return 1;

@@ -104,9 +104,8 @@ private:
 
 size_t CountQuestions(std::vector<ControlRecord>::const_iterator begin,
                       std::vector<ControlRecord>::const_iterator end) {
-    return size_t(std::count_if(begin, end, [](const ControlRecord& record) {
-        return record.Message == MSG_TIMER_STATUS;
-    }));
+    return size_t(std::count_if(
+        begin, end, [](const ControlRecord& record) { return IsStatusQuery(record.Message); }));
 }
 
 struct Forwarding {

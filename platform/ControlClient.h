@@ -15,7 +15,7 @@
 std::optional<size_t> SendControlRecords(const std::string& socketPath,
                                          const std::vector<ControlRecord>& records);
 
-// As SendControlRecords, then waits for one reply to each MSG_TIMER_STATUS among the records.
+// As SendControlRecords, then waits for one reply to each status query among the records.
 // Nothing when no dialog listens, or when the replies are not all there within a second of
 // the call, connecting included (a dialog that does not know the question, one too busy to
 // answer, or one that takes no more connections).

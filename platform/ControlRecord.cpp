@@ -2,10 +2,21 @@
 
 namespace {
 
-bool IsKnownMessage(std::uint32_t message) {
-    return message == MSG_TIMER_END || message == MSG_TIMER_STOP || message == MSG_TIMER_RESTART ||
-           message == MSG_TIMER_STATUS;
+// Each word, message number and action in one row only, so that each lookup has one answer.
+constexpr bool ControlWordsDistinct() {
+    for (const ControlWord& word : ControlWords) {
+        int sameText = 0, sameMessage = 0, sameAction = 0;
+        for (const ControlWord& other : ControlWords) {
+            sameText += other.Text == word.Text;
+            sameMessage += other.Message == word.Message;
+            sameAction += other.Action == word.Action;
+        }
+        if (sameText != 1 || sameMessage != 1 || sameAction != 1)
+            return false;
+    }
+    return true;
 }
+static_assert(ControlWordsDistinct());
 
 void AppendLittleEndian(std::string& bytes, std::uint32_t value) {
     for (int shift = 0; shift < 32; shift += 8)
@@ -26,8 +37,8 @@ std::string EncodeControlRecords(const std::vector<ControlRecord>& records) {
     bytes.reserve(records.size() * ControlRecordSize);
     for (const ControlRecord& record : records) {
         AppendLittleEndian(bytes, record.Message);
-        AppendLittleEndian(bytes, record.WParam);
-        AppendLittleEndian(bytes, record.LParam);
+        AppendLittleEndian(bytes, record.Flag);
+        AppendLittleEndian(bytes, record.Number);
     }
     return bytes;
 }
@@ -39,8 +50,8 @@ std::vector<ControlRecord> TakeControlRecords(std::string& buffer) {
         const ControlRecord record{LittleEndianAt(buffer, offset),
                                    LittleEndianAt(buffer, offset + 4),
                                    LittleEndianAt(buffer, offset + 8)};
-        // The parameters pass through unchecked: the dialog's handlers judge them.
-        if (IsKnownMessage(record.Message))
+        // The parameters pass through unchecked: the dialog's dispatch judges them.
+        if (FindControlWord(record.Message))
             records.push_back(record);
     }
     buffer.erase(0, whole);
@@ -48,12 +59,12 @@ std::vector<ControlRecord> TakeControlRecords(std::string& buffer) {
 }
 
 ControlRecord StatusReplyRecord(const CountdownStatus& status) {
-    return {MSG_TIMER_STATUS, status.Running ? 1u : 0u,
+    return {MessageOf(ControlAction::ReportStatus), status.Running ? 1u : 0u,
             static_cast<std::uint32_t>(status.RemainingSeconds)};
 }
 
 std::optional<CountdownStatus> StatusFromReply(const ControlRecord& record) {
-    if (record.Message != MSG_TIMER_STATUS || record.WParam > 1)
+    if (!IsStatusQuery(record.Message) || record.Flag > 1)
         return std::nullopt;
-    return CountdownStatus{record.WParam == 1, static_cast<std::int32_t>(record.LParam)};
+    return CountdownStatus{record.Flag == 1, static_cast<std::int32_t>(record.Number)};
 }

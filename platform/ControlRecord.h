@@ -4,22 +4,76 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-// Control messages a second start forwards to the running dialog.
-enum ControlMessage : std::uint32_t {
-    MSG_TIMER_END = 2011,
-    MSG_TIMER_STOP = 2012,
-    MSG_TIMER_RESTART = 2013,
-    // Asks for the countdown's state; answered with one reply record of the same number.
-    MSG_TIMER_STATUS = 2014,
+// What the running dialog does for a control word.
+enum class ControlAction {
+    CloseDialog,      // the dialog closes; a second start looks at no word after this one
+    StopCountdown,    // a running countdown pauses
+    RestartCountdown, // a paused countdown goes on
+    ReportStatus,     // the control channel answers with a status reply; the dialog sees nothing
 };
 
-// On the wire: message number, wParam, lParam as three 32-bit little-endian numbers.
+// One word of the control vocabulary: as users type it, its message number on the wire, and
+// what the dialog does. The launcher's parser, the records the channel takes and the dialog's
+// dispatch all come from ControlWords below; a new word is a row there and a case in the
+// dialog's dispatch.
+struct ControlWord {
+    std::string_view Text;
+    std::uint32_t Message;
+    ControlAction Action;
+};
+
+inline constexpr ControlWord ControlWords[] = {
+    {"timer=end", 2011, ControlAction::CloseDialog},
+    {"timer=stop", 2012, ControlAction::StopCountdown},
+    {"timer=restart", 2013, ControlAction::RestartCountdown},
+    {"timer=status", 2014, ControlAction::ReportStatus},
+};
+
+// The row of a message number; nothing for a number no word has.
+constexpr const ControlWord* FindControlWord(std::uint32_t message) {
+    for (const ControlWord& word : ControlWords) {
+        if (word.Message == message)
+            return &word;
+    }
+    return nullptr;
+}
+
+// The message number of the word that does `action`.
+constexpr std::uint32_t MessageOf(ControlAction action) {
+    for (const ControlWord& word : ControlWords) {
+        if (word.Action == action)
+            return word.Message;
+    }
+    return 0;
+}
+
+// Whether a record asks for the countdown's state: answered by the channel, never handed on.
+constexpr bool IsStatusQuery(std::uint32_t message) {
+    const ControlWord* word = FindControlWord(message);
+    return word && word->Action == ControlAction::ReportStatus;
+}
+
+// On the wire: the message number and two parameters, as three 32-bit little-endian numbers.
 struct ControlRecord {
+    // What a second start writes in both parameters of every request; the dialog acts on no
+    // request that carries anything else.
+    static constexpr std::uint32_t RequestParameter = 1;
+
     std::uint32_t Message = 0;
-    std::uint32_t WParam = 0;
-    std::uint32_t LParam = 0;
+    // A request's first parameter (RequestParameter); in a status reply, 1 while the countdown
+    // runs and 0 while it is paused.
+    std::uint32_t Flag = RequestParameter;
+    // A request's second parameter (RequestParameter); in a status reply, the remaining
+    // seconds as a 32-bit two's-complement number.
+    std::uint32_t Number = RequestParameter;
+
+    // Whether both parameters are what a second start writes.
+    bool IsWellFormedRequest() const {
+        return Flag == RequestParameter && Number == RequestParameter;
+    }
 
     bool operator==(const ControlRecord&) const = default;
 };
@@ -30,8 +84,8 @@ constexpr std::size_t ControlRecordSize = 12;
 constexpr std::size_t MaxRecordsPerConnection = 64;
 
 std::string EncodeControlRecords(const std::vector<ControlRecord>& records);
-// Takes every complete record off the front of buffer, dropping those of unknown message
-// numbers; a partial record stays in buffer for the next read.
+// Takes every complete record off the front of buffer, dropping those whose message number no
+// control word has; a partial record stays in buffer for the next read.
 std::vector<ControlRecord> TakeControlRecords(std::string& buffer);
 
 // The countdown as a status query finds it.
@@ -42,8 +96,8 @@ struct CountdownStatus {
     bool operator==(const CountdownStatus&) const = default;
 };
 
-// The reply to MSG_TIMER_STATUS: the message number again, 1 for running or 0 for stopped, and
-// the remaining seconds as a 32-bit two's-complement number.
+// The reply to a status query: the query's message number again, the running flag and the
+// remaining seconds.
 ControlRecord StatusReplyRecord(const CountdownStatus& status);
 // Nothing when the record is no well-formed status reply.
 std::optional<CountdownStatus> StatusFromReply(const ControlRecord& record);

@@ -212,7 +212,7 @@ bool ControlServer::DeliverRecords(Peer* peer, const std::vector<ControlRecord>&
     for (auto record = records.begin(); record != records.end(); ++record) {
         if (peer->RecordsDelivered >= MaxPeerRecords)
             break;
-        const bool status = record->Message == MSG_TIMER_STATUS;
+        const bool status = IsStatusQuery(record->Message);
         if (status && HandedOnCount > HandledCount &&
             isSignalConnected(QMetaMethod::fromSignal(&ControlServer::StatusWaiting))) {
             peer->Parked.assign(record, records.end());

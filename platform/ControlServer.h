@@ -28,7 +28,7 @@ public:
     // Why the last Listen failed, as an errno value (ENAMETOOLONG: the path does not fit).
     int ListenError() const { return Error; }
 
-    // Answers MSG_TIMER_STATUS with what the source says; called on the server's thread. Set
+    // Answers status queries with what the source says; called on the server's thread. Set
     // before Listen. Without a source, status queries go unanswered.
     void AnswerStatusWith(std::function<CountdownStatus()> source);
 

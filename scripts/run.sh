@@ -5,4 +5,4 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake --preset release
 cmake --build --preset release
-exec build/release/shell/tindravel "$@"
+exec build/release/bin/tindravel "$@"

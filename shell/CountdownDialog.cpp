@@ -91,8 +91,8 @@ CountdownDialog::CountdownDialog(DialogEnvironment environment)
     IconArea->setObjectName(QStringLiteral("iconView"));
     ToneTimer->setObjectName(QStringLiteral("toneTimer"));
     TickTimer->setObjectName(QStringLiteral("tickTimer"));
-    TimeLabel->setAccessibleDescription(QStringLiteral("Remaining time"));
-    MessageLabel->setAccessibleDescription(QStringLiteral("Message"));
+    TimeLabel->setAccessibleDescription(tr("Remaining time"));
+    MessageLabel->setAccessibleDescription(tr("Message"));
 
     Clock.TotalSeconds = DesignInteger(DesignKey::TotalSeconds);
     Clock.BeepStartSeconds = DesignInteger(DesignKey::BeepStart);
@@ -301,35 +301,37 @@ void CountdownDialog::BringToFront() {
 }
 
 void CountdownDialog::HandleControlMessage(const ControlRecord& record) {
+    const ControlWord* word = FindControlWord(record.Message);
+    if (!word || !record.IsWellFormedRequest())
+        return;
     Guarded([&] {
-        switch (record.Message) {
-        case MSG_TIMER_END:
-            OnEndRequested(record);
+        switch (word->Action) {
+        case ControlAction::CloseDialog:
+            OnEndRequested();
             break;
-        case MSG_TIMER_STOP:
-            OnStopRequested(record);
+        case ControlAction::StopCountdown:
+            OnStopRequested();
             break;
-        case MSG_TIMER_RESTART:
-            OnRestartRequested(record);
+        case ControlAction::RestartCountdown:
+            OnRestartRequested();
             break;
-        default:
-            break;
+        case ControlAction::ReportStatus:
+            break; // the control channel answers it
         }
     });
 }
 
-void CountdownDialog::OnEndRequested(const ControlRecord& record) {
-    if (record.WParam == 1 && record.LParam == 1)
-        CloseDialog();
+void CountdownDialog::OnEndRequested() {
+    CloseDialog();
 }
 
-void CountdownDialog::OnStopRequested(const ControlRecord& record) {
-    if (record.WParam == 1 && record.LParam == 1 && TickTimer->Enabled())
+void CountdownDialog::OnStopRequested() {
+    if (TickTimer->Enabled())
         StopCountdown();
 }
 
-void CountdownDialog::OnRestartRequested(const ControlRecord& record) {
-    if (record.WParam == 1 && record.LParam == 1 && !TickTimer->Enabled())
+void CountdownDialog::OnRestartRequested() {
+    if (!TickTimer->Enabled())
         RestartCountdown();
 }
 

@@ -47,10 +47,12 @@ public:
     // Centres the window on the primary screen and shows it; once only.
     void ShowFirstTime();
 
+    // A record a second start forwarded: the action of its control word, when both of its
+    // parameters are what a second start writes.
     void HandleControlMessage(const ControlRecord& record);
-    void OnEndRequested(const ControlRecord& record);
-    void OnStopRequested(const ControlRecord& record);
-    void OnRestartRequested(const ControlRecord& record);
+    void OnEndRequested();
+    void OnStopRequested();
+    void OnRestartRequested();
     // Raises and activates the window, as a second start asks.
     void BringToFront();
 

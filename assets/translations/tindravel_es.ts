@@ -2,6 +2,19 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="es_ES" sourcelanguage="en">
 <context>
+    <name>CountdownDialog</name>
+    <message>
+        <location filename="../../shell/CountdownDialog.cpp" line="94"/>
+        <source>Remaining time</source>
+        <translation>Tiempo restante</translation>
+    </message>
+    <message>
+        <location filename="../../shell/CountdownDialog.cpp" line="95"/>
+        <source>Message</source>
+        <translation>Mensaje</translation>
+    </message>
+</context>
+<context>
     <name>ErrorMessages</name>
     <message>
         <location filename="../../platform/ErrorMessages.cpp" line="26"/>

@@ -2,6 +2,19 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ko_KR" sourcelanguage="en">
 <context>
+    <name>CountdownDialog</name>
+    <message>
+        <location filename="../../shell/CountdownDialog.cpp" line="94"/>
+        <source>Remaining time</source>
+        <translation>남은 시간</translation>
+    </message>
+    <message>
+        <location filename="../../shell/CountdownDialog.cpp" line="95"/>
+        <source>Message</source>
+        <translation>메시지</translation>
+    </message>
+</context>
+<context>
     <name>ErrorMessages</name>
     <message>
         <location filename="../../platform/ErrorMessages.cpp" line="26"/>

@@ -53,7 +53,8 @@ MWM_DECOR_MENU = 0x10
 MWM_DECOR_MINIMIZE = 0x20
 MWM_DECOR_MAXIMIZE = 0x40
 
-# Control records: message number, wParam, lParam as three little-endian 32-bit numbers.
+# Control records: message number and two parameters (1 and 1 in a request) as three
+# little-endian 32-bit numbers.
 MSG_TIMER_END = 2011
 MSG_TIMER_STOP = 2012
 MSG_TIMER_RESTART = 2013
@@ -358,9 +359,9 @@ def write_alsa_file_config(directory, output, truncate=True):
     return path
 
 
-def control_record(message, wparam=1, lparam=1):
+def control_record(message, flag=1, number=1):
     """One record of the control channel, as a second start writes it."""
-    return struct.pack("<3I", message, wparam, lparam)
+    return struct.pack("<3I", message, flag, number)
 
 
 def parse_xprop(text):
@@ -636,15 +637,25 @@ class ProgramTestCase(unittest.TestCase):
         return (client["x"] - left, client["y"] - top, client["width"] + left + right,
                 client["height"] + top + bottom)
 
-    def centred_geometry(self, window, client_width, client_height):
-        """The client geometry xwininfo shows for a window whose outer size, frame included, is
-        centred on the work area (counted from the screen's corner), as the dialog places it."""
-        left, right, top, bottom = self.frame_extents(window)
-        _, _, work_width, work_height = self.work_area()
-        outer_x = max((work_width - (client_width + left + right)) // 2, 0)
-        outer_y = max((work_height - (client_height + top + bottom)) // 2, 0)
-        return {"x": outer_x + left, "y": outer_y + top, "width": client_width,
-                "height": client_height, "viewable": True}
+    def assert_centred(self, window, monitor=None):
+        """Checks that the outer window, frame included, sits centred in the monitor's share of
+        the work area (the whole screen by default), counted from the monitor's own corner as
+        the dialog places it: the gaps on either side equal, an odd pixel left after the
+        window. Returns the outer geometry."""
+        x, y, width, height = self.outer_geometry(window)
+        screen_x, screen_y, screen_width, screen_height = monitor or (0, 0, *self.screen_size())
+        work_x, work_y, work_width, work_height = self.work_area()
+        work_width = min(work_x + work_width, screen_x + screen_width) - max(work_x, screen_x)
+        work_height = min(work_y + work_height, screen_y + screen_height) - max(work_y, screen_y)
+        left_gap = x - screen_x
+        right_gap = screen_x + work_width - (x + width)
+        top_gap = y - screen_y
+        bottom_gap = screen_y + work_height - (y + height)
+        placed = (f"outer window at {x},{y} {width}x{height}, work area {work_width}x"
+                  f"{work_height} from {screen_x},{screen_y}")
+        self.assertIn(left_gap - right_gap, (0, -1), placed)
+        self.assertIn(top_gap - bottom_gap, (0, -1), placed)
+        return x, y, width, height
 
     def wait_settled(self, window, timeout=3, quiet=0.3):
         """Waits until the window's client geometry stays the same for `quiet` seconds: a

@@ -87,8 +87,10 @@ class DialogTest(harness.ProgramTestCase):
         window = self.wait_window(dialog)
         # The outer window, frame included, is centred; the size is the client's design size.
         # Without a window manager there is no frame and the work area is the whole screen.
-        self.assertEqual(self.wait_settled(window),
-                         self.centred_geometry(window, CLIENT_WIDTH, CLIENT_HEIGHT))
+        settled = self.wait_settled(window)
+        self.assertEqual((settled["width"], settled["height"], settled["viewable"]),
+                         (CLIENT_WIDTH, CLIENT_HEIGHT, True))
+        self.assert_centred(window)
         self.assertEqual(self.title(window), "Kitchen")
 
     def test_framed_with_a_title_bar_under_a_window_manager(self):
@@ -209,21 +211,9 @@ class PrimaryMonitorTest(harness.ProgramTestCase):
         dialog = self.start("time=60")
         window = self.wait_window(dialog)
         self.wait_settled(window)
-        x, y, width, height = self.outer_geometry(window)
-        screen_x, screen_y, screen_width, screen_height = self.primary_monitor()
-        self.assertEqual(screen_x, 960)
-        # The primary monitor's share of the work area: gaps from the monitor's own corner.
-        work_x, work_y, work_width, work_height = self.work_area()
-        work_width = min(work_x + work_width, screen_x + screen_width) - max(work_x, screen_x)
-        work_height = min(work_y + work_height, screen_y + screen_height) - max(work_y, screen_y)
-        left_gap = x - screen_x
-        right_gap = screen_x + work_width - (x + width)
-        top_gap = y - screen_y
-        bottom_gap = screen_y + work_height - (y + height)
-        placed = f"outer window at {x},{y} {width}x{height}"
-        # An odd gap leaves the extra pixel after the window.
-        self.assertIn(left_gap - right_gap, (0, -1), placed)
-        self.assertIn(top_gap - bottom_gap, (0, -1), placed)
+        monitor = self.primary_monitor()
+        self.assertEqual(monitor[0], 960)
+        x, y, _, _ = self.assert_centred(window, monitor)
         if harness.world() == "bare":
             self.assertEqual((x, y), (1282, 482))
 

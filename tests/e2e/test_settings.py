@@ -192,10 +192,11 @@ class SettingsTest(harness.ProgramTestCase):
         dialog = self.start(*case["args"])
         window = self.wait_window(dialog)
         self.assertEqual(self.title(window), case["title"])
-        expected = self.centred_geometry(window, *case["size"])
-        self.assertEqual(self.wait_settled(window), expected)
-        left, _, top, _ = self.frame_extents(window)
-        written_text = case["written"].format(left=expected["x"] - left, top=expected["y"] - top)
+        settled = self.wait_settled(window)
+        self.assertEqual((settled["width"], settled["height"], settled["viewable"]),
+                         (*case["size"], True))
+        left, top, _, _ = self.assert_centred(window)
+        written_text = case["written"].format(left=left, top=top)
 
         code, seconds = self.wait_exit(dialog, timeout=10)
         self.assertEqual(code, 0)

@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
          offset += ControlRecordSize) {
         const ControlRecord record{LittleEndianAt(input, offset), LittleEndianAt(input, offset + 4),
                                    LittleEndianAt(input, offset + 8)};
-        if (record.Message >= MSG_TIMER_END && record.Message <= MSG_TIMER_STATUS)
+        if (FindControlWord(record.Message))
             expected.push_back(record);
     }
     const std::string rest = input.substr(input.size() - input.size() % ControlRecordSize);

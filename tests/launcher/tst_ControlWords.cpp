@@ -1,6 +1,27 @@
 #include "launcher/ControlWords.h"
 
+#include <QMap>
+#include <QProcess>
+#include <QSet>
 #include <QTest>
+
+namespace {
+
+// What the bash completion script offers for the words, the last one being under the cursor.
+QStringList Completions(const QStringList& words) {
+    const QString program = QStringLiteral("source \"$0\"; COMP_WORDS=(\"$@\"); "
+                                           "COMP_CWORD=$(($# - 1)); COMPREPLY=(); _tindravel; "
+                                           "printf '%s\\n' \"${COMPREPLY[@]}\"");
+    QProcess bash;
+    bash.start(QStringLiteral("bash"), QStringList{QStringLiteral("--norc"), QStringLiteral("-c"),
+                                                   program, QStringLiteral(TINDRAVEL_COMPLETION)} +
+                                           words);
+    if (!bash.waitForFinished(10000) || bash.exitCode() != 0)
+        qFatal("bash did not run the completion script: %s", bash.readAllStandardError().data());
+    return QString::fromUtf8(bash.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+} // namespace
 
 // Which records a second start forwards for its command line, and in which order.
 class tst_ControlWords : public QObject {
@@ -8,16 +29,17 @@ class tst_ControlWords : public QObject {
 private slots:
     void records_data();
     void records();
+    void completionOffersEveryWord();
 };
 
 void tst_ControlWords::records_data() {
     QTest::addColumn<QStringList>("arguments"); // without the program path
     QTest::addColumn<QList<quint32>>("messages");
 
-    const quint32 end = MSG_TIMER_END;
-    const quint32 stop = MSG_TIMER_STOP;
-    const quint32 restart = MSG_TIMER_RESTART;
-    const quint32 status = MSG_TIMER_STATUS;
+    const quint32 end = MessageOf(ControlAction::CloseDialog);
+    const quint32 stop = MessageOf(ControlAction::StopCountdown);
+    const quint32 restart = MessageOf(ControlAction::RestartCountdown);
+    const quint32 status = MessageOf(ControlAction::ReportStatus);
     QTest::newRow("no arguments") << QStringList{} << QList<quint32>{};
     QTest::newRow("stop") << QStringList{"timer=stop"} << QList<quint32>{stop};
     QTest::newRow("stop, restart")
@@ -65,12 +87,31 @@ void tst_ControlWords::records() {
         words.push_back(argument.toStdU16String());
     QList<quint32> numbers;
     for (const ControlRecord& record : ControlRecordsForArguments(words)) {
-        QCOMPARE(record.WParam, 1u);
-        QCOMPARE(record.LParam, 1u);
+        QCOMPARE(record.Flag, 1u);
+        QCOMPARE(record.Number, 1u);
         numbers.append(record.Message);
     }
     QCOMPARE(numbers, messages);
 }
 
-QTEST_APPLESS_MAIN(tst_ControlWords)
+// The completion script is written by hand; it must offer the words the program knows, no more.
+void tst_ControlWords::completionOffersEveryWord() {
+    QMap<QString, QSet<QString>> valuesByOption; // "timer" -> {"stop", ...}
+    for (const ControlWord& word : ControlWords) {
+        const QString text = QString::fromLatin1(word.Text.data(), qsizetype(word.Text.size()));
+        const qsizetype equals = text.indexOf(u'=');
+        QVERIFY2(equals > 0, qPrintable(text));
+        valuesByOption[text.left(equals)].insert(text.mid(equals + 1));
+    }
+    const QStringList options = Completions({QStringLiteral("tindravel"), QString()});
+    for (auto option = valuesByOption.cbegin(); option != valuesByOption.cend(); ++option) {
+        QVERIFY2(options.contains(option.key() + u'='), qPrintable(option.key()));
+        const QStringList offered =
+            Completions({QStringLiteral("tindravel"), option.key(), QStringLiteral("=")});
+        QCOMPARE(QSet<QString>(offered.begin(), offered.end()), option.value());
+        QCOMPARE(offered.size(), option.value().size());
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_ControlWords)
 #include "tst_ControlWords.moc"

@@ -8,6 +8,12 @@
 #include <QByteArray>
 #include <QList>
 
+// The message numbers of the control words, by what they ask of the dialog.
+constexpr quint32 EndMessage = MessageOf(ControlAction::CloseDialog);
+constexpr quint32 StopMessage = MessageOf(ControlAction::StopCountdown);
+constexpr quint32 RestartMessage = MessageOf(ControlAction::RestartCountdown);
+constexpr quint32 StatusMessage = MessageOf(ControlAction::ReportStatus);
+
 inline QByteArray Encode(const QList<ControlRecord>& records) {
     return QByteArray::fromStdString(EncodeControlRecords({records.begin(), records.end()}));
 }

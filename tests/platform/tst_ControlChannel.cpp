@@ -28,15 +28,15 @@
 
 QDebug operator<<(QDebug debug, const ControlRecord& record) {
     QDebugStateSaver saver(debug);
-    debug.nospace() << "ControlRecord(" << record.Message << ", " << record.WParam << ", "
-                    << record.LParam << ')';
+    debug.nospace() << "ControlRecord(" << record.Message << ", " << record.Flag << ", "
+                    << record.Number << ')';
     return debug;
 }
 
 namespace {
 
-ControlRecord Record(quint32 message, quint32 wParam = 1, quint32 lParam = 1) {
-    return ControlRecord{message, wParam, lParam};
+ControlRecord Record(quint32 message, quint32 flag = 1, quint32 number = 1) {
+    return ControlRecord{message, flag, number};
 }
 
 QList<ControlRecord> RecordsOf(const QSignalSpy& spy) {
@@ -186,14 +186,14 @@ void tst_ControlChannel::deliversInOrder_data() {
 
     // A second start without control words still connects: that is what raises the dialog.
     QTest::newRow("no records") << QList<ControlRecord>{} << QList<ControlRecord>{};
-    QTest::newRow("stop") << QList<ControlRecord>{Record(MSG_TIMER_STOP)}
-                          << QList<ControlRecord>{Record(MSG_TIMER_STOP)};
-    const QList<ControlRecord> sequence{Record(MSG_TIMER_STOP), Record(MSG_TIMER_RESTART),
-                                        Record(MSG_TIMER_STOP), Record(MSG_TIMER_END)};
+    QTest::newRow("stop") << QList<ControlRecord>{Record(StopMessage)}
+                          << QList<ControlRecord>{Record(StopMessage)};
+    const QList<ControlRecord> sequence{Record(StopMessage), Record(RestartMessage),
+                                        Record(StopMessage), Record(EndMessage)};
     QTest::newRow("sequence") << sequence << sequence;
     QTest::newRow("unknown skipped, parameters as sent")
-        << QList<ControlRecord>{Record(2015), Record(MSG_TIMER_RESTART, 0, 2), Record(1)}
-        << QList<ControlRecord>{Record(MSG_TIMER_RESTART, 0, 2)};
+        << QList<ControlRecord>{Record(2015), Record(RestartMessage, 0, 2), Record(1)}
+        << QList<ControlRecord>{Record(RestartMessage, 0, 2)};
 }
 
 void tst_ControlChannel::deliversInOrder() {
@@ -233,15 +233,15 @@ void tst_ControlChannel::leftoverFileReplaced() {
         QFile file(QFile::decodeName(SocketPath));
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
-    QVERIFY(!SendRecords(SocketPath, {Record(MSG_TIMER_STOP)}));
+    QVERIFY(!SendRecords(SocketPath, {Record(StopMessage)}));
 
     ControlServer server(SocketPath.toStdString());
     QVERIFY(server.Listen());
     QVERIFY(IsSocket(SocketPath));
     QSignalSpy received(&server, &ControlServer::RecordReceived);
-    QVERIFY(SendRecords(SocketPath, {Record(MSG_TIMER_END)}));
+    QVERIFY(SendRecords(SocketPath, {Record(EndMessage)}));
     QTRY_COMPARE(received.count(), 1);
-    QCOMPARE(RecordsOf(received), QList<ControlRecord>{Record(MSG_TIMER_END)});
+    QCOMPARE(RecordsOf(received), QList<ControlRecord>{Record(EndMessage)});
 }
 
 void tst_ControlChannel::sendWithoutListener_data() {
@@ -272,7 +272,7 @@ void tst_ControlChannel::sendWithoutListener() {
     } else if (kind == "empty") {
         path.clear();
     }
-    QVERIFY(!SendRecords(path, {Record(MSG_TIMER_STOP)}));
+    QVERIFY(!SendRecords(path, {Record(StopMessage)}));
     QVERIFY(!SendRecords(path, {}));
 }
 
@@ -304,7 +304,7 @@ void tst_ControlChannel::destructionRemovesSocket() {
         QTRY_COMPARE(connected.count(), 1);
     }
     QVERIFY(!QFile::exists(QFile::decodeName(SocketPath)));
-    QVERIFY(!SendRecords(SocketPath, {Record(MSG_TIMER_STOP)}));
+    QVERIFY(!SendRecords(SocketPath, {Record(StopMessage)}));
 
     // A server that never listened leaves an existing file alone.
     QVERIFY(MakeStaleSocket(SocketPath));
@@ -324,10 +324,10 @@ void tst_ControlChannel::silentPeerDoesNotBlock() {
     QVERIFY(silent.Connect(SocketPath));
     QTRY_COMPARE(connected.count(), 1);
 
-    QVERIFY(SendRecords(SocketPath, {Record(MSG_TIMER_STOP), Record(MSG_TIMER_RESTART)}));
+    QVERIFY(SendRecords(SocketPath, {Record(StopMessage), Record(RestartMessage)}));
     QTRY_COMPARE(received.count(), 2);
     QCOMPARE(RecordsOf(received),
-             (QList<ControlRecord>{Record(MSG_TIMER_STOP), Record(MSG_TIMER_RESTART)}));
+             (QList<ControlRecord>{Record(StopMessage), Record(RestartMessage)}));
     QCOMPARE(connected.count(), 2);
 
     // The silent one is hung up on once it has said nothing for a while, not before.
@@ -344,7 +344,7 @@ void tst_ControlChannel::partialRecordThenHangUp() {
 
     RawPeer peer;
     QVERIFY(peer.Connect(SocketPath));
-    QVERIFY(peer.Send(Encode({Record(MSG_TIMER_END)}).left(5)));
+    QVERIFY(peer.Send(Encode({Record(EndMessage)}).left(5)));
     peer.ShutdownWrite();
     QTRY_VERIFY(peer.ClosedByServer());
     QTest::qWait(20);
@@ -357,7 +357,7 @@ void tst_ControlChannel::recordSplitAcrossWrites() {
     QVERIFY(server.Listen());
     QSignalSpy received(&server, &ControlServer::RecordReceived);
 
-    const QByteArray bytes = Encode({Record(MSG_TIMER_STOP), Record(MSG_TIMER_RESTART)});
+    const QByteArray bytes = Encode({Record(StopMessage), Record(RestartMessage)});
     RawPeer peer;
     QVERIFY(peer.Connect(SocketPath));
     QVERIFY(peer.Send(bytes.left(7)));
@@ -370,7 +370,7 @@ void tst_ControlChannel::recordSplitAcrossWrites() {
     QVERIFY(peer.Send(bytes.mid(17)));
     QTRY_COMPARE(received.count(), 2);
     QCOMPARE(RecordsOf(received),
-             (QList<ControlRecord>{Record(MSG_TIMER_STOP), Record(MSG_TIMER_RESTART)}));
+             (QList<ControlRecord>{Record(StopMessage), Record(RestartMessage)}));
 }
 
 void tst_ControlChannel::oversizedPeerDropped_data() {
@@ -379,8 +379,8 @@ void tst_ControlChannel::oversizedPeerDropped_data() {
     QTest::addColumn<bool>("dropped");
 
     const QByteArray unknown = QByteArray(qsizetype(ControlRecordSize), '\xff');
-    const QByteArray end = Encode({Record(MSG_TIMER_END)});
-    const QByteArray stop = Encode({Record(MSG_TIMER_STOP)});
+    const QByteArray end = Encode({Record(EndMessage)});
+    const QByteArray stop = Encode({Record(StopMessage)});
 
     QTest::newRow("8 KiB of garbage") << QByteArray(8192, '\xee') << 0 << true;
     QTest::newRow("4096 bytes, record inside")
@@ -417,9 +417,9 @@ void tst_ControlChannel::oversizedPeerDropped() {
 
     // The next second start is served as usual.
     received.clear();
-    QVERIFY(SendRecords(SocketPath, {Record(MSG_TIMER_RESTART)}));
+    QVERIFY(SendRecords(SocketPath, {Record(RestartMessage)}));
     QTRY_COMPARE(received.count(), 1);
-    QCOMPARE(RecordsOf(received), QList<ControlRecord>{Record(MSG_TIMER_RESTART)});
+    QCOMPARE(RecordsOf(received), QList<ControlRecord>{Record(RestartMessage)});
 }
 
 void tst_ControlChannel::peerLimit() {
@@ -441,9 +441,9 @@ void tst_ControlChannel::peerLimit() {
         QVERIFY2(!peers[i].ClosedByServer(), qPrintable(QString::number(i)));
 
     // Silent peers holding every place cannot lock a second start out.
-    QVERIFY(SendRecords(SocketPath, {Record(MSG_TIMER_STOP)}));
+    QVERIFY(SendRecords(SocketPath, {Record(StopMessage)}));
     QTRY_COMPARE(received.count(), 1);
-    QCOMPARE(RecordsOf(received), QList<ControlRecord>{Record(MSG_TIMER_STOP)});
+    QCOMPARE(RecordsOf(received), QList<ControlRecord>{Record(StopMessage)});
     QCOMPARE(connected.count(), int(peers.size()) + 1);
 }
 
@@ -468,7 +468,7 @@ void tst_ControlChannel::otherUserRejected() {
         if (!peer.Connect(SocketPath))
             ::_exit(2);
         // The server may hang up before this arrives; either way it must never be read.
-        peer.Send(Encode({Record(MSG_TIMER_END)}));
+        peer.Send(Encode({Record(EndMessage)}));
         pollfd hangUp{peer.Fd, POLLIN, 0};
         ::_exit(::poll(&hangUp, 1, 5000) == 1 && peer.ClosedByServer() ? 0 : 1);
     }
@@ -491,7 +491,7 @@ void tst_ControlChannel::nestedEventLoopKeepsOrder() {
 
     QList<quint32> order;
     connect(&server, &ControlServer::RecordReceived, this, [&order](const ControlRecord& record) {
-        order.append(record.WParam);
+        order.append(record.Flag);
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     });
@@ -499,7 +499,7 @@ void tst_ControlChannel::nestedEventLoopKeepsOrder() {
     QList<ControlRecord> sent;
     QList<quint32> expected;
     for (quint32 i = 0; i < 60; ++i) {
-        sent.append(Record(MSG_TIMER_STOP, i, 1));
+        sent.append(Record(StopMessage, i, 1));
         expected.append(i);
     }
     QVERIFY(SendRecords(SocketPath, sent));
@@ -516,8 +516,7 @@ void tst_ControlChannel::serverDeletedByReceiver() {
         delete server.data();
     });
 
-    QVERIFY(SendRecords(SocketPath,
-                        {Record(MSG_TIMER_END), Record(MSG_TIMER_STOP), Record(MSG_TIMER_END)}));
+    QVERIFY(SendRecords(SocketPath, {Record(EndMessage), Record(StopMessage), Record(EndMessage)}));
     QTRY_VERIFY(server.isNull());
     QTest::qWait(50);
     QCOMPARE(calls, 1);
@@ -547,7 +546,7 @@ void tst_ControlChannel::statusAnsweredByTheServer() {
 
     RawPeer peer;
     QVERIFY(peer.Connect(SocketPath));
-    QVERIFY(peer.Send(Encode({Record(MSG_TIMER_STATUS), Record(MSG_TIMER_STATUS)})));
+    QVERIFY(peer.Send(Encode({Record(StatusMessage), Record(StatusMessage)})));
     peer.ShutdownWrite();
     QByteArray replies;
     QTRY_VERIFY((replies += peer.ReceiveAll(50)).size() >= 24);
@@ -563,8 +562,8 @@ void tst_ControlChannel::raiseDecidedByFirstRecord_data() {
     QTest::addColumn<int>("raises");
     QTest::addColumn<QList<ControlRecord>>("handedOn");
 
-    const ControlRecord status = Record(MSG_TIMER_STATUS);
-    const ControlRecord stop = Record(MSG_TIMER_STOP);
+    const ControlRecord status = Record(StatusMessage);
+    const ControlRecord stop = Record(StopMessage);
     QTest::newRow("no records") << QList<ControlRecord>{} << 1 << QList<ControlRecord>{};
     QTest::newRow("stop") << QList<ControlRecord>{stop} << 1 << QList<ControlRecord>{stop};
     QTest::newRow("status") << QList<ControlRecord>{status} << 0 << QList<ControlRecord>{};
@@ -606,14 +605,14 @@ void tst_ControlChannel::statusAskersThatNeverRead() {
     constexpr int MaxPeerRecords = 64;
     std::array<RawPeer, 32> askers;
     const QByteArray questions =
-        Encode(QList<ControlRecord>(MaxPeerRecords + 16, Record(MSG_TIMER_STATUS)));
+        Encode(QList<ControlRecord>(MaxPeerRecords + 16, Record(StatusMessage)));
     for (RawPeer& asker : askers) {
         QVERIFY(asker.Connect(SocketPath));
         QVERIFY(asker.Send(questions));
     }
 
-    QVERIFY(SendRecords(SocketPath, {Record(MSG_TIMER_STOP)}));
-    QTRY_COMPARE(RecordsOf(received), QList<ControlRecord>{Record(MSG_TIMER_STOP)});
+    QVERIFY(SendRecords(SocketPath, {Record(StopMessage)}));
+    QTRY_COMPARE(RecordsOf(received), QList<ControlRecord>{Record(StopMessage)});
     QTRY_COMPARE(OpenPeers(server), 0);
     for (RawPeer& asker : askers)
         QCOMPARE(asker.ReceiveAll(100).toHex(' '),
@@ -646,9 +645,9 @@ void tst_ControlChannel::askStatus() {
     server->moveToThread(&thread);
     thread.start();
 
-    const std::optional<std::vector<CountdownStatus>> replies = AskControlStatus(
-        SocketPath.toStdString(),
-        {{MSG_TIMER_STATUS, 1, 1}, {MSG_TIMER_STOP, 1, 1}, {MSG_TIMER_STATUS, 1, 1}});
+    const std::optional<std::vector<CountdownStatus>> replies =
+        AskControlStatus(SocketPath.toStdString(),
+                         {{StatusMessage, 1, 1}, {StopMessage, 1, 1}, {StatusMessage, 1, 1}});
 
     QMetaObject::invokeMethod(
         server, [server] { delete server; }, Qt::BlockingQueuedConnection);
@@ -702,7 +701,7 @@ void tst_ControlChannel::askStatusWithFullBacklog() {
     QElapsedTimer clock;
     clock.start();
     const std::optional<std::vector<CountdownStatus>> replies =
-        AskControlStatus(SocketPath.toStdString(), {{MSG_TIMER_STATUS, 1, 1}});
+        AskControlStatus(SocketPath.toStdString(), {{StatusMessage, 1, 1}});
     const qint64 took = clock.elapsed();
     QVERIFY(!replies);
     // The second it waits for an answer covers connecting too.
@@ -753,11 +752,11 @@ void tst_ControlChannel::manyWordsCarried_data() {
     QTest::addColumn<QList<ControlRecord>>("sent");
     QTest::addColumn<int>("questions");
 
-    const ControlRecord restart = Record(MSG_TIMER_RESTART);
-    const ControlRecord status = Record(MSG_TIMER_STATUS);
+    const ControlRecord restart = Record(RestartMessage);
+    const ControlRecord status = Record(StatusMessage);
     QTest::newRow("64 words and an end")
-        << QList<ControlRecord>(64, restart) + QList<ControlRecord>{Record(MSG_TIMER_END)} << 0;
-    QTest::newRow("200 words") << QList<ControlRecord>(100, Record(MSG_TIMER_STOP)) +
+        << QList<ControlRecord>(64, restart) + QList<ControlRecord>{Record(EndMessage)} << 0;
+    QTest::newRow("200 words") << QList<ControlRecord>(100, Record(StopMessage)) +
                                       QList<ControlRecord>(100, restart)
                                << 0;
     QTest::newRow("statuses across connections")
@@ -773,7 +772,7 @@ void tst_ControlChannel::manyWordsCarried() {
     const std::vector<ControlRecord> records(sent.begin(), sent.end());
     QList<ControlRecord> handedOn;
     for (const ControlRecord& record : sent) {
-        if (record.Message != MSG_TIMER_STATUS)
+        if (record.Message != StatusMessage)
             handedOn.append(record);
     }
     if (questions == 0) {
@@ -801,7 +800,7 @@ void tst_ControlChannel::dialogThatStopsTaking() {
     clock.start();
     const std::optional<size_t> sent = SendControlRecords(
         SocketPath.toStdString(),
-        std::vector<ControlRecord>(MaxRecordsPerConnection + 1, Record(MSG_TIMER_STOP)));
+        std::vector<ControlRecord>(MaxRecordsPerConnection + 1, Record(StopMessage)));
     const qint64 took = clock.elapsed();
     ::close(listener);
     QCOMPARE(sent, std::optional<size_t>(MaxRecordsPerConnection));

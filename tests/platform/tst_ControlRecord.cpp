@@ -7,15 +7,15 @@
 
 QDebug operator<<(QDebug debug, const ControlRecord& record) {
     QDebugStateSaver saver(debug);
-    debug.nospace() << "ControlRecord(" << record.Message << ", " << record.WParam << ", "
-                    << record.LParam << ')';
+    debug.nospace() << "ControlRecord(" << record.Message << ", " << record.Flag << ", "
+                    << record.Number << ')';
     return debug;
 }
 
 namespace {
 
-ControlRecord Record(quint32 message, quint32 wParam = 1, quint32 lParam = 1) {
-    return ControlRecord{message, wParam, lParam};
+ControlRecord Record(quint32 message, quint32 flag = 1, quint32 number = 1) {
+    return ControlRecord{message, flag, number};
 }
 
 } // namespace
@@ -41,13 +41,13 @@ void tst_ControlRecord::encode_data() {
     QTest::addColumn<QByteArray>("bytes");
 
     QTest::newRow("none") << QList<ControlRecord>{} << QByteArray();
-    QTest::newRow("stop, little-endian") << QList<ControlRecord>{Record(MSG_TIMER_STOP)}
+    QTest::newRow("stop, little-endian") << QList<ControlRecord>{Record(StopMessage)}
                                          << QByteArray::fromHex("dc070000 01000000 01000000");
     QTest::newRow("all bytes of each field placed")
         << QList<ControlRecord>{Record(0x04030201, 0x08070605, 0x0c0b0a09)}
         << QByteArray::fromHex("01020304 05060708 090a0b0c");
-    QTest::newRow("order kept") << QList<ControlRecord>{Record(MSG_TIMER_END),
-                                                        Record(MSG_TIMER_RESTART, 0, 0xFFFFFFFF)}
+    QTest::newRow("order kept") << QList<ControlRecord>{Record(EndMessage),
+                                                        Record(RestartMessage, 0, 0xFFFFFFFF)}
                                 << QByteArray::fromHex("db070000 01000000 01000000"
                                                        "dd070000 00000000 ffffffff");
 }
@@ -68,19 +68,18 @@ void tst_ControlRecord::take_data() {
     const QByteArray end = QByteArray::fromHex("db070000 01000000 01000000");
 
     QTest::newRow("empty") << QByteArray() << QList<ControlRecord>{} << QByteArray();
-    QTest::newRow("one") << stop << QList<ControlRecord>{Record(MSG_TIMER_STOP)} << QByteArray();
+    QTest::newRow("one") << stop << QList<ControlRecord>{Record(StopMessage)} << QByteArray();
     QTest::newRow("three in order")
         << restart + end + stop
-        << QList<ControlRecord>{Record(MSG_TIMER_RESTART), Record(MSG_TIMER_END),
-                                Record(MSG_TIMER_STOP)}
+        << QList<ControlRecord>{Record(RestartMessage), Record(EndMessage), Record(StopMessage)}
         << QByteArray();
     // The dialog's handlers compare the parameters with 1; the channel passes them as sent.
     QTest::newRow("parameters other than 1 kept")
         << QByteArray::fromHex("dc070000 02000000 00000001")
-        << QList<ControlRecord>{Record(MSG_TIMER_STOP, 2, 0x01000000)} << QByteArray();
+        << QList<ControlRecord>{Record(StopMessage, 2, 0x01000000)} << QByteArray();
     QTest::newRow("partial record only") << stop.left(5) << QList<ControlRecord>{} << stop.left(5);
     QTest::newRow("partial tail kept")
-        << end + stop.left(11) << QList<ControlRecord>{Record(MSG_TIMER_END)} << stop.left(11);
+        << end + stop.left(11) << QList<ControlRecord>{Record(EndMessage)} << stop.left(11);
     QTest::newRow("unknown numbers dropped")
         << QByteArray::fromHex("00000000 01000000 01000000"
                                "da070000 01000000 01000000"
@@ -88,10 +87,10 @@ void tst_ControlRecord::take_data() {
                                "000007db 01000000 01000000"
                                "db070100 01000000 01000000") +
                end
-        << QList<ControlRecord>{Record(MSG_TIMER_END)} << QByteArray();
+        << QList<ControlRecord>{Record(EndMessage)} << QByteArray();
     QTest::newRow("unknown between known, tail kept")
         << stop + QByteArray(12, '\xff') + restart + QByteArray(3, '\xff')
-        << QList<ControlRecord>{Record(MSG_TIMER_STOP), Record(MSG_TIMER_RESTART)}
+        << QList<ControlRecord>{Record(StopMessage), Record(RestartMessage)}
         << QByteArray(3, '\xff');
 }
 
@@ -116,8 +115,8 @@ void tst_ControlRecord::takeAcrossReads_data() {
 void tst_ControlRecord::takeAcrossReads() {
     QFETCH(int, sliceSize);
 
-    const QList<ControlRecord> sent{Record(MSG_TIMER_STOP), Record(0xDEADBEEF),
-                                    Record(MSG_TIMER_RESTART, 7, 9), Record(MSG_TIMER_END)};
+    const QList<ControlRecord> sent{Record(StopMessage), Record(0xDEADBEEF),
+                                    Record(RestartMessage, 7, 9), Record(EndMessage)};
     const QByteArray stream = Encode(sent);
 
     QByteArray buffer;
@@ -162,9 +161,9 @@ void tst_ControlRecord::statusReply() {
 void tst_ControlRecord::malformedStatusReply_data() {
     QTest::addColumn<ControlRecord>("record");
 
-    QTest::newRow("other message") << Record(MSG_TIMER_STOP, 1, 5);
-    QTest::newRow("state neither 0 nor 1") << Record(MSG_TIMER_STATUS, 2, 5);
-    QTest::newRow("state all ones") << Record(MSG_TIMER_STATUS, 0xFFFFFFFF, 5);
+    QTest::newRow("other message") << Record(StopMessage, 1, 5);
+    QTest::newRow("state neither 0 nor 1") << Record(StatusMessage, 2, 5);
+    QTest::newRow("state all ones") << Record(StatusMessage, 0xFFFFFFFF, 5);
 }
 
 void tst_ControlRecord::malformedStatusReply() {

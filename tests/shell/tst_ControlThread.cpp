@@ -53,13 +53,14 @@ void tst_ControlThread::statusWhileOwnerBusy() {
         // This thread turns no event loop while it waits, as during a tone: a status with no
         // words ahead of it is answered all the same, and the words after it wait.
         const std::optional<std::vector<CountdownStatus>> replies =
-            AskControlStatus(path, {{MSG_TIMER_STATUS, 1, 1}, {MSG_TIMER_STOP, 1, 1}});
+            AskControlStatus(path, {{MessageOf(ControlAction::ReportStatus), 1, 1},
+                                    {MessageOf(ControlAction::StopCountdown), 1, 1}});
         QVERIFY(replies);
         QCOMPARE(replies->size(), size_t(1));
         QVERIFY(replies->front() == (CountdownStatus{true, 95}));
         QVERIFY(handedOn.isEmpty());
 
-        QTRY_COMPARE(handedOn, (QList<quint32>{MSG_TIMER_STOP}));
+        QTRY_COMPARE(handedOn, (QList<quint32>{MessageOf(ControlAction::StopCountdown)}));
     }
     // Gone with the thread: a later start finds no dialog.
     QVERIFY(!QFile::exists(QFile::decodeName(QByteArray::fromStdString(path))));
@@ -101,22 +102,23 @@ void tst_ControlThread::statusAfterWordsAhead() {
                          if (handedOn.isEmpty())
                              QThread::msleep(busyMs);
                          handedOn.append(record.Message);
-                         if (record.Message == MSG_TIMER_STOP)
+                         if (record.Message == MessageOf(ControlAction::StopCountdown))
                              board.Publish(false, 95, 0);
-                         else if (record.Message == MSG_TIMER_RESTART)
+                         else if (record.Message == MessageOf(ControlAction::RestartCountdown))
                              board.Publish(true, 95, now);
                      });
     control.Server().AnswerStatusWith([&board] { return board.Read(); });
     QVERIFY(control.Start());
 
     // Asked from a thread of its own, as a second start would, while this one turns its loop.
-    std::vector<ControlRecord> records(ahead, {MSG_TIMER_RESTART, 1, 1});
-    records.insert(records.end(), {{MSG_TIMER_STOP, 1, 1},
-                                   {MSG_TIMER_STATUS, 1, 1},
-                                   {MSG_TIMER_RESTART, 1, 1},
-                                   {MSG_TIMER_STATUS, 1, 1}});
-    QList<quint32> expected(ahead, MSG_TIMER_RESTART);
-    expected << MSG_TIMER_STOP << MSG_TIMER_RESTART;
+    std::vector<ControlRecord> records(ahead, {MessageOf(ControlAction::RestartCountdown), 1, 1});
+    records.insert(records.end(), {{MessageOf(ControlAction::StopCountdown), 1, 1},
+                                   {MessageOf(ControlAction::ReportStatus), 1, 1},
+                                   {MessageOf(ControlAction::RestartCountdown), 1, 1},
+                                   {MessageOf(ControlAction::ReportStatus), 1, 1}});
+    QList<quint32> expected(ahead, MessageOf(ControlAction::RestartCountdown));
+    expected << MessageOf(ControlAction::StopCountdown)
+             << MessageOf(ControlAction::RestartCountdown);
     std::optional<std::vector<CountdownStatus>> replies;
     qint64 took = -1;
     std::unique_ptr<QThread> asker(QThread::create([&] {

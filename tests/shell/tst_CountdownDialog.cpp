@@ -8,8 +8,8 @@
 
 namespace {
 
-void Send(CountdownDialog& dialog, quint32 message, quint32 wParam = 1, quint32 lParam = 1) {
-    dialog.HandleControlMessage(ControlRecord{message, wParam, lParam});
+void Send(CountdownDialog& dialog, quint32 message, quint32 flag = 1, quint32 number = 1) {
+    dialog.HandleControlMessage(ControlRecord{message, flag, number});
 }
 
 constexpr quint32 Start = 1'000'000;
@@ -96,7 +96,7 @@ void tst_CountdownDialog::stopAndRestart() {
 
     // 2.9 s count as 2: the fraction is dropped. The stopped time shows at once.
     fixture.Now = Start + 2900;
-    Send(*dialog, MSG_TIMER_STOP);
+    Send(*dialog, MessageOf(ControlAction::StopCountdown));
     QVERIFY(!dialog->TickTimer->Enabled());
     QVERIFY(!dialog->ToneTimer->Enabled());
     QCOMPARE(dialog->Clock.RemainingSeconds, 178);
@@ -104,12 +104,12 @@ void tst_CountdownDialog::stopAndRestart() {
 
     // A second stop must not take the same stretch off again.
     fixture.Now = Start + 10000;
-    Send(*dialog, MSG_TIMER_STOP);
+    Send(*dialog, MessageOf(ControlAction::StopCountdown));
     QCOMPARE(dialog->Clock.RemainingSeconds, 178);
     QCOMPARE(dialog->TimeLabel->Text(), QStringLiteral("00:02:58"));
 
     fixture.Now = Start + 20000;
-    Send(*dialog, MSG_TIMER_RESTART);
+    Send(*dialog, MessageOf(ControlAction::RestartCountdown));
     QVERIFY(dialog->TickTimer->Enabled());
     QVERIFY(!dialog->ToneTimer->Enabled());
     QCOMPARE(dialog->Clock.StartTick, Start + 20000);
@@ -117,14 +117,14 @@ void tst_CountdownDialog::stopAndRestart() {
 
     // Less than a second after a restart a stop takes nothing off.
     fixture.Now = Start + 20900;
-    Send(*dialog, MSG_TIMER_STOP);
+    Send(*dialog, MessageOf(ControlAction::StopCountdown));
     QCOMPARE(dialog->Clock.RemainingSeconds, 178);
 
     fixture.Now = Start + 30000;
-    Send(*dialog, MSG_TIMER_RESTART);
+    Send(*dialog, MessageOf(ControlAction::RestartCountdown));
     // A restart of a running countdown keeps its start reading.
     fixture.Now = Start + 30500;
-    Send(*dialog, MSG_TIMER_RESTART);
+    Send(*dialog, MessageOf(ControlAction::RestartCountdown));
     QCOMPARE(dialog->Clock.StartTick, Start + 30000);
 
     fixture.Now = Start + 31500;
@@ -133,7 +133,7 @@ void tst_CountdownDialog::stopAndRestart() {
     QCOMPARE(dialog->Clock.RemainingSeconds, 178);
 
     fixture.Now = Start + 32000;
-    Send(*dialog, MSG_TIMER_STOP);
+    Send(*dialog, MessageOf(ControlAction::StopCountdown));
     QCOMPARE(dialog->Clock.RemainingSeconds, 176);
     QCOMPARE(dialog->TimeLabel->Text(), QStringLiteral("00:02:56"));
     QCOMPARE(dialog->CloseRequests(), 0);
@@ -142,14 +142,14 @@ void tst_CountdownDialog::stopAndRestart() {
 void tst_CountdownDialog::commandGuards_data() {
     QTest::addColumn<bool>("stoppedBefore");
     QTest::addColumn<quint32>("message");
-    QTest::addColumn<quint32>("wParam");
-    QTest::addColumn<quint32>("lParam");
+    QTest::addColumn<quint32>("flag");
+    QTest::addColumn<quint32>("number");
     QTest::addColumn<bool>("runningAfter");
     QTest::addColumn<int>("closes");
 
-    const quint32 end = MSG_TIMER_END;
-    const quint32 stop = MSG_TIMER_STOP;
-    const quint32 restart = MSG_TIMER_RESTART;
+    const quint32 end = MessageOf(ControlAction::CloseDialog);
+    const quint32 stop = MessageOf(ControlAction::StopCountdown);
+    const quint32 restart = MessageOf(ControlAction::RestartCountdown);
     QTest::newRow("stop 1 1") << false << stop << 1u << 1u << false << 0;
     QTest::newRow("stop 0 1") << false << stop << 0u << 1u << true << 0;
     QTest::newRow("stop 1 0") << false << stop << 1u << 0u << true << 0;
@@ -165,14 +165,16 @@ void tst_CountdownDialog::commandGuards_data() {
     QTest::newRow("end 1 1 stopped") << true << end << 1u << 1u << false << 1;
     QTest::newRow("end 0 1") << false << end << 0u << 1u << true << 0;
     QTest::newRow("end 1 0") << false << end << 1u << 0u << true << 0;
-    QTest::newRow("unknown number") << false << 2014u << 1u << 1u << true << 0;
+    QTest::newRow("status, answered elsewhere")
+        << false << MessageOf(ControlAction::ReportStatus) << 1u << 1u << true << 0;
+    QTest::newRow("unknown number") << false << 2015u << 1u << 1u << true << 0;
 }
 
 void tst_CountdownDialog::commandGuards() {
     QFETCH(bool, stoppedBefore);
     QFETCH(quint32, message);
-    QFETCH(quint32, wParam);
-    QFETCH(quint32, lParam);
+    QFETCH(quint32, flag);
+    QFETCH(quint32, number);
     QFETCH(bool, runningAfter);
     QFETCH(int, closes);
 
@@ -181,14 +183,14 @@ void tst_CountdownDialog::commandGuards() {
     auto dialog = fixture.CreateDialog();
     fixture.Now = Start + 5000;
     if (stoppedBefore) {
-        Send(*dialog, MSG_TIMER_STOP);
+        Send(*dialog, MessageOf(ControlAction::StopCountdown));
         QVERIFY(!dialog->TickTimer->Enabled());
     }
     const qint32 remainingBefore = dialog->Clock.RemainingSeconds;
     const quint32 startBefore = dialog->Clock.StartTick;
 
     fixture.Now = Start + 12000;
-    Send(*dialog, message, wParam, lParam);
+    Send(*dialog, message, flag, number);
     QCOMPARE(dialog->TickTimer->Enabled(), runningAfter);
     QCOMPARE(dialog->CloseRequests(), closes);
     const bool stopped = !stoppedBefore && !runningAfter;
@@ -302,12 +304,12 @@ void tst_CountdownDialog::restartBelowThresholdWaitsForTick() {
     QVERIFY(dialog->ToneTimer->Enabled());
 
     fixture.Now = Start + 161000;
-    Send(*dialog, MSG_TIMER_STOP);
+    Send(*dialog, MessageOf(ControlAction::StopCountdown));
     QCOMPARE(dialog->Clock.RemainingSeconds, 19);
     QVERIFY(!dialog->ToneTimer->Enabled());
 
     fixture.Now = Start + 170000;
-    Send(*dialog, MSG_TIMER_RESTART);
+    Send(*dialog, MessageOf(ControlAction::RestartCountdown));
     QVERIFY(dialog->TickTimer->Enabled());
     QVERIFY(!dialog->ToneTimer->Enabled());
 
@@ -322,14 +324,14 @@ void tst_CountdownDialog::stopAfterTimeRanOut() {
     fixture.Now = Start;
     auto dialog = fixture.CreateDialog({QStringLiteral("time=10")});
     fixture.Now = Start + 11000;
-    Send(*dialog, MSG_TIMER_STOP);
+    Send(*dialog, MessageOf(ControlAction::StopCountdown));
     QCOMPARE(dialog->Clock.RemainingSeconds, -1);
     QCOMPARE(dialog->TimeLabel->Text(), QStringLiteral("00:00:-01"));
     QVERIFY(!dialog->TickTimer->Enabled());
     QCOMPARE(dialog->CloseRequests(), 0);
 
     fixture.Now = Start + 50000;
-    Send(*dialog, MSG_TIMER_RESTART);
+    Send(*dialog, MessageOf(ControlAction::RestartCountdown));
     QCOMPARE(dialog->CloseRequests(), 0);
     fixture.Now = Start + 50300;
     Tick(*dialog);
@@ -357,7 +359,7 @@ void tst_CountdownDialog::statusAfterTimeRanOut() {
     Tick(*dialog);
     QVERIFY(board.Read() == (CountdownStatus{true, 0}));
 
-    Send(*dialog, MSG_TIMER_STOP);
+    Send(*dialog, MessageOf(ControlAction::StopCountdown));
     QCOMPARE(dialog->Clock.RemainingSeconds, -1);
     QVERIFY(board.Read() == (CountdownStatus{false, 0}));
 }
@@ -373,7 +375,7 @@ void tst_CountdownDialog::closeIsOnlyARequest() {
     // window stays and keeps counting until the event loop takes the request.
     QVERIFY(!dialog->close());
     QCOMPARE(dialog->CloseRequests(), 1);
-    Send(*dialog, MSG_TIMER_END);
+    Send(*dialog, MessageOf(ControlAction::CloseDialog));
     QCOMPARE(dialog->CloseRequests(), 2);
     QVERIFY(dialog->isVisible());
     QVERIFY(dialog->TickTimer->Enabled());

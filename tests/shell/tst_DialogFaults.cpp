@@ -50,7 +50,7 @@ void tst_DialogFaults::closeDuringStartupBoxWaitsForMainLoop() {
     fixture.WindowCreated = [&](CountdownDialog& dialog) { created = &dialog; };
     int boxCode = 0;
     fixture.WhileBoxShows = [&] {
-        created->HandleControlMessage(ControlRecord{MSG_TIMER_END, 1, 1});
+        created->HandleControlMessage(ControlRecord{MessageOf(ControlAction::CloseDialog), 1, 1});
         boxCode = RunBoxLoop();
     };
     auto dialog = fixture.CreateDialog({QStringLiteral("time=60")});

@@ -3,6 +3,7 @@
 #include "shell/IconView.h"
 #include "shell/PaintedLabel.h"
 #include "shell/ProgramIcon.h"
+#include "shell/WindowPlacement.h"
 
 #include <QApplication>
 #include <QFontInfo>
@@ -306,12 +307,11 @@ void tst_DialogLayout::firstShowingCentresOnce() {
 
     dialog->ShowFirstTime();
     QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    // Where the placement rule puts it (its cases are in tst_WindowPlacement).
     const QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect work = screen->availableGeometry();
-    const QSize outer = dialog->frameGeometry().size();
-    const QPoint centre(
-        std::max((work.width() - outer.width()) / 2, screen->virtualGeometry().x()),
-        std::max((work.height() - outer.height()) / 2, screen->virtualGeometry().y()));
+    const QPoint centre =
+        CentredWindowOrigin(dialog->frameGeometry().size(), screen->availableGeometry(),
+                            screen->geometry(), screen->virtualGeometry());
     QTRY_COMPARE(dialog->pos(), centre);
     QCOMPARE(dialog->size(), QSize(300, 150));
     QVERIFY(dialog->isVisible());

@@ -50,6 +50,7 @@ private slots:
     void settingsWrittenAtDestruction();
     void saveErrorReportedAtDestruction();
     void failedStartupKeepsStoredSettings();
+    void labelsDescribedInTheUsersLanguage();
 };
 
 // The error texts are checked as a Japanese user reads them, from the catalogue the build made.
@@ -123,7 +124,7 @@ void tst_DialogStartup::resumeAfterFailedStartupClosesAtFirstTick() {
     QCOMPARE(fixture.Errors.size(), 1);
 
     fixture.Now = 8000;
-    dialog->HandleControlMessage(ControlRecord{MSG_TIMER_RESTART, 1, 1});
+    dialog->HandleControlMessage(ControlRecord{MessageOf(ControlAction::RestartCountdown), 1, 1});
     QVERIFY(dialog->TickTimer->Enabled());
     QCOMPARE(dialog->Clock.StartTick, 8000u);
     QCOMPARE(dialog->CloseRequests(), 0);
@@ -321,6 +322,14 @@ void tst_DialogStartup::failedStartupKeepsStoredSettings() {
     for (const char* line :
          {"title=Stored", "message=Kept", "index=2", "time=77", "beep_interval=100"})
         QVERIFY2(lines.contains(QLatin1String(line)), line);
+}
+
+// What a screen reader says each label is, in the language of the catalogue installed above.
+void tst_DialogStartup::labelsDescribedInTheUsersLanguage() {
+    DialogFixture fixture;
+    auto dialog = fixture.CreateDialog();
+    QCOMPARE(dialog->TimeLabel->accessibleDescription(), QStringLiteral("残り時間"));
+    QCOMPARE(dialog->MessageLabel->accessibleDescription(), QStringLiteral("メッセージ"));
 }
 
 QTEST_MAIN(tst_DialogStartup)

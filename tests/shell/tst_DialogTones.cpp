@@ -129,7 +129,8 @@ void tst_DialogTones::stopDuringPass() {
         if (runningAtTone.size() == 1) {
             AfterThisTone(*dialog, [&] {
                 fixture.Now = Start + 2500;
-                dialog->HandleControlMessage(ControlRecord{MSG_TIMER_STOP, 1, 1});
+                dialog->HandleControlMessage(
+                    ControlRecord{MessageOf(ControlAction::StopCountdown), 1, 1});
             });
         }
     };
@@ -145,7 +146,7 @@ void tst_DialogTones::stopDuringPass() {
     // Tones come back only with a tick after the restart.
     fixture.Tones.OnPlay = nullptr;
     fixture.Now = Start + 10000;
-    dialog->HandleControlMessage(ControlRecord{MSG_TIMER_RESTART, 1, 1});
+    dialog->HandleControlMessage(ControlRecord{MessageOf(ControlAction::RestartCountdown), 1, 1});
     QVERIFY(!dialog->ToneTimer->Enabled());
     fixture.Now = Start + 10300;
     Tick(*dialog);
@@ -158,7 +159,8 @@ void tst_DialogTones::closeDuringPass() {
     fixture.Tones.OnPlay = [&] {
         if (fixture.Tones.Played.size() == 1)
             AfterThisTone(*dialog, [&] {
-                dialog->HandleControlMessage(ControlRecord{MSG_TIMER_END, 1, 1});
+                dialog->HandleControlMessage(
+                    ControlRecord{MessageOf(ControlAction::CloseDialog), 1, 1});
             });
     };
     BeepTimerFires(*dialog);

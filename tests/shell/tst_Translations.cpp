@@ -26,6 +26,8 @@ private slots:
     void messages();
     void everyCatalogueFillsTheBlanks_data();
     void everyCatalogueFillsTheBlanks();
+    void everyCatalogueDescribesTheLabels_data();
+    void everyCatalogueDescribesTheLabels();
     void installedCatalogueIsFound();
     void cleanup();
 
@@ -145,6 +147,22 @@ void tst_Translations::everyCatalogueFillsTheBlanks() {
         for (const QString& blank : blanks[index])
             QVERIFY2(shown[index].contains(blank), qPrintable(shown[index]));
     }
+}
+
+// The descriptions a screen reader gives the dialog's labels have an entry in every catalogue
+// (the French for "Message" is the English word, so the entry is what counts).
+void tst_Translations::everyCatalogueDescribesTheLabels_data() {
+    everyCatalogueFillsTheBlanks_data();
+}
+
+void tst_Translations::everyCatalogueDescribesTheLabels() {
+    QFETCH(QString, language);
+
+    QTranslator catalogue;
+    QVERIFY(catalogue.load(QStringLiteral("tindravel_") + language,
+                           QStringLiteral(TINDRAVEL_PROGRAM_DIR "translations")));
+    for (const char* description : {"Remaining time", "Message"})
+        QVERIFY2(!catalogue.translate("CountdownDialog", description).isEmpty(), description);
 }
 
 QStringList tst_Translations::ShownMessages() {
