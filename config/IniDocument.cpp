@@ -51,9 +51,14 @@ IniDocument IniDocument::Open(const QByteArray& path) {
     document.Path = path;
     if (NothingToRead(path))
         return document;
+    document = FromContent(LoadTextFile(path));
+    document.Path = path;
     document.FileExisted = true;
+    return document;
+}
 
-    const TextFileContent content = LoadTextFile(path);
+IniDocument IniDocument::FromContent(const TextFileContent& content) {
+    IniDocument document;
     document.FileEncoding = content.Encoding;
     document.ReadLossless = content.Lossless;
 

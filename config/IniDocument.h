@@ -12,6 +12,8 @@ public:
     // A missing file or a directory gives an empty document; an unreadable file raises the
     // file-open error.
     static IniDocument Open(const QByteArray& path);
+    // The document a file's decoded content holds, tied to no path.
+    static IniDocument FromContent(const TextFileContent& content);
 
     QString ReadString(const QString& section, const QString& key, const QString& fallback) const;
     // By the integer-text rule; the fallback for anything it rejects.

@@ -158,10 +158,7 @@ void SyncDirectoryOf(const QByteArray& path) {
 
 } // namespace
 
-TextFileContent LoadTextFile(const QByteArray& path) {
-    const QByteArray bytes = ReadWholeFile(path);
-    const QByteArrayView all(bytes);
-
+TextFileContent DecodeTextFile(QByteArrayView all) {
     TextFileContent content;
     QString text;
     if (all.startsWith("\xFF\xFE")) {
@@ -192,11 +189,11 @@ TextFileContent LoadTextFile(const QByteArray& path) {
     return content;
 }
 
-// Not QSaveFile: the error texts need each step's errno, and the old file's owner and mode stay.
-// The new content goes to a temporary file beside the target and is renamed over it only once
-// it is complete and synced, so a failed save leaves the old file as it was. A failing rename
-// is reported as the file-create error: the new file could not be put in place.
-void SaveTextFile(const QByteArray& path, const QStringList& lines, TextEncoding encoding) {
+TextFileContent LoadTextFile(const QByteArray& path) {
+    return DecodeTextFile(ReadWholeFile(path));
+}
+
+QByteArray EncodeTextFile(const QStringList& lines, TextEncoding encoding) {
     QString text;
     qsizetype length = 0;
     for (const QString& line : lines)
@@ -207,22 +204,25 @@ void SaveTextFile(const QByteArray& path, const QStringList& lines, TextEncoding
         text += u"\r\n";
     }
 
-    QByteArray bytes;
     switch (encoding) {
     case TextEncoding::Utf16LE:
-        bytes = EncodeUtf16(text, false);
-        break;
+        return EncodeUtf16(text, false);
     case TextEncoding::Utf16BE:
-        bytes = EncodeUtf16(text, true);
-        break;
+        return EncodeUtf16(text, true);
     case TextEncoding::Utf8:
-        bytes = QByteArray("\xEF\xBB\xBF") + text.toUtf8(); // a lone surrogate becomes '?'
-        break;
+        return QByteArray("\xEF\xBB\xBF") + text.toUtf8(); // a lone surrogate becomes '?'
     case TextEncoding::Locale:
-        bytes = EncodeLocaleText(text);
         break;
     }
+    return EncodeLocaleText(text);
+}
 
+// Not QSaveFile: the error texts need each step's errno, and the old file's owner and mode stay.
+// The new content goes to a temporary file beside the target and is renamed over it only once
+// it is complete and synced, so a failed save leaves the old file as it was. A failing rename
+// is reported as the file-create error: the new file could not be put in place.
+void SaveTextFile(const QByteArray& path, const QStringList& lines, TextEncoding encoding) {
+    const QByteArray bytes = EncodeTextFile(lines, encoding);
     const QByteArray target = ResolveLinks(path);
     struct stat old {};
     const bool existed = ::stat(target.constData(), &old) == 0;

@@ -110,17 +110,5 @@ AskControlStatus(const std::string& socketPath, const std::vector<ControlRecord>
         size_t(std::count_if(records.begin(), records.end(), [](const ControlRecord& record) {
             return record.Message == MSG_TIMER_STATUS;
         }));
-    std::string bytes = connection.Read(questions * ControlRecordSize, deadline);
-    if (bytes.size() < questions * ControlRecordSize)
-        return std::nullopt;
-    std::vector<CountdownStatus> replies;
-    for (const ControlRecord& record : TakeControlRecords(bytes)) {
-        const std::optional<CountdownStatus> status = StatusFromReply(record);
-        if (!status)
-            return std::nullopt;
-        replies.push_back(*status);
-    }
-    if (replies.size() != questions)
-        return std::nullopt;
-    return replies;
+    return StatusReplies(connection.Read(questions * ControlRecordSize, deadline), questions);
 }
