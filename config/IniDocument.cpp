@@ -51,9 +51,14 @@ IniDocument IniDocument::Open(const QByteArray& path) {
     document.Path = path;
     if (NothingToRead(path))
         return document;
+    document = FromContent(LoadTextFile(path));
+    document.Path = path;
     document.FileExisted = true;
+    return document;
+}
 
-    const TextFileContent content = LoadTextFile(path);
+IniDocument IniDocument::FromContent(const TextFileContent& content) {
+    IniDocument document;
     document.FileEncoding = content.Encoding;
     document.ReadLossless = content.Lossless;
     document.ReadWhole = content.Whole;
@@ -145,6 +150,10 @@ QStringList IniDocument::Lines() const {
         lines.append(QString());
     }
     return lines;
+}
+
+QByteArray IniDocument::Bytes() const {
+    return EncodeTextFile(Lines(), FileEncoding, LineBytes());
 }
 
 // Beside each line of Lines(), the bytes it was read from when they did not decode.

@@ -14,6 +14,8 @@ public:
     // A missing file or a directory gives an empty document; an unreadable file raises the
     // file-open error.
     static IniDocument Open(const QByteArray& path);
+    // The document a file's decoded content holds, tied to no path.
+    static IniDocument FromContent(const TextFileContent& content);
 
     QString ReadString(const QString& section, const QString& key, const QString& fallback) const;
     // By the integer-text rule; the fallback for anything it rejects.
@@ -27,6 +29,7 @@ public:
     void SaveAs(const QByteArray& path) const;
 
     QStringList Lines() const; // the text UpdateFile writes, line by line
+    QByteArray Bytes() const;  // the bytes UpdateFile writes
     TextEncoding Encoding() const { return FileEncoding; }
     bool Lossless() const { return ReadLossless; } // the text read is exactly the file's
     // Every line of the file is in the document, those that did not decode with their bytes;

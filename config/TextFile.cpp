@@ -190,10 +190,7 @@ void SyncDirectoryOf(const QByteArray& path) {
 
 } // namespace
 
-TextFileContent LoadTextFile(const QByteArray& path) {
-    const QByteArray bytes = ReadWholeFile(path);
-    const QByteArrayView all(bytes);
-
+TextFileContent DecodeTextFile(QByteArrayView all) {
     TextFileContent content;
     QString text;
     if (all.startsWith("\xFF\xFE")) {
@@ -231,12 +228,12 @@ TextFileContent LoadTextFile(const QByteArray& path) {
     return content;
 }
 
-// Not QSaveFile: the error texts need each step's errno, and the old file's owner and mode stay.
-// The new content goes to a temporary file beside the target and is renamed over it only once
-// it is complete and synced, so a failed save leaves the old file as it was. A failing rename
-// is reported as the file-create error: the new file could not be put in place.
-void SaveTextFile(const QByteArray& path, const QStringList& lines, TextEncoding encoding,
-                  const QList<QByteArray>& lineBytes) {
+TextFileContent LoadTextFile(const QByteArray& path) {
+    return DecodeTextFile(ReadWholeFile(path));
+}
+
+QByteArray EncodeTextFile(const QStringList& lines, TextEncoding encoding,
+                          const QList<QByteArray>& lineBytes) {
     QString text;
     qsizetype length = 0;
     for (const QString& line : lines)
@@ -247,22 +244,26 @@ void SaveTextFile(const QByteArray& path, const QStringList& lines, TextEncoding
         text += u"\r\n";
     }
 
-    QByteArray bytes;
     switch (encoding) {
     case TextEncoding::Utf16LE:
-        bytes = EncodeUtf16(text, false);
-        break;
+        return EncodeUtf16(text, false);
     case TextEncoding::Utf16BE:
-        bytes = EncodeUtf16(text, true);
-        break;
+        return EncodeUtf16(text, true);
     case TextEncoding::Utf8:
-        bytes = QByteArray("\xEF\xBB\xBF") + text.toUtf8(); // a lone surrogate becomes '?'
-        break;
+        return QByteArray("\xEF\xBB\xBF") + text.toUtf8(); // a lone surrogate becomes '?'
     case TextEncoding::Locale:
-        bytes = lineBytes.isEmpty() ? EncodeLocaleText(text) : EncodeLocaleLines(lines, lineBytes);
         break;
     }
+    return lineBytes.isEmpty() ? EncodeLocaleText(text) : EncodeLocaleLines(lines, lineBytes);
+}
 
+// Not QSaveFile: the error texts need each step's errno, and the old file's owner and mode stay.
+// The new content goes to a temporary file beside the target and is renamed over it only once
+// it is complete and synced, so a failed save leaves the old file as it was. A failing rename
+// is reported as the file-create error: the new file could not be put in place.
+void SaveTextFile(const QByteArray& path, const QStringList& lines, TextEncoding encoding,
+                  const QList<QByteArray>& lineBytes) {
+    const QByteArray bytes = EncodeTextFile(lines, encoding, lineBytes);
     const QByteArray target = ResolveLinks(path);
     struct stat old {};
     const bool existed = ::stat(target.constData(), &old) == 0;

@@ -22,6 +22,14 @@ struct TextFileContent {
     bool Whole = true;
 };
 
+// The file's bytes as LoadTextFile reads them: the encoding by the byte-order mark, the text cut
+// into lines.
+TextFileContent DecodeTextFile(QByteArrayView bytes);
+// The bytes SaveTextFile writes: each line followed by CR LF, after the encoding's byte-order mark;
+// a line with bytes in lineBytes (as DecodeTextFile gives them) is written as those bytes.
+QByteArray EncodeTextFile(const QStringList& lines, TextEncoding encoding,
+                          const QList<QByteArray>& lineBytes = {});
+
 // Paths are the file system's bytes; error texts show them decoded with the locale's codec.
 
 // Reads the whole file, picks the encoding by its byte-order mark (the locale's character set

@@ -169,14 +169,6 @@ AskControlStatus(const std::string& socketPath, const std::vector<ControlRecord>
     Forwarding forwarding = Forward(socketPath, records, Clock::now() + ReplyTimeout, true);
     if (!forwarding.Complete)
         return std::nullopt;
-    std::vector<CountdownStatus> replies;
-    for (const ControlRecord& record : TakeControlRecords(forwarding.Replies)) {
-        const std::optional<CountdownStatus> status = StatusFromReply(record);
-        if (!status)
-            return std::nullopt;
-        replies.push_back(*status);
-    }
-    if (replies.size() != CountQuestions(records.begin(), records.end()))
-        return std::nullopt;
-    return replies;
+    return StatusReplies(std::move(forwarding.Replies),
+                         CountQuestions(records.begin(), records.end()));
 }

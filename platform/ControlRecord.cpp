@@ -68,3 +68,19 @@ std::optional<CountdownStatus> StatusFromReply(const ControlRecord& record) {
         return std::nullopt;
     return CountdownStatus{record.Flag == 1, static_cast<std::int32_t>(record.Number)};
 }
+
+std::optional<std::vector<CountdownStatus>> StatusReplies(std::string bytes,
+                                                          std::size_t questions) {
+    if (bytes.size() != questions * ControlRecordSize)
+        return std::nullopt;
+    std::vector<CountdownStatus> replies;
+    for (const ControlRecord& record : TakeControlRecords(bytes)) {
+        const std::optional<CountdownStatus> status = StatusFromReply(record);
+        if (!status)
+            return std::nullopt;
+        replies.push_back(*status);
+    }
+    if (replies.size() != questions)
+        return std::nullopt;
+    return replies;
+}

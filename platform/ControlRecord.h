@@ -101,3 +101,6 @@ struct CountdownStatus {
 ControlRecord StatusReplyRecord(const CountdownStatus& status);
 // Nothing when the record is no well-formed status reply.
 std::optional<CountdownStatus> StatusFromReply(const ControlRecord& record);
+// The answers to as many status queries as asked, from the bytes the dialog sent back; nothing
+// unless they are exactly that many well-formed replies.
+std::optional<std::vector<CountdownStatus>> StatusReplies(std::string bytes, std::size_t questions);

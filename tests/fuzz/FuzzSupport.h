@@ -1,13 +1,13 @@
 #pragma once
 
 #include <QByteArray>
-#include <QDir>
 #include <QString>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 // A broken invariant ends the run like a crash, so that libFuzzer keeps the input.
 #define FUZZ_CHECK(condition)                                                                      \
@@ -17,6 +17,13 @@
             std::abort();                                                                          \
         }                                                                                          \
     } while (false)
+
+// The control words' message numbers as the wire carries them, written out here so that the
+// targets check the program's table of words instead of restating it.
+constexpr std::uint32_t EndMessage = 2011;
+constexpr std::uint32_t StopMessage = 2012;
+constexpr std::uint32_t RestartMessage = 2013;
+constexpr std::uint32_t StatusMessage = 2014;
 
 // Text for the parsers that take text: an odd first byte reads the rest as raw UTF-16LE code
 // units (unpaired surrogates and NULs included), an even one as UTF-8, which keeps seeds legible.
@@ -36,49 +43,46 @@ inline QString FuzzText(const uint8_t* data, size_t size) {
     return text;
 }
 
-// One scratch directory per fuzzing process on a memory file system (saves sync every file),
-// removed at exit.
-class ScratchDirectory {
-public:
-    static const QString& Path() {
-        static ScratchDirectory directory;
-        return directory.Name;
-    }
-
-private:
-    ScratchDirectory() {
-        char pattern[] = "/dev/shm/tindravel-fuzz-XXXXXX";
-        char fallback[] = "/tmp/tindravel-fuzz-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        if (!made)
-            made = ::mkdtemp(fallback);
-        if (!made) {
-            std::perror("mkdtemp");
-            std::abort();
-        }
-        Name = QString::fromLocal8Bit(made);
-    }
-    ~ScratchDirectory() { QDir(Name).removeRecursively(); }
-
-    QString Name;
-};
-
-// Replaces the file's content with the given bytes.
-inline void WriteScratchFile(const QString& path, const uint8_t* data, size_t size) {
-    FILE* file = std::fopen(path.toLocal8Bit().constData(), "wb");
-    FUZZ_CHECK(file != nullptr);
-    FUZZ_CHECK(size == 0 || std::fwrite(data, 1, size, file) == size);
-    FUZZ_CHECK(std::fclose(file) == 0);
+// A 32-bit little-endian number at offset.
+inline std::uint32_t LittleEndianAt(const std::string& bytes, size_t offset) {
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = value << 8 | static_cast<unsigned char>(bytes[offset + i]);
+    return value;
 }
 
-inline QByteArray ReadScratchFile(const QString& path) {
-    QByteArray bytes;
-    FILE* file = std::fopen(path.toLocal8Bit().constData(), "rb");
-    FUZZ_CHECK(file != nullptr);
-    char buffer[4096];
-    size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        bytes.append(buffer, static_cast<qsizetype>(count));
-    std::fclose(file);
-    return bytes;
+// Strict UTF-8 (no overlong forms, no encoded surrogates, nothing above U+10FFFF): the length of
+// the sequence at the start of bytes and its code point, or 0 when no valid sequence starts there.
+inline size_t Utf8SequenceAt(const uint8_t* bytes, size_t size, char32_t& point) {
+    const uint8_t lead = bytes[0];
+    size_t length = 0;
+    uint8_t low = 0x80, high = 0xBF;
+    if (lead < 0x80) {
+        point = lead;
+        return 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        point = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        point = lead & 0x0F;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        point = lead & 0x07;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (size < length)
+        return 0;
+    for (size_t k = 1; k < length; ++k) {
+        const uint8_t next = bytes[k];
+        if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF))
+            return 0;
+        point = point << 6 | (next & 0x3F);
+    }
+    return length;
 }

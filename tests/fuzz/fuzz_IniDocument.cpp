@@ -1,6 +1,7 @@
-// The INI document on raw bytes: open, read every name it holds, set some values, write it back
-// and open the written file again. Values that were not set must read as before, the values set
-// must read as set, and the written document must be a fixed point.
+// The INI document on raw bytes, in memory: decode and read every name it holds, set some
+// values, encode it as a save writes it and read the written bytes again. Values that were not set
+// must read as before, the values set must read as set, and the written document must be a fixed
+// point.
 //
 // Input: the file's bytes, optionally followed by "\n--ops--\n" and one operation a line,
 // fields separated by tabs: "S<section><key><value>" sets a text, "I<section><key><number>"
@@ -11,12 +12,10 @@
 // start with ";"; a key that starts with "[" gets no value that ends with "]".
 #include "config/IniDocument.h"
 
-#include "platform/AppError.h"
 #include "platform/LocaleCodec.h"
 
 #include "FuzzSupport.h"
 
-#include <QFile>
 #include <QList>
 
 #include <algorithm>
@@ -34,8 +33,15 @@ struct Operation {
 // A fallback no value can equal: values never hold a NUL.
 const QString Absent = QChar(u'\0') + QLatin1String("absent");
 
+// Names match when every UTF-16 unit has the same one-to-one upper-case mapping.
 bool SameName(const QString& a, const QString& b) {
-    return a == b || a.toUpper() == b.toUpper();
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (a[i].toUpper() != b[i].toUpper())
+            return false;
+    }
+    return true;
 }
 
 QString TrimControls(QString text) {
@@ -80,24 +86,37 @@ QList<Operation> ParseOperations(const QByteArray& tail) {
     return operations;
 }
 
-// The names the document can be asked about: those in its written form, the names the
-// operations use and their case variants, each list kept short.
-void CollectNames(const QStringList& lines, const QList<Operation>& operations,
-                  QStringList& sections, QStringList& keys) {
+struct Pair {
+    QString Section;
+    QString Key;
+};
+
+// What the document is asked about: each key under the section it stands in, in the written
+// form, and each operation's names in their own, lower and upper case, also crossed with the
+// document's first names. Linear in the document's size, so a long input stays quick.
+QList<Pair> CollectPairs(const QStringList& lines, const QList<Operation>& operations) {
+    QList<Pair> pairs;
+    QString section;
     for (const QString& line : lines) {
         if (line.startsWith(u'[') && line.endsWith(u']'))
-            sections.append(line.mid(1, line.size() - 2));
-        else if (line.contains(u'='))
-            keys.append(line.left(line.indexOf(u'=')));
+            section = line.mid(1, line.size() - 2);
+        else if (line.contains(u'=') && pairs.size() < 64)
+            pairs.append({section, line.left(line.indexOf(u'='))});
     }
+    const qsizetype fromDocument = std::min<qsizetype>(pairs.size(), 4);
     for (const Operation& operation : operations) {
-        sections << operation.Section << operation.Section.toLower() << operation.Section.toUpper();
-        keys << operation.Key << operation.Key.toLower() << operation.Key.toUpper();
+        const QString sections[] = {operation.Section, operation.Section.toLower(),
+                                    operation.Section.toUpper()};
+        const QString keys[] = {operation.Key, operation.Key.toLower(), operation.Key.toUpper()};
+        for (const QString& name : sections)
+            for (const QString& key : keys)
+                pairs.append({name, key});
+        for (qsizetype i = 0; i < fromDocument; ++i) {
+            pairs.append({pairs[i].Section, operation.Key});
+            pairs.append({operation.Section, pairs[i].Key});
+        }
     }
-    sections.removeDuplicates();
-    keys.removeDuplicates();
-    sections = sections.mid(0, 48);
-    keys = keys.mid(0, 48);
+    return pairs;
 }
 
 } // namespace
@@ -116,18 +135,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QList<Operation> operations =
         split < 0 ? QList<Operation>() : ParseOperations(input.mid(split + marker.size()));
 
-    const QString path = ScratchDirectory::Path() + QLatin1String("/setting.ini");
-    WriteScratchFile(path, reinterpret_cast<const uint8_t*>(fileBytes.constData()),
-                     static_cast<size_t>(fileBytes.size()));
-
-    IniDocument document = IniDocument::Open(QFile::encodeName(path));
-    QStringList sections, keys;
-    CollectNames(document.Lines(), operations, sections, keys);
+    IniDocument document = IniDocument::FromContent(DecodeTextFile(fileBytes));
+    const QList<Pair> pairs = CollectPairs(document.Lines(), operations);
 
     QList<QString> before;
-    for (const QString& section : sections)
-        for (const QString& key : keys)
-            before.append(document.ReadString(section, key, Absent));
+    for (const Pair& pair : pairs)
+        before.append(document.ReadString(pair.Section, pair.Key, Absent));
 
     for (const Operation& operation : operations) {
         if (operation.Integer)
@@ -136,31 +149,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             document.WriteString(operation.Section, operation.Key, operation.Value);
     }
 
-    try {
-        document.UpdateFile();
-    } catch (const AppError& error) {
-        std::fprintf(stderr, "UpdateFile: %s\n", error.what());
-        FUZZ_CHECK(false);
-    }
-    const IniDocument reopened = IniDocument::Open(QFile::encodeName(path));
+    const QStringList lines = document.Lines();
+    const QByteArray written = document.Bytes();
+    const IniDocument reopened = IniDocument::FromContent(DecodeTextFile(written));
 
     FUZZ_CHECK(reopened.Encoding() == document.Encoding());
     // Lines that did not decode are written back as their bytes and read as the same text.
     FUZZ_CHECK(reopened.Whole());
-    FUZZ_CHECK(reopened.Lines() == document.Lines());
+    FUZZ_CHECK(reopened.Lines() == lines);
 
-    qsizetype index = 0;
-    for (const QString& section : sections) {
-        for (const QString& key : keys) {
-            QString expected = before[index++];
-            // The last operation on this section and key decides; none leaves the old value.
-            for (const Operation& operation : operations) {
-                if (SameName(operation.Section, section) && SameName(operation.Key, key))
-                    expected = operation.Value;
-            }
-            FUZZ_CHECK(document.ReadString(section, key, Absent) == expected);
-            FUZZ_CHECK(reopened.ReadString(section, key, Absent) == expected);
+    for (qsizetype index = 0; index < pairs.size(); ++index) {
+        const Pair& pair = pairs[index];
+        QString expected = before[index];
+        // The last operation on this section and key decides; none leaves the old value.
+        for (const Operation& operation : operations) {
+            if (SameName(operation.Section, pair.Section) && SameName(operation.Key, pair.Key))
+                expected = operation.Value;
         }
+        FUZZ_CHECK(document.ReadString(pair.Section, pair.Key, Absent) == expected);
+        FUZZ_CHECK(reopened.ReadString(pair.Section, pair.Key, Absent) == expected);
     }
     for (const Operation& operation : operations) {
         const QString value = reopened.ReadString(operation.Section, operation.Key, Absent);

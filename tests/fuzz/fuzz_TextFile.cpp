@@ -1,5 +1,6 @@
-// LoadTextFile on raw bytes, checked against a decoder and line cutter written independently
-// here; then the lines it gives are saved in the encoding it found and must read back the same.
+// The text file decoder on raw bytes, checked against a decoder and line cutter written
+// independently here; then the lines it gives are encoded as a save writes them and must decode
+// to the same lines, and encoding those again must give the same bytes.
 //
 // By default the target runs in the C locale, which the program reads as UTF-8. FUZZ_LOCALE
 // names another locale to run in (tests/fuzz/run.sh makes a few with localedef), so that the
@@ -11,9 +12,6 @@
 #include "platform/LocaleCodec.h"
 
 #include "FuzzSupport.h"
-
-#include <QDir>
-#include <QFile>
 
 #include <clocale>
 
@@ -37,41 +35,10 @@ struct Reference {
 bool DecodeStrictUtf8(const uint8_t* bytes, size_t size, QString& text) {
     size_t i = 0;
     while (i < size) {
-        const uint8_t lead = bytes[i];
-        int length = 0;
-        uint8_t low = 0x80, high = 0xBF;
         char32_t point = 0;
-        if (lead < 0x80) {
-            length = 1;
-            point = lead;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            point = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            point = lead & 0x0F;
-            if (lead == 0xE0)
-                low = 0xA0;
-            if (lead == 0xED)
-                high = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            point = lead & 0x07;
-            if (lead == 0xF0)
-                low = 0x90;
-            if (lead == 0xF4)
-                high = 0x8F;
-        } else {
+        const size_t length = Utf8SequenceAt(bytes + i, size - i, point);
+        if (length == 0)
             return false;
-        }
-        if (size - i < size_t(length))
-            return false;
-        for (int k = 1; k < length; ++k) {
-            const uint8_t next = bytes[i + k];
-            if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF))
-                return false;
-            point = point << 6 | (next & 0x3F);
-        }
         if (point >= 0x10000) {
             text += QChar(QChar::highSurrogate(point));
             text += QChar(QChar::lowSurrogate(point));
@@ -158,11 +125,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const QString input = ScratchDirectory::Path() + QLatin1String("/input.txt");
-    const QString saved = ScratchDirectory::Path() + QLatin1String("/saved.txt");
-    WriteScratchFile(input, data, size);
-
-    const TextFileContent content = LoadTextFile(QFile::encodeName(input));
+    const TextFileContent content = DecodeTextFile(
+        QByteArrayView(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
     const Reference reference = Decode(data, size);
 
     FUZZ_CHECK(content.Encoding == reference.Encoding);
@@ -192,22 +156,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // charset without U+FFFD writes "?" for it, so such lines cannot come back.
     if (content.Encoding == TextEncoding::Locale && LocaleCharset != Charset::Utf8 && replaced)
         return 0;
-    try {
-        SaveTextFile(QFile::encodeName(saved), content.Lines, content.Encoding);
-    } catch (const AppError& error) {
-        std::fprintf(stderr, "SaveTextFile: %s\n", error.what());
-        FUZZ_CHECK(false);
-    }
-    const TextFileContent again = LoadTextFile(QFile::encodeName(saved));
+    const QByteArray saved = EncodeTextFile(content.Lines, content.Encoding);
+    const TextFileContent again = DecodeTextFile(saved);
     FUZZ_CHECK(again.Encoding == content.Encoding);
-    if (content.Encoding == TextEncoding::Locale && !RoundTripsExactly)
-        FUZZ_CHECK(again.Lines.size() == content.Lines.size()); // '?' stands in, no line is lost
-    else
-        FUZZ_CHECK(again.Lines == content.Lines);
     FUZZ_CHECK(again.Lossless);
-    // The save went through a temporary file, which must be gone.
-    FUZZ_CHECK(QDir(ScratchDirectory::Path())
-                   .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
-                   .size() == 2);
+    if (content.Encoding == TextEncoding::Locale && !RoundTripsExactly) {
+        FUZZ_CHECK(again.Lines.size() == content.Lines.size()); // '?' stands in, no line is lost
+        return 0;
+    }
+    FUZZ_CHECK(again.Lines == content.Lines);
+    // The written form is canonical: saving what was read back writes the same bytes.
+    FUZZ_CHECK(EncodeTextFile(again.Lines, again.Encoding) == saved);
     return 0;
 }

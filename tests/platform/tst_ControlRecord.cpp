@@ -34,6 +34,8 @@ private slots:
     void statusReply();
     void malformedStatusReply_data();
     void malformedStatusReply();
+    void statusReplies_data();
+    void statusReplies();
 };
 
 void tst_ControlRecord::encode_data() {
@@ -169,6 +171,43 @@ void tst_ControlRecord::malformedStatusReply_data() {
 void tst_ControlRecord::malformedStatusReply() {
     QFETCH(ControlRecord, record);
     QVERIFY(!StatusFromReply(record));
+}
+
+void tst_ControlRecord::statusReplies_data() {
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("taken");
+
+    const QByteArray running = QByteArray::fromHex("de070000 01000000 c0000000");
+    const QByteArray stopped = QByteArray::fromHex("de070000 00000000 fdffffff");
+    QTest::newRow("one answer") << 1 << running << true;
+    QTest::newRow("two answers") << 2 << running + stopped << true;
+    QTest::newRow("no question, nothing back") << 0 << QByteArray() << true;
+    QTest::newRow("nothing back") << 1 << QByteArray() << false;
+    QTest::newRow("cut short") << 1 << running.left(11) << false;
+    QTest::newRow("one answer of two") << 2 << running << false;
+    QTest::newRow("an answer too many") << 1 << running + stopped << false;
+    QTest::newRow("unknown message in place of one")
+        << 2 << running + QByteArray::fromHex("00000000 01000000 c0000000") << false;
+    QTest::newRow("other known message")
+        << 1 << QByteArray::fromHex("dc070000 01000000 01000000") << false;
+    QTest::newRow("state 2") << 1 << QByteArray::fromHex("de070000 02000000 c0000000") << false;
+}
+
+void tst_ControlRecord::statusReplies() {
+    QFETCH(int, questions);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, taken);
+
+    const auto replies = StatusReplies(bytes.toStdString(), size_t(questions));
+    QCOMPARE(replies.has_value(), taken);
+    if (!taken)
+        return;
+    QCOMPARE(replies->size(), size_t(questions));
+    std::vector<ControlRecord> records;
+    for (const CountdownStatus& status : *replies)
+        records.push_back(StatusReplyRecord(status));
+    QCOMPARE(QByteArray::fromStdString(EncodeControlRecords(records)).toHex(' '), bytes.toHex(' '));
 }
 
 QTEST_GUILESS_MAIN(tst_ControlRecord)

@@ -1,0 +1,86 @@
+// The command line as the launcher reads it: the input is argv, its strings separated by NUL
+// bytes, decoded in the C locale (UTF-8), then turned into the control records a second start
+// forwards. Checked against a strict UTF-8 decoder written here, which gives one U+FFFD for each
+// byte that starts no valid sequence, and against the control words read independently.
+#include "launcher/CommandLine.h"
+#include "launcher/ControlWords.h"
+#include "platform/LocaleText.h"
+
+#include "FuzzSupport.h"
+
+#include <string_view>
+
+namespace {
+
+std::u16string DecodeReference(std::string_view bytes) {
+    std::u16string text;
+    while (!bytes.empty()) {
+        char32_t point = 0;
+        const size_t length =
+            Utf8SequenceAt(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), point);
+        if (length == 0) {
+            text.push_back(u'\uFFFD');
+            bytes.remove_prefix(1);
+            continue;
+        }
+        if (point >= 0x10000) {
+            text.push_back(char16_t(0xD800 + ((point - 0x10000) >> 10)));
+            text.push_back(char16_t(0xDC00 + ((point - 0x10000) & 0x3FF)));
+        } else {
+            text.push_back(char16_t(point));
+        }
+        bytes.remove_prefix(length);
+    }
+    return text;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    FUZZ_CHECK(LocaleCharset() == "UTF-8"); // the C locale, which the program reads as UTF-8
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // NUL-terminated strings as the kernel hands them over; the last one ends with the input.
+    const std::string block = std::string(reinterpret_cast<const char*>(data), size);
+    std::vector<const char*> argv;
+    for (size_t start = 0; start <= block.size() && argv.size() < 64;) {
+        argv.push_back(block.c_str() + start);
+        start += std::char_traits<char>::length(block.c_str() + start) + 1;
+    }
+
+    const std::vector<std::u16string> arguments =
+        CommandLineArguments(static_cast<int>(argv.size()), argv.data());
+    std::vector<std::u16string> expected{DecodeReference(argv[0])};
+    for (size_t i = 1; i < argv.size(); ++i) {
+        if (argv[i][0] != '\0')
+            expected.push_back(DecodeReference(argv[i]));
+    }
+    FUZZ_CHECK(arguments == expected);
+
+    // The control words, matched exactly, stop at "timer=end".
+    std::vector<std::uint32_t> messages;
+    for (size_t i = 1; i < expected.size(); ++i) {
+        const std::u16string_view word = expected[i];
+        if (word == u"timer=stop")
+            messages.push_back(StopMessage);
+        else if (word == u"timer=restart")
+            messages.push_back(RestartMessage);
+        else if (word == u"timer=status")
+            messages.push_back(StatusMessage);
+        else if (word == u"timer=end")
+            messages.push_back(EndMessage);
+        if (!messages.empty() && messages.back() == EndMessage)
+            break;
+    }
+    const std::vector<ControlRecord> records = ControlRecordsForArguments(arguments);
+    FUZZ_CHECK(records.size() == messages.size());
+    bool status = false;
+    for (size_t i = 0; i < records.size(); ++i) {
+        FUZZ_CHECK(records[i] == (ControlRecord{messages[i], 1, 1}));
+        status = status || messages[i] == StatusMessage;
+    }
+    FUZZ_CHECK(AsksForStatus(records) == status);
+    return 0;
+}

@@ -1,0 +1,92 @@
+// The dialog's answer to status queries as the launcher reads it, and the line it prints.
+//
+// Input: the first byte's low two bits give the number of queries asked (0 to 3), the rest is
+// what came back. The answers must be taken exactly when the bytes are that many records of the
+// status message with a state of 0 or 1; each answer must encode back to its bytes, and the
+// printed line must read back as the same state and seconds.
+#include "launcher/StatusLine.h"
+#include "platform/ControlRecord.h"
+
+#include "FuzzSupport.h"
+
+#include <charconv>
+#include <string_view>
+
+namespace {
+
+// A field of the time text: at least two digits, or a sign and at least two digits.
+bool ReadField(std::string_view text, long& value) {
+    const bool negative = !text.empty() && text.front() == '-';
+    const std::string_view digits = negative ? text.substr(1) : text;
+    if (digits.size() < 2 || digits.find_first_not_of("0123456789") != std::string_view::npos)
+        return false;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+// "running 192 00:03:12\n": the state, the seconds in decimal and the time text, whose hours,
+// minutes and seconds add up to the seconds below a day; a day or more shows 24:00:00, and
+// less than a minute (a negative count too) only the seconds field.
+void CheckLine(const std::string& line, const CountdownStatus& status) {
+    std::string_view rest(line);
+    const std::string_view state = status.Running ? "running " : "stopped ";
+    FUZZ_CHECK(rest.substr(0, state.size()) == state);
+    rest.remove_prefix(state.size());
+    FUZZ_CHECK(!rest.empty() && rest.back() == '\n');
+    rest.remove_suffix(1);
+    const size_t blank = rest.find(' ');
+    FUZZ_CHECK(blank != std::string_view::npos);
+    long seconds = 0;
+    const std::string_view number = rest.substr(0, blank);
+    const auto [end, error] =
+        std::from_chars(number.data(), number.data() + number.size(), seconds);
+    FUZZ_CHECK(error == std::errc() && end == number.data() + number.size());
+    FUZZ_CHECK(seconds == status.RemainingSeconds);
+    FUZZ_CHECK(number == std::to_string(seconds)); // no leading zeros or plus sign
+
+    const std::string_view time = rest.substr(blank + 1);
+    const size_t first = time.find(':');
+    const size_t second = time.find(':', first + 1);
+    FUZZ_CHECK(first != std::string_view::npos && second != std::string_view::npos);
+    long hours = 0, minutes = 0, rest_seconds = 0;
+    FUZZ_CHECK(ReadField(time.substr(0, first), hours));
+    FUZZ_CHECK(ReadField(time.substr(first + 1, second - first - 1), minutes));
+    FUZZ_CHECK(ReadField(time.substr(second + 1), rest_seconds));
+    if (seconds >= 24 * 3600) {
+        FUZZ_CHECK(time == "24:00:00");
+    } else if (seconds >= 60) {
+        FUZZ_CHECK(minutes >= 0 && minutes < 60 && rest_seconds >= 0 && rest_seconds < 60);
+        FUZZ_CHECK(hours * 3600 + minutes * 60 + rest_seconds == seconds);
+    } else {
+        FUZZ_CHECK(hours == 0 && minutes == 0 && rest_seconds == seconds);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0)
+        return 0;
+    const size_t questions = data[0] & 3;
+    const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+
+    bool wellFormed = bytes.size() == questions * ControlRecordSize;
+    for (size_t offset = 0; wellFormed && offset < bytes.size(); offset += ControlRecordSize) {
+        wellFormed = LittleEndianAt(bytes, offset) == StatusMessage &&
+                     LittleEndianAt(bytes, offset + 4) <= 1;
+    }
+
+    const std::optional<std::vector<CountdownStatus>> replies = StatusReplies(bytes, questions);
+    FUZZ_CHECK(replies.has_value() == wellFormed);
+    if (!replies)
+        return 0;
+    FUZZ_CHECK(replies->size() == questions);
+    std::vector<ControlRecord> records;
+    for (const CountdownStatus& status : *replies) {
+        records.push_back(StatusReplyRecord(status));
+        FUZZ_CHECK(StatusFromReply(records.back()) == status);
+        CheckLine(StatusLine(status), status);
+    }
+    FUZZ_CHECK(EncodeControlRecords(records) == bytes);
+    return 0;
+}
