@@ -30,6 +30,7 @@ A trial: /usr/bin/python3 bench/soak.py --time 120 --out /tmp/soak-trial
 import argparse
 import csv
 import ctypes
+import gzip
 import json
 import os
 import random
@@ -372,6 +373,10 @@ class Soak:
                 stat = file.read().rsplit(")", 1)[1].split()
         except FileNotFoundError:
             return None
+        # A sample that overlaps the close (an exited process has no VmRSS, and its descriptors
+        # go while they are read) says nothing about the running dialog.
+        if "VmRSS" not in fields or self.window_gone is not None or self.exit_time is not None:
+            return None
         ticks = os.sysconf("SC_CLK_TCK")
         with open("/proc/loadavg") as file:
             load = file.read().split()[:3]
@@ -399,6 +404,7 @@ class Soak:
                 return
             entry = self.sample(pid, minute, now() - origin)
             if entry is None:
+                self.notes.append(f"no sample at minute {minute}: the dialog was closing")
                 return
             with self.lock:
                 self.samples.append(entry)
@@ -755,6 +761,22 @@ class Soak:
                                   "stop", "stopped") and v is not None else v)
                                   for k, v in s.items()} for s in self.stretches]},
                       file, indent=1)
+        # Every measurement, in seconds since the first stop, for a later look.
+        with gzip.open(os.path.join(out, "raw.json.gz"), "wt") as file:
+            json.dump({
+                "polls": [[round(p[0] - origin, 4)] + [round(p[1] * 1000, 3)] + list(p[2:])
+                          if p[1] is not None else [round(p[0] - origin, 4), None, p[2]]
+                          for p in self.polls],
+                "window_changes": [round(c - origin, 4) for c in self.changes],
+                "seconds": [[round(b - origin, 4), None if l is None else round(l, 1), k]
+                            for b, l, k in lateness],
+                "second_starts": [[round(e[0] - origin, 4), e[1], round(e[2] * 1000, 2), e[3]]
+                                  for e in self.second_starts],
+                "launcher_status": [[round(e[0] - origin, 4), round(e[1] * 1000, 2), e[2], e[3]]
+                                    for e in self.launcher_polls],
+                "stalls": [[round(d[0], 4), d[1], d[2], d[3]] for d in self.stall_drops],
+                "garbage": [dict(g, time=round(g["time"] - origin, 4)) for g in self.garbage],
+            }, file)
         with open(os.path.join(out, "minutes.csv"), "w", newline="") as file:
             writer = csv.DictWriter(file, fieldnames=list(minutes[0].keys()))
             writer.writeheader()
