@@ -213,6 +213,11 @@ bool ControlServer::DeliverRecords(Peer* peer, const std::vector<ControlRecord>&
         if (peer->RecordsDelivered >= MaxPeerRecords)
             break;
         const bool status = IsStatusQuery(record->Message);
+        if (status) {
+            TakeWordsWaitingElsewhere(peer);
+            if (!alive || !peer->Fd.IsOpen())
+                return false;
+        }
         if (status && HandedOnCount > HandledCount &&
             isSignalConnected(QMetaMethod::fromSignal(&ControlServer::StatusWaiting))) {
             peer->Parked.assign(record, records.end());
@@ -242,6 +247,22 @@ bool ControlServer::DeliverRecords(Peer* peer, const std::vector<ControlRecord>&
     }
     peer->Delivering = false;
     return true;
+}
+
+// Words a start wrote before a status query was sent may still wait unread on its own
+// connection, as the notifiers of one turn of the loop fire in no set order: a start that
+// stopped the countdown and ended would then find `timer=status` still saying `running`. They
+// are taken before the query is answered.
+void ControlServer::TakeWordsWaitingElsewhere(const Peer* asking) {
+    const QPointer<ControlServer> alive(this);
+    const QList<Peer*> others = Peers;
+    for (Peer* other : others) {
+        if (!alive)
+            return;
+        // Those being handed on, parked behind a query or closed meanwhile are no readers' now.
+        if (other != asking && Peers.contains(other) && other->Notifier->isEnabled())
+            ReadPeer(other);
+    }
 }
 
 // After a delivery: closes a peer that has reached a limit, else waits for more from it.

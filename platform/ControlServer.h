@@ -56,6 +56,7 @@ private:
     void ClosePeer(Peer* peer);
     bool DeliverRecords(Peer* peer, const std::vector<ControlRecord>& records);
     bool ReadOn(Peer* peer);
+    void TakeWordsWaitingElsewhere(const Peer* asking);
     void ResumeParked(quint64 ticket);
     void AnswerStatus(Peer* peer);
 

@@ -155,6 +155,7 @@ private slots:
     void serverDeletedByReceiver();
 
     void statusAnsweredByTheServer();
+    void statusSeesWordsOfAnEarlierStart();
     void raiseDecidedByFirstRecord_data();
     void raiseDecidedByFirstRecord();
     void statusAskersThatNeverRead();
@@ -555,6 +556,40 @@ void tst_ControlChannel::statusAnsweredByTheServer() {
     QTRY_VERIFY(peer.ClosedByServer());
     QCOMPARE(received.count(), 0);
     QCOMPARE(raised.count(), 0);
+}
+
+// `timer=stop`, then `timer=status` from the next start: the stop's bytes may still be unread
+// on its connection when the query's connection is accepted.
+void tst_ControlChannel::statusSeesWordsOfAnEarlierStart() {
+    ControlServer server(SocketPath.toStdString());
+    CountdownStatus status{true, 60};
+    server.AnswerStatusWith([&] { return status; });
+    QVERIFY(server.Listen());
+    QList<ControlRecord> handled;
+    connect(&server, &ControlServer::RecordReceived, this, [&](const ControlRecord& record) {
+        handled.append(record);
+        if (record.Message == StopMessage)
+            status.Running = false;
+    });
+    connect(&server, &ControlServer::StatusWaiting, this,
+            [&](quint64 ticket) { server.RecordsHandled(ticket); });
+    QSignalSpy connected(&server, &ControlServer::PeerConnected);
+
+    RawPeer stopper;
+    QVERIFY(stopper.Connect(SocketPath));
+    QTRY_COMPARE(connected.count(), 1);
+    // Written and gone without the server's loop turning in between, like the query after it.
+    QVERIFY(stopper.Send(Encode({Record(StopMessage)})));
+    stopper.Close();
+    RawPeer asker;
+    QVERIFY(asker.Connect(SocketPath));
+    QVERIFY(asker.Send(Encode({Record(StatusMessage)})));
+    asker.ShutdownWrite();
+
+    QByteArray reply;
+    QTRY_VERIFY((reply += asker.ReceiveAll(50)).size() >= 12);
+    QCOMPARE(reply.toHex(' '), StatusReplies({false, 60}, 1).toHex(' '));
+    QCOMPARE(handled, QList<ControlRecord>{Record(StopMessage)});
 }
 
 void tst_ControlChannel::raiseDecidedByFirstRecord_data() {
