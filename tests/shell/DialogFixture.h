@@ -79,6 +79,13 @@ private:
     QTemporaryDir Folder;
 };
 
+// Changes what the dialog shows as the start-up sequence does: its settings, all at once.
+template <typename Change> void ChangeSettings(CountdownDialog& dialog, Change&& change) {
+    DialogSettings settings = dialog.CurrentSettings();
+    change(settings);
+    dialog.ApplySettings(settings);
+}
+
 // A tick of TickTimer at the counter's current reading, without waiting 300 ms for it.
 inline void Tick(CountdownDialog& dialog) {
     emit dialog.TickTimer->Timeout();

@@ -58,8 +58,8 @@ void tst_CountdownDialog::defaultRun() {
     DialogFixture fixture;
     fixture.Now = Start;
     auto dialog = fixture.CreateDialog();
-    QCOMPARE(dialog->TotalSeconds(), 180);
-    QCOMPARE(dialog->BeepStartSeconds(), 30);
+    QCOMPARE(dialog->CurrentSettings().TotalSeconds, 180);
+    QCOMPARE(dialog->CurrentSettings().BeepStartSeconds, 30);
     QVERIFY(!dialog->ToneTimer->Enabled());
 
     struct Step {

@@ -94,7 +94,7 @@ void tst_DialogFaults::titleShownAsWritten() {
     QFETCH(QString, title);
     DialogFixture fixture;
     auto dialog = fixture.CreateDialog({QStringLiteral("caption=") + title});
-    QCOMPARE(dialog->Title(), title);
+    QCOMPARE(dialog->CurrentSettings().Title, title);
     QVERIFY(dialog->windowHandle());
     QCOMPARE(dialog->windowHandle()->title(), title);
 }
@@ -111,13 +111,14 @@ void tst_DialogFaults::extremeFontSizesKeepTheirSign() {
     QFETCH(int, points);
     DialogFixture fixture;
     auto dialog = fixture.CreateDialog();
-    for (LabelRole label : {LabelRole::Message, LabelRole::Time}) {
-        dialog->SetFontSize(label, points);
-        const int stored = dialog->FontSize(label);
+    for (LabelFont DialogSettings::*label :
+         {&DialogSettings::MessageFont, &DialogSettings::TimeFont}) {
+        ChangeSettings(*dialog, [&](DialogSettings& settings) { (settings.*label).Size = points; });
+        const int stored = (dialog->CurrentSettings().*label).Size;
         QVERIFY2(points < 0 ? stored < 0 : stored > 0, qPrintable(QString::number(stored)));
         // What is stored reads back as itself: the round trip settles at once.
-        dialog->SetFontSize(label, stored);
-        QCOMPARE(dialog->FontSize(label), stored);
+        ChangeSettings(*dialog, [&](DialogSettings& settings) { (settings.*label).Size = stored; });
+        QCOMPARE((dialog->CurrentSettings().*label).Size, stored);
     }
 }
 
