@@ -122,9 +122,6 @@ CountdownDialog::CountdownDialog(DialogEnvironment environment)
     SetMotifHints(*this);
     if (Applied.Title.isEmpty())
         ShowEmptyTitle(*this);
-    if (Environment.WindowCreated)
-        Environment.WindowCreated(*this);
-    RunStartup();
 }
 
 CountdownDialog::~CountdownDialog() {
@@ -191,14 +188,14 @@ void CountdownDialog::SaveSettings() {
 void CountdownDialog::StartCountdown() {
     Clock.Start();
     TickTimer->SetEnabled(true);
-    PublishCountdown(true, Clock.RemainingSeconds);
+    emit CountdownChanged(true, Clock.RemainingSeconds, Clock.StartTick);
 }
 
 void CountdownDialog::StopCountdown() {
     ShowTime(Clock.Stop());
     TickTimer->SetEnabled(false);
     ToneTimer->SetEnabled(false);
-    PublishCountdown(false, Clock.RemainingSeconds);
+    emit CountdownChanged(false, Clock.RemainingSeconds, Clock.StartTick);
 }
 
 // Same as a start: the remaining time stays as the stop left it, and the tones wait for a tick.
@@ -214,12 +211,6 @@ void CountdownDialog::OnTick() {
     ShowTime(tick.Remaining);
     if (tick.TonesDue)
         ToneTimer->SetEnabled(true);
-}
-
-// Tells whoever watches the countdown from outside (status queries) what it now is.
-void CountdownDialog::PublishCountdown(bool running, qint32 remainingSeconds) {
-    if (Environment.CountdownChanged)
-        Environment.CountdownChanged(running, remainingSeconds, Clock.StartTick);
 }
 
 void CountdownDialog::PlayTonePass() {

@@ -21,6 +21,10 @@ struct ControlRecord;
 // The countdown dialog: icon, message and remaining time in a small always-on-top window.
 // The countdown arithmetic, the tone player, the settings file and the start-up options live
 // in plain classes; this class wires them to widgets and timers.
+//
+// Its life: the constructor builds the widgets and creates the window, hidden, with the design
+// values; RunStartup reads beep.txt, setting.ini and the start-up options and starts the
+// countdown; ShowFirstTime centres and shows the window; the destructor saves setting.ini.
 class CountdownDialog : public QWidget {
     Q_OBJECT
     DialogEnvironment Environment; // first, as the members below are made from it
@@ -28,6 +32,10 @@ class CountdownDialog : public QWidget {
 public:
     explicit CountdownDialog(DialogEnvironment environment = {});
     ~CountdownDialog() override;
+
+    // beep.txt, setting.ini, the start-up options, the countdown. A step that fails shows the
+    // error box and skips the rest.
+    void RunStartup();
 
     PaintedLabel* TimeLabel;
     PaintedLabel* MessageLabel;
@@ -64,13 +72,16 @@ public:
     // Whether the user moved or resized the window since it was first shown.
     bool GeometryChangedByUser() const;
 
+signals:
+    // The countdown started, stopped or restarted, with the clock's readings.
+    void CountdownChanged(bool running, qint32 remainingSeconds, quint32 startTick);
+
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void RunStartup();
     void OnDoubleClick();
     void SaveAtExit();
     void OnTick();
@@ -78,7 +89,6 @@ private:
     void LoadSettings(DialogSettings& settings);
     void SaveSettings();
     void LoadBeepList();
-    void PublishCountdown(bool running, qint32 remainingSeconds);
 
     // Runs a handler, handing any error that leaves it to ReportError.
     template <typename Handler> void Guarded(Handler&& handler);

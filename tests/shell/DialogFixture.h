@@ -37,8 +37,6 @@ public:
     quint32 Now = 0;
     RecordingToneOutput Tones;
     QStringList Errors;
-    std::function<void(CountdownDialog&)> WindowCreated;
-    std::function<void(bool, qint32, quint32)> CountdownChanged;
     // Runs while an error box "shows", as the box's own event loop would.
     std::function<void()> WhileBoxShows;
 
@@ -60,6 +58,13 @@ public:
     // The dialog as a first start with these start-up options makes it: the whole start-up
     // sequence has run when this returns.
     std::unique_ptr<CountdownDialog> CreateDialog(const QStringList& options = {}) {
+        auto dialog = BuildDialog(options);
+        dialog->RunStartup();
+        return dialog;
+    }
+
+    // The dialog with its window made, hidden, before the start-up sequence.
+    std::unique_ptr<CountdownDialog> BuildDialog(const QStringList& options = {}) {
         DialogEnvironment environment;
         environment.Milliseconds = [this] { return Now; };
         environment.Tones = &Tones;
@@ -70,8 +75,6 @@ public:
             if (WhileBoxShows)
                 WhileBoxShows();
         };
-        environment.WindowCreated = WindowCreated;
-        environment.CountdownChanged = CountdownChanged;
         return std::make_unique<CountdownDialog>(std::move(environment));
     }
 

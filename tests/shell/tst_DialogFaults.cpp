@@ -46,14 +46,13 @@ private slots:
 void tst_DialogFaults::closeDuringStartupBoxWaitsForMainLoop() {
     DialogFixture fixture;
     fixture.RemoveFile(QStringLiteral("beep.txt")); // the start-up stops with a box
-    CountdownDialog* created = nullptr;
-    fixture.WindowCreated = [&](CountdownDialog& dialog) { created = &dialog; };
+    auto dialog = fixture.BuildDialog({QStringLiteral("time=60")});
     int boxCode = 0;
     fixture.WhileBoxShows = [&] {
-        created->HandleControlMessage(ControlRecord{MSG_TIMER_END, 1, 1});
+        dialog->HandleControlMessage(ControlRecord{MSG_TIMER_END, 1, 1});
         boxCode = RunBoxLoop();
     };
-    auto dialog = fixture.CreateDialog({QStringLiteral("time=60")});
+    dialog->RunStartup();
     QCOMPARE(fixture.Errors.size(), 1);
     QCOMPARE(boxCode, BoxAnswered);
     QCOMPARE(dialog->CloseRequests(), 1);

@@ -61,17 +61,14 @@ void tst_DialogStartup::initTestCase() {
 void tst_DialogStartup::windowExistsBeforeStartup() {
     DialogFixture fixture;
     fixture.WriteFile(SettingsName, "[window]\r\ntitle=Stored\r\n");
-    bool called = false;
-    fixture.WindowCreated = [&](CountdownDialog& dialog) {
-        called = true;
-        QVERIFY(dialog.testAttribute(Qt::WA_WState_Created));
-        QVERIFY(!dialog.isVisible());
-        QCOMPARE(dialog.CurrentSettings().Title, QStringLiteral("Tindravel"));
-        QVERIFY(!dialog.TickTimer->Enabled());
-        QVERIFY(!dialog.BeepList);
-    };
-    auto dialog = fixture.CreateDialog({QStringLiteral("time=90")});
-    QVERIFY(called);
+    auto dialog = fixture.BuildDialog({QStringLiteral("time=90")});
+    QVERIFY(dialog->testAttribute(Qt::WA_WState_Created));
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(dialog->CurrentSettings().Title, QStringLiteral("Tindravel"));
+    QVERIFY(!dialog->TickTimer->Enabled());
+    QVERIFY(!dialog->BeepList);
+
+    dialog->RunStartup();
     QVERIFY(!dialog->isVisible());
     QCOMPARE(dialog->CurrentSettings().Title, QStringLiteral("Stored"));
     QVERIFY(dialog->TickTimer->Enabled());
