@@ -100,14 +100,16 @@ void tst_DialogFaults::titleShownAsWritten() {
 
 void tst_DialogFaults::extremeFontSizesKeepTheirSign_data() {
     QTest::addColumn<int>("points");
-    QTest::newRow("smallest int") << INT_MIN;
-    QTest::newRow("first that overflowed") << -1610612736;
-    QTest::newRow("last in range") << -1610612735;
-    QTest::newRow("largest int") << INT_MAX;
+    QTest::addColumn<int>("drawn"); // the points of the pixel height the font is drawn in
+    QTest::newRow("smallest int") << INT_MIN << -1610612735;
+    QTest::newRow("first that overflowed") << -1610612736 << -1610612735;
+    QTest::newRow("last in range") << -1610612735 << -1610612735;
+    QTest::newRow("largest int") << INT_MAX << 1610612735;
 }
 
 void tst_DialogFaults::extremeFontSizesKeepTheirSign() {
     QFETCH(int, points);
+    QFETCH(int, drawn);
     DialogFixture fixture;
     auto dialog = fixture.CreateDialog();
     for (LabelFont DialogSettings::*label :
@@ -115,6 +117,7 @@ void tst_DialogFaults::extremeFontSizesKeepTheirSign() {
         ChangeSettings(*dialog, [&](DialogSettings& settings) { (settings.*label).Size = points; });
         const int stored = (dialog->CurrentSettings().*label).Size;
         QVERIFY2(points < 0 ? stored < 0 : stored > 0, qPrintable(QString::number(stored)));
+        QCOMPARE(stored, drawn);
         // What is stored reads back as itself: the round trip settles at once.
         ChangeSettings(*dialog, [&](DialogSettings& settings) { (settings.*label).Size = stored; });
         QCOMPARE((dialog->CurrentSettings().*label).Size, stored);
