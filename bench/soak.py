@@ -49,7 +49,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(HERE)
 sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
 
-MSG_TIMER_END, MSG_TIMER_STOP, MSG_TIMER_RESTART, MSG_TIMER_STATUS = 2011, 2012, 2013, 2014
+END_MESSAGE, STOP_MESSAGE, RESTART_MESSAGE, STATUS_MESSAGE = 2011, 2012, 2013, 2014
 TICK_MS = 300  # the dialog's tick period: a punctual tick shows a new second within it
 SETTING_KEYS = {
     "window": ["left", "top", "width", "height", "color", "title", "message"],
@@ -213,7 +213,7 @@ class Soak:
         """(latency in s, running, remaining) of one status query over the socket."""
         started = now()
         with self.connect() as peer:
-            peer.sendall(struct.pack("<3I", MSG_TIMER_STATUS, 1, 1))
+            peer.sendall(struct.pack("<3I", STATUS_MESSAGE, 1, 1))
             reply = b""
             while len(reply) < 12:
                 chunk = peer.recv(12 - len(reply))
@@ -222,7 +222,7 @@ class Soak:
                 reply += chunk
         latency = now() - started
         message, running, remaining = struct.unpack("<3I", reply)
-        if message != MSG_TIMER_STATUS or running not in (0, 1):
+        if message != STATUS_MESSAGE or running not in (0, 1):
             raise ValueError(f"not a status reply: {reply.hex()}")
         return latency, bool(running), struct.unpack("<i", struct.pack("<I", remaining))[0]
 
@@ -299,7 +299,7 @@ class Soak:
             if choice < 0.4:
                 parts.append(rng.randbytes(rng.randint(1, 200)))
             elif choice < 0.7:  # a control word whose parameters are not both 1
-                message = rng.choice((MSG_TIMER_END, MSG_TIMER_STOP, MSG_TIMER_RESTART))
+                message = rng.choice((END_MESSAGE, STOP_MESSAGE, RESTART_MESSAGE))
                 wparam, lparam = rng.choice(((1, 0), (0, 1), (2, 1), (1, 2), (0x101, 1),
                                              (1, 0xFFFFFFFF), (0, 0)))
                 parts.append(struct.pack("<3I", message, wparam, lparam))
@@ -310,7 +310,7 @@ class Soak:
             parts.append(rng.randbytes(4200))  # more than a peer may send
         data = b"".join(parts)
         valid = [struct.pack("<3I", m, 1, 1) for m in
-                 (MSG_TIMER_END, MSG_TIMER_STOP, MSG_TIMER_RESTART, MSG_TIMER_STATUS)]
+                 (END_MESSAGE, STOP_MESSAGE, RESTART_MESSAGE, STATUS_MESSAGE)]
         if any(record in data for record in valid):
             return self.garbage_bytes(rng)
         return data
@@ -518,7 +518,7 @@ class Soak:
             with peer:
                 connected = now()
                 if kind == "partial":
-                    peer.sendall(struct.pack("<3I", MSG_TIMER_STOP, 1, 1)[:6])
+                    peer.sendall(struct.pack("<3I", STOP_MESSAGE, 1, 1)[:6])
                 peer.settimeout(10)
                 try:
                     data = peer.recv(64)

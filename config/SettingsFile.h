@@ -2,9 +2,9 @@
 
 #include <QByteArray>
 
-class DialogProperties;
+struct DialogSettings;
 
-// setting.ini: 21 keys in five sections, read once at start and written once at exit.
+// setting.ini: the keys of SettingKeys(), read once at start and written once at exit.
 // Saving never replaces a stored value with one that was never read from the file.
 class SettingsFile {
 public:
@@ -16,10 +16,13 @@ public:
                  const QByteArray& saveFolder = {})
         : Path(readPath), SavePath(savePath), SaveFolder(saveFolder) {}
 
-    // Applies each key as soon as it is read; the first error stops the reading and leaves it.
-    void Load(DialogProperties& dialog);
-    // Writes the dialog's current values; raises the file-open, file-create or write error.
-    void Save(const DialogProperties& dialog) const;
+    // Sets each key in settings as soon as it is read; the first error stops the reading and
+    // leaves the keys before it set.
+    void Load(DialogSettings& settings);
+    // Writes the values held at exit; raises the file-open, file-create or write error. The
+    // window's place and size are the user's own when movedByUser: they are written even where
+    // the file was never read.
+    void Save(const DialogSettings& settings, bool movedByUser) const;
 
 private:
     QByteArray Path;

@@ -1,6 +1,6 @@
 #include "config/StartupOptions.h"
 
-#include "config/DialogProperties.h"
+#include "config/DialogSettings.h"
 #include "config/IntegerText.h"
 #include "config/LineBreakEscape.h"
 
@@ -18,20 +18,22 @@ std::optional<QStringView> OptionValue(QStringView argument, QStringView name) {
 
 } // namespace
 
-void ApplyStartupOptions(const QStringList& arguments, DialogProperties& dialog) {
+void ApplyStartupOptions(const QStringList& arguments, DialogSettings& settings) {
     for (qsizetype index = 1; index < arguments.size(); ++index) {
         const QStringView argument = arguments[index];
         if (const auto value = OptionValue(argument, u"caption=")) {
-            dialog.SetTitle(value->toString());
+            settings.Title = value->toString();
         } else if (const auto value = OptionValue(argument, u"message=")) {
-            dialog.SetMessage(DecodeLineBreaks(*value));
+            settings.Message = DecodeLineBreaks(*value);
         } else if (const auto value = OptionValue(argument, u"time=")) {
-            dialog.SetTotalSeconds(IntegerTextOr(*value, 1801));
+            settings.TotalSeconds = IntegerTextOr(*value, 1801);
         } else if (const auto value = OptionValue(argument, u"icon=")) {
-            // Only one character counts: the icon table has single-digit indices.
-            dialog.SetIconIndex(IntegerTextOr(value->first(1), 4));
+            // Only one character counts: the icon table has single-digit indices. A digit that
+            // names no icon leaves the icon as it is.
+            if (const qint32 index = IntegerTextOr(value->first(1), 4); IsIconIndex(index))
+                settings.IconIndex = index;
         } else if (const auto value = OptionValue(argument, u"beepstart=")) {
-            dialog.SetBeepStartSeconds(IntegerTextOr(*value, 30));
+            settings.BeepStartSeconds = IntegerTextOr(*value, 30);
         }
     }
 }

@@ -2,8 +2,9 @@
 
 #include <QStringList>
 
-class DialogProperties;
+struct DialogSettings;
 
-// Applies caption=, message=, time=, icon= and beepstart= from arguments 1 to the last, in
-// order, so later options win. Argument 0 (the program path) and anything else is ignored.
-void ApplyStartupOptions(const QStringList& arguments, DialogProperties& dialog);
+// Sets caption=, message=, time=, icon= and beepstart= from arguments 1 to the last in
+// settings, in order, so later options win. Argument 0 (the program path) and anything else is
+// ignored.
+void ApplyStartupOptions(const QStringList& arguments, DialogSettings& settings);

@@ -1,6 +1,5 @@
 #include "shell/CountdownDialog.h"
 
-#include "config/DesignValues.h"
 #include "config/StartupOptions.h"
 #include "config/TextFile.h"
 #include "core/TimeText.h"
@@ -47,6 +46,28 @@ int HeightOfPoints(int points) {
     return -ScaledAndRounded(points, DesktopDpi, PointsPerInch);
 }
 
+// The font size in points nearest to such a height.
+int PointsOfHeight(int height) {
+    return -ScaledAndRounded(height, PointsPerInch, DesktopDpi);
+}
+
+// A label's font as the settings describe it; the time's falls back on a monospace face.
+QFont FontOf(const LabelFont& wanted, bool monospace) {
+    QFont font(wanted.Name);
+    if (monospace)
+        font.setStyleHint(QFont::TypeWriter); // a stand-in where the family is missing
+    // A negative height is the character height without leading, as Qt's pixel size is.
+    const int height = HeightOfPoints(wanted.Size);
+    const int pixels = height == INT_MIN ? INT_MAX : std::abs(height);
+    // 0 asks for the default size, which setPixelSize refuses: 13 px is 10 points at 96 dpi.
+    font.setPixelSize(pixels != 0 ? std::min(pixels, LargestFontPixels) : 13);
+    font.setBold(wanted.Style.Bold);
+    font.setItalic(wanted.Style.Italic);
+    font.setUnderline(wanted.Style.Underline);
+    font.setStrikeOut(wanted.Style.StrikeOut);
+    return font;
+}
+
 // Qt reads "[*]" in a window title as the place of its modified-document mark and drops it;
 // doubled, it shows as written.
 QString LiteralWindowTitle(const QString& title) {
@@ -68,23 +89,13 @@ CountdownDialog::CountdownDialog(DialogEnvironment environment)
                            Qt::WindowTitleHint),
       Environment(WithDefaults(std::move(environment))), TimeLabel(new PaintedLabel(false, this)),
       MessageLabel(new PaintedLabel(true, this)),
-      ToneTimer(new WindowTimer(quint32(DesignInteger(DesignKey::BeepInterval)), this)),
-      IconArea(new IconView(this)), TickTimer(new WindowTimer(TickInterval, this)),
-      Clock(Environment.Milliseconds), OwnTones(Environment.Tones ? nullptr : new AlsaToneOutput),
+      ToneTimer(new WindowTimer(DialogSettings().BeepInterval, this)), IconArea(new IconView(this)),
+      TickTimer(new WindowTimer(TickInterval, this)), Clock(Environment.Milliseconds),
+      OwnTones(Environment.Tones ? nullptr : new AlsaToneOutput),
       Player(Environment.Tones ? *Environment.Tones : *OwnTones,
              [] { QCoreApplication::processEvents(); }),
       Locations(FindFileLocations(Environment.ProgramDirectory)),
-      Settings(Locations.SettingsToRead, Locations.SettingsToSave, Locations.UserFolder),
-      MessageFont{DesignText(DesignKey::MessageFontName),
-                  HeightOfPoints(DesignInteger(DesignKey::MessageFontSize)),
-                  quint8(DesignInteger(DesignKey::MessageFontCharset)),
-                  DesignInteger(DesignKey::MessageFontColor),
-                  DesignStyle(DesignKey::MessageFontStyle)},
-      TimeFont{DesignText(DesignKey::TimeFontName),
-               HeightOfPoints(DesignInteger(DesignKey::TimeFontSize)),
-               quint8(DesignInteger(DesignKey::TimeFontCharset)),
-               DesignInteger(DesignKey::TimeFontColor), DesignStyle(DesignKey::TimeFontStyle)},
-      WindowColor(DesignInteger(DesignKey::Color)) {
+      Settings(Locations.SettingsToRead, Locations.SettingsToSave, Locations.UserFolder) {
     setObjectName(QStringLiteral("countdownDialog"));
     TimeLabel->setObjectName(QStringLiteral("timeLabel"));
     MessageLabel->setObjectName(QStringLiteral("messageLabel"));
@@ -94,14 +105,9 @@ CountdownDialog::CountdownDialog(DialogEnvironment environment)
     TimeLabel->setAccessibleDescription(tr("Remaining time"));
     MessageLabel->setAccessibleDescription(tr("Message"));
 
-    Clock.TotalSeconds = DesignInteger(DesignKey::TotalSeconds);
-    Clock.BeepStartSeconds = DesignInteger(DesignKey::BeepStart);
-    SetTitle(DesignText(DesignKey::Title));
     setAutoFillBackground(true);
     TimeLabel->SetText(QStringLiteral("00:00:00"));
-    MessageLabel->SetText(DesignText(DesignKey::Message));
-    ApplyColors();
-    resize(DesignInteger(DesignKey::Width), DesignInteger(DesignKey::Height));
+    ApplySettings(Applied); // the design values
 
     for (PaintedLabel* label : {TimeLabel, MessageLabel})
         connect(label, &PaintedLabel::DoubleClicked, this, [this] { OnDoubleClick(); });
@@ -114,16 +120,8 @@ CountdownDialog::CountdownDialog(DialogEnvironment environment)
     // it from here on, and what it sends waits until the event loop runs.
     winId();
     SetMotifHints(*this);
-    if (TitleText.isEmpty())
+    if (Applied.Title.isEmpty())
         ShowEmptyTitle(*this);
-    if (Environment.WindowCreated)
-        Environment.WindowCreated(*this);
-    RunStartup();
-    // The settings and options set a label font piece by piece: each font is made and
-    // measured once, as they leave it.
-    FontsHeld = false;
-    ApplyFont(LabelRole::Time);
-    ApplyFont(LabelRole::Message);
 }
 
 CountdownDialog::~CountdownDialog() {
@@ -149,8 +147,10 @@ void CountdownDialog::RunStartup() {
     Guarded([this] {
         BeepList = std::make_unique<QStringList>();
         LoadBeepList();
-        LoadSettings();
-        ApplyStartupOptions();
+        DialogSettings settings = CurrentSettings();
+        LoadSettings(settings);
+        ApplyStartupOptions(Environment.Arguments, settings);
+        ApplySettings(settings);
         Clock.RemainingSeconds = Clock.TotalSeconds;
         StartCountdown();
     });
@@ -171,29 +171,31 @@ void CountdownDialog::LoadBeepList() {
     *BeepList = LoadTextFile(Locations.BeepList).Lines;
 }
 
-void CountdownDialog::LoadSettings() {
-    Settings.Load(*this);
+// A key that fails stops the reading, and the keys before it show all the same.
+void CountdownDialog::LoadSettings(DialogSettings& settings) {
+    try {
+        Settings.Load(settings);
+    } catch (...) {
+        ApplySettings(settings);
+        throw;
+    }
 }
 
 void CountdownDialog::SaveSettings() {
-    Settings.Save(*this);
-}
-
-void CountdownDialog::ApplyStartupOptions() {
-    ::ApplyStartupOptions(Environment.Arguments, *this);
+    Settings.Save(CurrentSettings(), GeometryChangedByUser());
 }
 
 void CountdownDialog::StartCountdown() {
     Clock.Start();
     TickTimer->SetEnabled(true);
-    PublishCountdown(true, Clock.RemainingSeconds);
+    emit CountdownChanged(true, Clock.RemainingSeconds, Clock.StartTick);
 }
 
 void CountdownDialog::StopCountdown() {
     ShowTime(Clock.Stop());
     TickTimer->SetEnabled(false);
     ToneTimer->SetEnabled(false);
-    PublishCountdown(false, Clock.RemainingSeconds);
+    emit CountdownChanged(false, Clock.RemainingSeconds, Clock.StartTick);
 }
 
 // Same as a start: the remaining time stays as the stop left it, and the tones wait for a tick.
@@ -209,12 +211,6 @@ void CountdownDialog::OnTick() {
     ShowTime(tick.Remaining);
     if (tick.TonesDue)
         ToneTimer->SetEnabled(true);
-}
-
-// Tells whoever watches the countdown from outside (status queries) what it now is.
-void CountdownDialog::PublishCountdown(bool running, qint32 remainingSeconds) {
-    if (Environment.CountdownChanged)
-        Environment.CountdownChanged(running, remainingSeconds, Clock.StartTick);
 }
 
 void CountdownDialog::PlayTonePass() {
@@ -359,99 +355,64 @@ void CountdownDialog::ArrangeComponents() {
     MessageLabel->setGeometry(IconAreaWidth, 0, width() - IconAreaWidth, upperHeight);
 }
 
-void CountdownDialog::ApplyColors() {
+void CountdownDialog::ApplyColors(const DialogSettings& settings) {
     const QPalette desktop = QApplication::palette();
-    const QColor background = ResolveColor(WindowColor, desktop);
+    const QColor background = ResolveColor(settings.Color, desktop);
     QPalette own = palette();
     own.setColor(QPalette::Window, background);
     setPalette(own);
     for (PaintedLabel* label : {TimeLabel, MessageLabel})
         label->SetBackground(background);
-    TimeLabel->SetTextColor(ResolveColor(TimeFont.Color, desktop));
-    MessageLabel->SetTextColor(ResolveColor(MessageFont.Color, desktop));
+    TimeLabel->SetTextColor(ResolveColor(settings.TimeFont.Color, desktop));
+    MessageLabel->SetTextColor(ResolveColor(settings.MessageFont.Color, desktop));
 }
 
-void CountdownDialog::ApplyFont(LabelRole label) {
-    if (FontsHeld)
-        return;
-    const LabelFont& wanted = FontOf(label);
-    QFont font(wanted.Name);
-    if (label == LabelRole::Time)
-        font.setStyleHint(QFont::TypeWriter); // a monospace stand-in where the family is missing
-    // A negative height is the character height without leading, as Qt's pixel size is.
-    const int pixels = wanted.Height == INT_MIN ? INT_MAX : std::abs(wanted.Height);
-    // 0 asks for the default size, which setPixelSize refuses: 13 px is 10 points at 96 dpi.
-    font.setPixelSize(pixels != 0 ? std::min(pixels, LargestFontPixels) : 13);
-    font.setBold(wanted.Style.Bold);
-    font.setItalic(wanted.Style.Italic);
-    font.setUnderline(wanted.Style.Underline);
-    font.setStrikeOut(wanted.Style.StrikeOut);
-    LabelOf(label)->setFont(font);
-    LabelOf(label)->SetTextColor(ResolveColor(wanted.Color, QApplication::palette()));
+DialogSettings CountdownDialog::CurrentSettings() const {
+    DialogSettings settings = Applied;
+    // The position of the window and the size of its client area (a window manager adds its
+    // frame only once the window is mapped), where the user may have moved it since.
+    settings.Left = pos().x();
+    settings.Top = pos().y();
+    settings.Width = width();
+    settings.Height = height();
+    return settings;
+}
+
+void CountdownDialog::ApplySettings(const DialogSettings& wanted) {
+    DialogSettings settings = wanted;
+    if (pos() != QPoint(settings.Left, settings.Top))
+        move(settings.Left, settings.Top);
+    if (size() != QSize(settings.Width, settings.Height))
+        resize(settings.Width, settings.Height);
+    ShowTitle(settings.Title);
+    MessageLabel->SetText(settings.Message);
+    if (!ShowIcon(settings.IconIndex))
+        settings.IconIndex = Applied.IconIndex;
+    for (LabelFont* font : {&settings.TimeFont, &settings.MessageFont})
+        font->Size = PointsOfHeight(HeightOfPoints(font->Size));
+    // Each font is made and measured only when it changes.
+    for (auto [label, font] : {std::pair{TimeLabel, &settings.TimeFont},
+                               std::pair{MessageLabel, &settings.MessageFont}}) {
+        const QFont wantedFont = FontOf(*font, label == TimeLabel);
+        if (label->font() != wantedFont)
+            label->setFont(wantedFont);
+    }
+    ApplyColors(settings);
     ArrangeComponents();
+    Clock.TotalSeconds = settings.TotalSeconds;
+    Clock.BeepStartSeconds = settings.BeepStartSeconds;
+    ToneTimer->SetInterval(settings.BeepInterval);
+    Applied = settings;
 }
 
-CountdownDialog::LabelFont& CountdownDialog::FontOf(LabelRole label) {
-    return label == LabelRole::Time ? TimeFont : MessageFont;
-}
-
-const CountdownDialog::LabelFont& CountdownDialog::FontOf(LabelRole label) const {
-    return label == LabelRole::Time ? TimeFont : MessageFont;
-}
-
-PaintedLabel* CountdownDialog::LabelOf(LabelRole label) const {
-    return label == LabelRole::Time ? TimeLabel : MessageLabel;
-}
-
-// Window geometry as the settings keep it: the position of the window and the size of its
-// client area (a window manager adds its frame only once the window is mapped).
-int CountdownDialog::Left() const {
-    return pos().x();
-}
-void CountdownDialog::SetLeft(int value) {
-    move(value, pos().y());
-}
-int CountdownDialog::Top() const {
-    return pos().y();
-}
-void CountdownDialog::SetTop(int value) {
-    move(pos().x(), value);
-}
-int CountdownDialog::Width() const {
-    return width();
-}
-void CountdownDialog::SetWidth(int value) {
-    resize(value, height());
-}
-int CountdownDialog::Height() const {
-    return height();
-}
-void CountdownDialog::SetHeight(int value) {
-    resize(width(), value);
-}
-
-void CountdownDialog::SetColor(ColorValue value) {
-    WindowColor = value;
-    ApplyColors();
-}
-
-QString CountdownDialog::Title() const {
-    return TitleText;
-}
-void CountdownDialog::SetTitle(const QString& value) {
-    TitleText = value;
-    setWindowTitle(LiteralWindowTitle(value));
-    if (value.isEmpty() && testAttribute(Qt::WA_WState_Created))
+// Qt would show the application's name in place of an empty title.
+void CountdownDialog::ShowTitle(const QString& title) {
+    setWindowTitle(LiteralWindowTitle(title));
+    if (title.isEmpty() && testAttribute(Qt::WA_WState_Created))
         ShowEmptyTitle(*this);
 }
-QString CountdownDialog::Message() const {
-    return MessageLabel->Text();
-}
-void CountdownDialog::SetMessage(const QString& value) {
-    MessageLabel->SetText(value);
-}
 
-void CountdownDialog::SetIconIndex(qint32 index) {
+bool CountdownDialog::ShowIcon(qint32 index) {
     struct StockIcon {
         QStyle::StandardPixmap Pixmap; // SP_CustomBase: the program's own icon
         const char* Name;
@@ -469,61 +430,12 @@ void CountdownDialog::SetIconIndex(qint32 index) {
         {QStyle::SP_MessageBoxWarning, "warning"},
         {QStyle::SP_MessageBoxCritical, "error"},
     };
-    if (quint32(index) >= std::size(Table))
-        return;
+    static_assert(std::size(Table) == IconCount);
+    if (!IsIconIndex(index))
+        return false;
     const StockIcon& stock = Table[index];
     const QIcon icon = stock.Pixmap == QStyle::SP_CustomBase ? ProgramIcon()
                                                              : StyleOwnIcon(*style(), stock.Pixmap);
     IconArea->SetIcon(icon, QString::fromLatin1(stock.Name));
-}
-
-QString CountdownDialog::FontName(LabelRole label) const {
-    return FontOf(label).Name;
-}
-
-void CountdownDialog::SetFontName(LabelRole label, const QString& value) {
-    if (value.isEmpty())
-        return; // an empty name leaves the font as it is
-    FontOf(label).Name = value;
-    ApplyFont(label);
-}
-
-int CountdownDialog::FontSize(LabelRole label) const {
-    return -ScaledAndRounded(FontOf(label).Height, PointsPerInch, DesktopDpi);
-}
-
-void CountdownDialog::SetFontSize(LabelRole label, int points) {
-    FontOf(label).Height = HeightOfPoints(points);
-    ApplyFont(label);
-}
-
-quint8 CountdownDialog::FontCharset(LabelRole label) const {
-    return FontOf(label).Charset;
-}
-void CountdownDialog::SetFontCharset(LabelRole label, quint8 value) {
-    FontOf(label).Charset = value;
-}
-ColorValue CountdownDialog::FontColor(LabelRole label) const {
-    return FontOf(label).Color;
-}
-
-void CountdownDialog::SetFontColor(LabelRole label, ColorValue value) {
-    FontOf(label).Color = value;
-    ApplyFont(label);
-}
-
-FontStyles CountdownDialog::FontStyle(LabelRole label) const {
-    return FontOf(label).Style;
-}
-
-void CountdownDialog::SetFontStyle(LabelRole label, const FontStyles& value) {
-    FontOf(label).Style = value;
-    ApplyFont(label);
-}
-
-quint32 CountdownDialog::BeepInterval() const {
-    return ToneTimer->Interval();
-}
-void CountdownDialog::SetBeepInterval(quint32 value) {
-    ToneTimer->SetInterval(value);
+    return true;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/DialogProperties.h"
+#include "config/DialogSettings.h"
 #include "config/FileLocations.h"
 #include "config/SettingsFile.h"
 #include "core/CountdownClock.h"
@@ -21,13 +21,21 @@ struct ControlRecord;
 // The countdown dialog: icon, message and remaining time in a small always-on-top window.
 // The countdown arithmetic, the tone player, the settings file and the start-up options live
 // in plain classes; this class wires them to widgets and timers.
-class CountdownDialog : public QWidget, public DialogProperties {
+//
+// Its life: the constructor builds the widgets and creates the window, hidden, with the design
+// values; RunStartup reads beep.txt, setting.ini and the start-up options and starts the
+// countdown; ShowFirstTime centres and shows the window; the destructor saves setting.ini.
+class CountdownDialog : public QWidget {
     Q_OBJECT
     DialogEnvironment Environment; // first, as the members below are made from it
 
 public:
     explicit CountdownDialog(DialogEnvironment environment = {});
     ~CountdownDialog() override;
+
+    // beep.txt, setting.ini, the start-up options, the countdown. A step that fails shows the
+    // error box and skips the rest.
+    void RunStartup();
 
     PaintedLabel* TimeLabel;
     PaintedLabel* MessageLabel;
@@ -58,39 +66,17 @@ public:
 
     int CloseRequests() const { return CloseRequestCount; }
 
-    // DialogProperties: what setting.ini and the start-up options read and set.
-    int Left() const override;
-    void SetLeft(int value) override;
-    int Top() const override;
-    void SetTop(int value) override;
-    int Width() const override;
-    void SetWidth(int value) override;
-    int Height() const override;
-    void SetHeight(int value) override;
-    bool GeometryChangedByUser() const override;
-    ColorValue Color() const override { return WindowColor; }
-    void SetColor(ColorValue value) override;
-    QString Title() const override;
-    void SetTitle(const QString& value) override;
-    QString Message() const override;
-    void SetMessage(const QString& value) override;
-    void SetIconIndex(qint32 index) override;
-    QString FontName(LabelRole label) const override;
-    void SetFontName(LabelRole label, const QString& value) override;
-    int FontSize(LabelRole label) const override;
-    void SetFontSize(LabelRole label, int points) override;
-    quint8 FontCharset(LabelRole label) const override;
-    void SetFontCharset(LabelRole label, quint8 value) override;
-    ColorValue FontColor(LabelRole label) const override;
-    void SetFontColor(LabelRole label, ColorValue value) override;
-    FontStyles FontStyle(LabelRole label) const override;
-    void SetFontStyle(LabelRole label, const FontStyles& value) override;
-    qint32 TotalSeconds() const override { return Clock.TotalSeconds; }
-    void SetTotalSeconds(qint32 value) override { Clock.TotalSeconds = value; }
-    qint32 BeepStartSeconds() const override { return Clock.BeepStartSeconds; }
-    void SetBeepStartSeconds(qint32 value) override { Clock.BeepStartSeconds = value; }
-    quint32 BeepInterval() const override;
-    void SetBeepInterval(quint32 value) override;
+    // The settings as the dialog shows them, and the window's place and size as they are now.
+    DialogSettings CurrentSettings() const;
+    // Shows the settings, all at once. An index that names no icon leaves the icon, and a font
+    // size comes back as the points nearest to the desktop pixels the font is drawn in.
+    void ApplySettings(const DialogSettings& settings);
+    // Whether the user moved or resized the window since it was first shown.
+    bool GeometryChangedByUser() const;
+
+signals:
+    // The countdown started, stopped or restarted, with the clock's readings.
+    void CountdownChanged(bool running, qint32 remainingSeconds, quint32 startTick);
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -98,35 +84,20 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // A label font as the settings describe it: the family as configured, the height in the
-    // desktop's pixels (negative: character height without leading), charset, colour, styles.
-    struct LabelFont {
-        QString Name;
-        int Height = 0;
-        quint8 Charset = 0;
-        ColorValue Color = 0;
-        FontStyles Style;
-    };
-
-    void RunStartup();
     void OnDoubleClick();
     void SaveAtExit();
     void OnTick();
     void PlayTonePass();
-    void LoadSettings();
+    void LoadSettings(DialogSettings& settings);
     void SaveSettings();
-    void ApplyStartupOptions();
     void LoadBeepList();
-    void PublishCountdown(bool running, qint32 remainingSeconds);
 
     // Runs a handler, handing any error that leaves it to ReportError.
     template <typename Handler> void Guarded(Handler&& handler);
 
-    LabelFont& FontOf(LabelRole label);
-    const LabelFont& FontOf(LabelRole label) const;
-    PaintedLabel* LabelOf(LabelRole label) const;
-    void ApplyFont(LabelRole label);
-    void ApplyColors();
+    void ShowTitle(const QString& title);
+    bool ShowIcon(qint32 index);
+    void ApplyColors(const DialogSettings& settings);
     void ArrangeComponents();
     void PostEndOfMainLoop();
     void EndMainLoopIfRequested();
@@ -135,15 +106,11 @@ private:
     TonePlayer Player;
     FileLocations Locations;
     SettingsFile Settings;
-    LabelFont MessageFont;
-    LabelFont TimeFont;
-    ColorValue WindowColor;
-    bool FontsHeld = true; // until the start-up sequence has set them
+    DialogSettings Applied; // what the dialog shows, the design values until the start-up
     bool ShownOnce = false;
     bool FrontRequested = false;
     QRect ShownGeometry; // where the first showing placed the window, and its size
     int CloseRequestCount = 0;
     bool CloseRequested = false; // kept until the main loop ends on it
     int OpenBoxes = 0;           // error boxes showing, each running a loop of its own
-    QString TitleText;           // the title as set; the window shows it with "[*]" kept
 };

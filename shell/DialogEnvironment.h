@@ -7,7 +7,6 @@
 #include <QStringList>
 #include <functional>
 
-class CountdownDialog;
 class ToneOutput;
 
 // What the dialog takes from outside, so tests can drive the clock, record the tones, point
@@ -19,8 +18,4 @@ struct DialogEnvironment {
     QByteArray ProgramDirectory; // the file system's bytes, with a trailing '/'
     QStringList Arguments;       // element 0 is the program path
     std::function<void(const QString&)> ShowError;
-    // Runs once the window exists, still hidden, before the start-up sequence.
-    std::function<void(CountdownDialog&)> WindowCreated;
-    // Runs whenever the countdown starts, stops or restarts, with the clock's readings.
-    std::function<void(bool running, qint32 remainingSeconds, quint32 startTick)> CountdownChanged;
 };

@@ -70,10 +70,32 @@ QStringList ArgumentsAsText(const std::vector<std::u16string>& arguments) {
         text.append(QStringView(argument).toString());
     return text;
 }
+
+// Listens on the control socket for the words of further starts and for status queries. The
+// dialog's window exists already, hidden: what a second start sends from now on waits for the
+// event loop.
+std::unique_ptr<ControlThread> StartControlThread(const std::string& socket,
+                                                  CountdownDialog& dialog,
+                                                  CountdownStatusBoard& status) {
+    auto control = std::make_unique<ControlThread>(socket);
+    ControlServer& server = control->Server();
+    QObject::connect(&server, &ControlServer::RaiseRequested, &dialog,
+                     &CountdownDialog::BringToFront);
+    QObject::connect(&server, &ControlServer::RecordReceived, &dialog,
+                     &CountdownDialog::HandleControlMessage);
+    server.AnswerStatusWith([&status] { return status.Read(); });
+    if (!control->Start())
+        std::fprintf(stderr,
+                     "tindravel: cannot listen for control words on %s: %s; further starts "
+                     "cannot reach this dialog\n",
+                     socket.c_str(), std::strerror(server.ListenError()));
+    return control;
+}
 } // namespace
 
-// A first start: the dialog as the main window, its control channel (when this start holds
-// the lock), the event loop, then the settings saved as the dialog is destroyed.
+// A first start, in order: the application, the dialog's window (hidden), its control channel,
+// the start-up sequence, the first showing, the event loop; then the channel closes and the
+// settings are saved as the dialog is destroyed.
 extern "C" Q_DECL_EXPORT int TindravelRunDialog(const DialogLaunch& launch) {
     PreferX11();
     PreviousHandler = qInstallMessageHandler(HoldStartupMessage);
@@ -91,31 +113,19 @@ extern "C" Q_DECL_EXPORT int TindravelRunDialog(const DialogLaunch& launch) {
     QApplication::setWindowIcon(ProgramIcon());
     InstallTranslations(QByteArray::fromStdString(ProgramDirectory()));
 
-    CountdownStatusBoard status(SystemMilliseconds);
-    std::unique_ptr<ControlThread> control;
     DialogEnvironment environment;
     environment.Arguments = ArgumentsAsText(launch.Arguments);
-    environment.CountdownChanged = [&](bool running, qint32 remaining, quint32 startTick) {
-        status.Publish(running, remaining, startTick);
-    };
-    environment.WindowCreated = [&](CountdownDialog& dialog) {
-        if (!launch.Paths)
-            return;
-        control = std::make_unique<ControlThread>(launch.Paths->Socket);
-        ControlServer& server = control->Server();
-        QObject::connect(&server, &ControlServer::RaiseRequested, &dialog,
-                         &CountdownDialog::BringToFront);
-        QObject::connect(&server, &ControlServer::RecordReceived, &dialog,
-                         &CountdownDialog::HandleControlMessage);
-        server.AnswerStatusWith([&status] { return status.Read(); });
-        if (!control->Start())
-            std::fprintf(stderr,
-                         "tindravel: cannot listen for control words on %s: %s; further starts "
-                         "cannot reach this dialog\n",
-                         launch.Paths->Socket.c_str(),
-                         std::strerror(control->Server().ListenError()));
-    };
     auto dialog = std::make_unique<CountdownDialog>(std::move(environment));
+    CountdownStatusBoard status(SystemMilliseconds);
+    QObject::connect(dialog.get(), &CountdownDialog::CountdownChanged, dialog.get(),
+                     [&status](bool running, qint32 remaining, quint32 startTick) {
+                         status.Publish(running, remaining, startTick);
+                     });
+    // Without a usable runtime directory there is no socket to listen on.
+    std::unique_ptr<ControlThread> control;
+    if (launch.Paths)
+        control = StartControlThread(launch.Paths->Socket, *dialog, status);
+    dialog->RunStartup();
     dialog->ShowFirstTime();
     QApplication::exec();
     // A second start from here on finds nobody listening, so nothing reaches a closing dialog.

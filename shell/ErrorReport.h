@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/DesignValues.h" // ApplicationTitle(), the caption of every error box
+#include "config/DialogSettings.h" // ApplicationTitle(), the caption of every error box
 
 #include <QString>
 

@@ -1,7 +1,9 @@
-#include "config/DesignValues.h"
+#include "config/SettingKeys.h"
 
 #include "config/ColorText.h"
 #include "config/FontStyleCode.h"
+
+#include "SettingsText.h"
 
 #include <QFile>
 #include <QMap>
@@ -64,28 +66,28 @@ QMap<QString, ReadmeRow> ReadmeSettings() {
     return rows;
 }
 
-// What a missing key gives, written as the README writes it.
-QString MissingKeyText(const DesignValue& row) {
-    if (row.Unit == DesignUnit::Position)
+// What a missing key gives at start-up, written as the README writes it.
+QString MissingKeyText(const SettingKey& row) {
+    if (row.Kind == SettingKind::Position)
         return QStringLiteral("where the window is");
-    const SettingValue& value = row.Missing == WhenMissing::TakeDefault ? row.Default : row.Design;
+    const SettingValue value = MissingKeyValue(row, DialogSettings{});
     if (const auto* text = std::get_if<QString>(&value))
         return *text;
     if (const auto* styles = std::get_if<FontStyles>(&value))
         return FontStyleToCode(*styles);
     const qint32 number = std::get<qint32>(value);
-    return row.Unit == DesignUnit::Color ? ColorToText(number) : QString::number(number);
+    return row.Kind == SettingKind::Color ? ColorToText(number) : QString::number(number);
 }
 
-// The word the README's meaning column must use for a unit, where the default alone is a bare
+// The word the README's meaning column must use for a kind, where the default alone is a bare
 // number.
-QString UnitWord(DesignUnit unit) {
-    switch (unit) {
-    case DesignUnit::Points:
+QString UnitWord(SettingKind kind) {
+    switch (kind) {
+    case SettingKind::Points:
         return QStringLiteral("points");
-    case DesignUnit::Seconds:
+    case SettingKind::Seconds:
         return QStringLiteral("seconds");
-    case DesignUnit::Milliseconds:
+    case SettingKind::Milliseconds:
         return QStringLiteral("milliseconds");
     default:
         return {};
@@ -94,21 +96,33 @@ QString UnitWord(DesignUnit unit) {
 
 } // namespace
 
+// Every key names a member of its own: setting one key changes that member and no other.
 void tst_DesignValues::everyKeyHasOneRow() {
-    QSet<DesignKey> names;
     QSet<QString> ids;
-    for (const DesignValue& row : DesignTable()) {
-        names.insert(row.Name);
+    QSet<QString> members;
+    for (const SettingKey& row : SettingKeys()) {
         ids.insert(Id(row.Section, row.Key));
-        QCOMPARE(&Design(row.Name), &row);
+        DialogSettings changed;
+        const SettingValue value = row.Field.Get(changed);
+        if (const auto* number = std::get_if<qint32>(&value))
+            row.Field.Set(changed, *number ^ 1);
+        else if (const auto* text = std::get_if<QString>(&value))
+            row.Field.Set(changed, *text + u'x');
+        else
+            row.Field.Set(changed, FontStyles{true, true, true, true});
+        const QStringList differences = Differences(DialogSettings{}, changed);
+        QCOMPARE(differences.size(), 1);
+        members.insert(differences[0].section(u'=', 0, 0));
     }
-    QCOMPARE(names.size(), int(DesignKey::BeepInterval) + 1);
-    QCOMPARE(ids.size(), names.size());
+    QCOMPARE(ids.size(), int(SettingKeys().size()));
+    QCOMPARE(members.size(), ids.size());
+    // And every member has a key.
+    QCOMPARE(members.size(), Describe(DialogSettings{}).size());
 }
 
 void tst_DesignValues::readmeListsEveryKey() {
     QStringList table;
-    for (const DesignValue& row : DesignTable())
+    for (const SettingKey& row : SettingKeys())
         table.append(Id(row.Section, row.Key));
     QStringList readme = ReadmeSettings().keys();
     table.sort();
@@ -122,11 +136,11 @@ void tst_DesignValues::readmeDefault_data() {
     QTest::addColumn<QString>("expected");
     QTest::addColumn<QString>("unitWord");
     const QMap<QString, ReadmeRow> readme = ReadmeSettings();
-    for (const DesignValue& row : DesignTable()) {
+    for (const SettingKey& row : SettingKeys()) {
         const QString id = Id(row.Section, row.Key);
         const ReadmeRow documented = readme.value(id);
         QTest::newRow(qPrintable(id)) << documented.Default << documented.Meaning
-                                      << MissingKeyText(row) << UnitWord(row.Unit);
+                                      << MissingKeyText(row) << UnitWord(row.Kind);
     }
 }
 

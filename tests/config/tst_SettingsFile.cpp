@@ -1,7 +1,7 @@
 #include "config/SettingsFile.h"
 
-#include "FakeDialog.h"
 #include "FileBytes.h"
+#include "SettingsText.h"
 #include "platform/AppError.h"
 #include "platform/ErrorMessages.h"
 
@@ -18,7 +18,7 @@
 
 namespace {
 
-// What a first start writes when there is no file: the fake's design values, the fixed
+// What a first start writes when there is no file: the design values, the fixed
 // defaults, every section followed by one empty line.
 const QString DesignFile = QStringLiteral("[window]\r\n"
                                           "left=0\r\n"
@@ -52,29 +52,9 @@ const QString DesignFile = QStringLiteral("[window]\r\n"
                                           "beep_interval=5000\r\n"
                                           "\r\n");
 
-// The calls Load makes on the fake when the file holds nothing, in reading order.
-const QStringList DesignLoadCalls = {
-    "SetLeft(0)",
-    "SetTop(0)",
-    "SetWidth(316)",
-    "SetHeight(115)",
-    "SetColor($FF00000F)",
-    "SetTitle(TindRavel)",
-    "SetMessage(message)",
-    "SetIconIndex(4)",
-    "SetFontName(Message,MS UI Gothic)",
-    "SetFontSize(Message,22)",
-    "SetFontCharset(Message,128)",
-    "SetFontColor(Message,$FF000008)",
-    "SetFontStyle(Message,0000)",
-    "SetFontName(Time,Lucida Console)",
-    "SetFontSize(Time,20)",
-    "SetFontCharset(Time,0)",
-    "SetFontColor(Time,$FF000008)",
-    "SetFontStyle(Time,0000)",
-    "SetTotalSeconds(180)",
-    "SetBeepStartSeconds(30)",
-    "SetBeepInterval(5000)",
+// What Load changes in the design values when the file holds nothing.
+const QStringList MissingFileChanges = {
+    "Title=TindRavel", "Message=message", "IconIndex=4", "TotalSeconds=180", "BeepStartSeconds=30",
 };
 
 // The lines of one section of a saved ASCII file, up to the next header.
@@ -140,171 +120,170 @@ void tst_SettingsFile::init() {
 }
 
 void tst_SettingsFile::missingFileAppliesDefaultsAndSavesAllKeys() {
-    FakeDialog dialog;
+    DialogSettings values;
     SettingsFile settings(QFile::encodeName(SettingPath()));
-    settings.Load(dialog);
-    QCOMPARE(dialog.Calls, DesignLoadCalls);
+    settings.Load(values);
+    QCOMPARE(Differences(DialogSettings{}, values), MissingFileChanges);
     QVERIFY(!QFile::exists(SettingPath()));
 
-    settings.Save(dialog);
+    settings.Save(values, false);
     QCOMPARE(ReadBytes(SettingPath()), DesignFile.toUtf8());
 }
 
 void tst_SettingsFile::missingFileKeepsCurrentValuesWhereTheyAreTheDefault() {
-    FakeDialog dialog;
-    dialog.Values.Left = 40;
-    dialog.Values.Color = 0x00FF8000;
-    dialog.Values.TimeFont.Name = QStringLiteral("DejaVu Sans Mono");
-    dialog.Values.TimeFont.Size = 30;
-    dialog.Values.Title = QStringLiteral("Before");
-    dialog.Values.MessageFont.Style.Bold = true;
-    dialog.Values.TotalSeconds = 99;
-    dialog.Values.BeepInterval = 1;
+    DialogSettings values;
+    values.Left = 40;
+    values.Color = 0x00FF8000;
+    values.TimeFont.Name = QStringLiteral("DejaVu Sans Mono");
+    values.TimeFont.Size = 30;
+    values.Title = QStringLiteral("Before");
+    values.MessageFont.Style.Bold = true;
+    values.TotalSeconds = 99;
+    values.BeepInterval = 1;
 
-    SettingsFile(QFile::encodeName(SettingPath())).Load(dialog);
+    SettingsFile(QFile::encodeName(SettingPath())).Load(values);
 
-    QCOMPARE(dialog.Values.Left, 40);
-    QCOMPARE(dialog.Values.Color, ColorValue(0x00FF8000));
-    QCOMPARE(dialog.Values.TimeFont.Name, QStringLiteral("DejaVu Sans Mono"));
-    QCOMPARE(dialog.Values.TimeFont.Size, 30);
+    QCOMPARE(values.Left, 40);
+    QCOMPARE(values.Color, ColorValue(0x00FF8000));
+    QCOMPARE(values.TimeFont.Name, QStringLiteral("DejaVu Sans Mono"));
+    QCOMPARE(values.TimeFont.Size, 30);
     // Fixed defaults replace whatever the dialog held.
-    QCOMPARE(dialog.Values.Title, QStringLiteral("TindRavel"));
-    QVERIFY(dialog.Values.MessageFont.Style == FontStyles{});
-    QCOMPARE(dialog.Values.TotalSeconds, 180);
-    QCOMPARE(dialog.Values.BeepInterval, 5000u);
+    QCOMPARE(values.Title, QStringLiteral("TindRavel"));
+    QVERIFY(values.MessageFont.Style == FontStyles{});
+    QCOMPARE(values.TotalSeconds, 180);
+    QCOMPARE(values.BeepInterval, 5000u);
 }
 
 void tst_SettingsFile::readsAndWritesBack_data() {
     QTest::addColumn<QByteArray>("file");
-    QTest::addColumn<QString>("call");    // what Load applies
+    QTest::addColumn<QString>("value");   // what Load gives, as Describe writes it
     QTest::addColumn<QString>("section"); // where Save writes it
     QTest::addColumn<QString>("savedLine");
 
-    QTest::newRow("time hexadecimal")
-        << QByteArray("[timer]\r\ntime=0x3C\r\n") << "SetTotalSeconds(60)"
-        << "timer"
-        << "time=60";
-    QTest::newRow("time 1e3") << QByteArray("[timer]\r\ntime=1e3\r\n") << "SetTotalSeconds(180)"
+    QTest::newRow("time hexadecimal") << QByteArray("[timer]\r\ntime=0x3C\r\n") << "TotalSeconds=60"
+                                      << "timer"
+                                      << "time=60";
+    QTest::newRow("time 1e3") << QByteArray("[timer]\r\ntime=1e3\r\n") << "TotalSeconds=180"
                               << "timer"
                               << "time=180";
-    QTest::newRow("time empty") << QByteArray("[timer]\r\ntime=\r\n") << "SetTotalSeconds(180)"
+    QTest::newRow("time empty") << QByteArray("[timer]\r\ntime=\r\n") << "TotalSeconds=180"
                                 << "timer"
                                 << "time=180";
-    QTest::newRow("time absent") << QByteArray("[timer]\r\nbeep_start=7\r\n")
-                                 << "SetTotalSeconds(180)"
+    QTest::newRow("time absent") << QByteArray("[timer]\r\nbeep_start=7\r\n") << "TotalSeconds=180"
                                  << "timer"
                                  << "time=180";
-    QTest::newRow("beep_start") << QByteArray("[timer]\r\nbeep_start=7\r\n")
-                                << "SetBeepStartSeconds(7)"
+    QTest::newRow("beep_start") << QByteArray("[timer]\r\nbeep_start=7\r\n") << "BeepStartSeconds=7"
                                 << "timer"
                                 << "beep_start=7";
     QTest::newRow("beep_interval -1")
-        << QByteArray("[timer]\r\nbeep_interval=-1\r\n") << "SetBeepInterval(4294967295)"
+        << QByteArray("[timer]\r\nbeep_interval=-1\r\n") << "BeepInterval=4294967295"
         << "timer"
         << "beep_interval=-1";
     QTest::newRow("colour name in lower case")
-        << QByteArray("[window]\r\ncolor=clbtnface\r\n") << "SetColor($FF00000F)"
+        << QByteArray("[window]\r\ncolor=clbtnface\r\n") << "Color=$FF00000F"
         << "window"
         << "color=clBtnFace";
     QTest::newRow("colour number with a name")
-        << QByteArray("[window]\r\ncolor=255\r\n") << "SetColor($000000FF)"
+        << QByteArray("[window]\r\ncolor=255\r\n") << "Color=$000000FF"
         << "window"
         << "color=clRed";
     QTest::newRow("colour number without a name")
-        << QByteArray("[window]\r\ncolor=16744448\r\n") << "SetColor($00FF8000)"
+        << QByteArray("[window]\r\ncolor=16744448\r\n") << "Color=$00FF8000"
         << "window"
         << "color=$00FF8000";
     QTest::newRow("font colour") << QByteArray("[time]\r\nfontcolor=$000000FF\r\n")
-                                 << "SetFontColor(Time,$000000FF)"
+                                 << "TimeFont.Color=$000000FF"
                                  << "time"
                                  << "fontcolor=clRed";
     QTest::newRow("fontcharset 384")
-        << QByteArray("[time]\r\nfontcharset=384\r\n") << "SetFontCharset(Time,128)"
+        << QByteArray("[time]\r\nfontcharset=384\r\n") << "TimeFont.Charset=128"
         << "time"
         << "fontcharset=128";
     QTest::newRow("fontcharset -1")
-        << QByteArray("[message]\r\nfontcharset=-1\r\n") << "SetFontCharset(Message,255)"
+        << QByteArray("[message]\r\nfontcharset=-1\r\n") << "MessageFont.Charset=255"
         << "message"
         << "fontcharset=255";
-    QTest::newRow("fontsize") << QByteArray("[time]\r\nfontsize=36\r\n") << "SetFontSize(Time,36)"
+    QTest::newRow("fontsize") << QByteArray("[time]\r\nfontsize=36\r\n") << "TimeFont.Size=36"
                               << "time"
                               << "fontsize=36";
     QTest::newRow("fontstyle of one character")
-        << QByteArray("[message]\r\nfontstyle=1\r\n") << "SetFontStyle(Message,0000)"
+        << QByteArray("[message]\r\nfontstyle=1\r\n") << "MessageFont.Style=0000"
         << "message"
         << "fontstyle=0000";
     QTest::newRow("fontstyle 1111")
-        << QByteArray("[message]\r\nfontstyle=1111\r\n") << "SetFontStyle(Message,1111)"
+        << QByteArray("[message]\r\nfontstyle=1111\r\n") << "MessageFont.Style=1111"
         << "message"
         << "fontstyle=1111";
     QTest::newRow("fontstyle 0101")
-        << QByteArray("[time]\r\nfontstyle=0101\r\n") << "SetFontStyle(Time,0101)"
+        << QByteArray("[time]\r\nfontstyle=0101\r\n") << "TimeFont.Style=0101"
         << "time"
         << "fontstyle=0101";
     QTest::newRow("fontstyle with blanks")
-        << QByteArray("[time]\r\nfontstyle=  1010  \r\n") << "SetFontStyle(Time,1010)"
+        << QByteArray("[time]\r\nfontstyle=  1010  \r\n") << "TimeFont.Style=1010"
         << "time"
         << "fontstyle=1010";
     QTest::newRow("fontname") << QByteArray("[time]\r\nfontname=DejaVu Sans Mono\r\n")
-                              << "SetFontName(Time,DejaVu Sans Mono)"
+                              << "TimeFont.Name=DejaVu Sans Mono"
                               << "time"
                               << "fontname=DejaVu Sans Mono";
     QTest::newRow("fontname empty")
-        << QByteArray("[message]\r\nfontname=\r\n") << "SetFontName(Message,)"
+        << QByteArray("[message]\r\nfontname=\r\n") << "MessageFont.Name=MS UI Gothic"
         << "message"
         << "fontname=MS UI Gothic";
-    QTest::newRow("index 2") << QByteArray("[icon]\r\nindex=2\r\n") << "SetIconIndex(2)"
+    QTest::newRow("index 2") << QByteArray("[icon]\r\nindex=2\r\n") << "IconIndex=2"
                              << "icon"
                              << "index=4";
-    QTest::newRow("title empty") << QByteArray("[window]\r\ntitle=\r\n") << "SetTitle()"
+    // Icons are 0 to 7: another index leaves the icon as it was, none before the settings.
+    QTest::newRow("index 9") << QByteArray("[icon]\r\nindex=9\r\n") << "IconIndex=-1"
+                             << "icon"
+                             << "index=4";
+    QTest::newRow("title empty") << QByteArray("[window]\r\ntitle=\r\n") << "Title="
                                  << "window"
                                  << "title=";
-    QTest::newRow("title with blanks")
-        << QByteArray("[window]\r\ntitle=  Tea  \r\n") << "SetTitle(Tea)"
-        << "window"
-        << "title=Tea";
-    QTest::newRow("message empty") << QByteArray("[window]\r\nmessage=\r\n") << "SetMessage()"
+    QTest::newRow("title with blanks") << QByteArray("[window]\r\ntitle=  Tea  \r\n") << "Title=Tea"
+                                       << "window"
+                                       << "title=Tea";
+    QTest::newRow("message empty") << QByteArray("[window]\r\nmessage=\r\n") << "Message="
                                    << "window"
                                    << "message=";
     QTest::newRow("message of two lines")
-        << QByteArray("[window]\r\nmessage=Tea<br>time\r\n") << "SetMessage(Tea\r\ntime)"
+        << QByteArray("[window]\r\nmessage=Tea<br>time\r\n") << "Message=Tea\r\ntime"
         << "window"
         << "message=Tea<br>time";
 }
 
 void tst_SettingsFile::readsAndWritesBack() {
     QFETCH(QByteArray, file);
-    QFETCH(QString, call);
+    QFETCH(QString, value);
     QFETCH(QString, section);
     QFETCH(QString, savedLine);
 
     WriteBytes(SettingPath(), file);
-    FakeDialog dialog;
+    DialogSettings values;
     SettingsFile settings(QFile::encodeName(SettingPath()));
-    settings.Load(dialog);
-    QCOMPARE(dialog.Calls.size(), DesignLoadCalls.size());
-    QVERIFY2(dialog.Calls.contains(call), qPrintable(dialog.Calls.join(u' ')));
+    settings.Load(values);
+    QVERIFY2(Describe(values).contains(value), qPrintable(Describe(values).join(u' ')));
 
-    settings.Save(dialog);
+    settings.Save(values, false);
     const QStringList saved = SectionLines(QString::fromUtf8(ReadBytes(SettingPath())), section);
     QVERIFY2(saved.contains(savedLine), qPrintable(saved.join(u' ')));
 }
 
 void tst_SettingsFile::savesCurrentValuesThatReadBackTheSame() {
-    FakeDialog dialog;
+    DialogSettings values;
     SettingsFile settings(QFile::encodeName(SettingPath()));
-    settings.Load(dialog);
+    settings.Load(values);
     // What start-up options and the user may change during a run.
-    dialog.SetTitle(QStringLiteral("Tea"));
-    dialog.SetMessage(QStringLiteral("Tea\r\ntime"));
-    dialog.SetIconIndex(2);
-    dialog.SetTotalSeconds(240);
-    dialog.SetBeepStartSeconds(-3);
-    dialog.SetBeepInterval(4294967295u);
-    dialog.SetFontStyle(LabelRole::Message, FontStyles{true, false, true, false});
-    dialog.SetFontColor(LabelRole::Time, 0x00FF8000);
-    dialog.SetWidth(500);
-    settings.Save(dialog);
+    values.Title = QStringLiteral("Tea");
+    values.Message = QStringLiteral("Tea\r\ntime");
+    values.IconIndex = 2;
+    values.TotalSeconds = 240;
+    values.BeepStartSeconds = -3;
+    values.BeepInterval = 4294967295u;
+    values.MessageFont.Style = FontStyles{true, false, true, false};
+    values.TimeFont.Color = 0x00FF8000;
+    values.Width = 500;
+    settings.Save(values, false);
 
     QString expected = DesignFile;
     expected.replace(QStringLiteral("width=316"), QStringLiteral("width=500"))
@@ -319,27 +298,27 @@ void tst_SettingsFile::savesCurrentValuesThatReadBackTheSame() {
         .replace(QStringLiteral("beep_interval=5000"), QStringLiteral("beep_interval=-1"));
     QCOMPARE(QString::fromUtf8(ReadBytes(SettingPath())), expected);
 
-    FakeDialog next;
+    DialogSettings next;
     SettingsFile(QFile::encodeName(SettingPath())).Load(next);
-    QCOMPARE(next.Values.Title, QStringLiteral("Tea"));
-    QCOMPARE(next.Values.Message, QStringLiteral("Tea\r\ntime"));
-    QCOMPARE(next.Values.IconIndex, 4);
-    QCOMPARE(next.Values.TotalSeconds, 240);
-    QCOMPARE(next.Values.BeepStartSeconds, -3);
-    QCOMPARE(next.Values.BeepInterval, 4294967295u);
-    QCOMPARE(FakeDialog::StyleFlags(next.Values.MessageFont.Style), QStringLiteral("1010"));
-    QCOMPARE(next.Values.TimeFont.Color, ColorValue(0x00FF8000));
-    QCOMPARE(next.Values.Width, 500);
+    QCOMPARE(next.Title, QStringLiteral("Tea"));
+    QCOMPARE(next.Message, QStringLiteral("Tea\r\ntime"));
+    QCOMPARE(next.IconIndex, 4);
+    QCOMPARE(next.TotalSeconds, 240);
+    QCOMPARE(next.BeepStartSeconds, -3);
+    QCOMPARE(next.BeepInterval, 4294967295u);
+    QVERIFY(next.MessageFont.Style == (FontStyles{true, false, true, false}));
+    QCOMPARE(next.TimeFont.Color, ColorValue(0x00FF8000));
+    QCOMPARE(next.Width, 500);
 }
 
 void tst_SettingsFile::capitalisedNamesFound() {
     WriteBytes(SettingPath(), "[Window]\r\nLEFT=25\r\n");
-    FakeDialog dialog;
+    DialogSettings values;
     SettingsFile settings(QFile::encodeName(SettingPath()));
-    settings.Load(dialog);
-    QCOMPARE(dialog.Values.Left, 25);
+    settings.Load(values);
+    QCOMPARE(values.Left, 25);
 
-    settings.Save(dialog);
+    settings.Save(values, false);
     QString expected = DesignFile;
     expected.replace(QStringLiteral("[window]\r\nleft=0"), QStringLiteral("[Window]\r\nleft=25"));
     QCOMPARE(QString::fromUtf8(ReadBytes(SettingPath())), expected);
@@ -348,10 +327,10 @@ void tst_SettingsFile::capitalisedNamesFound() {
 void tst_SettingsFile::unknownSectionsAndKeysKept() {
     WriteBytes(SettingPath(),
                "[extra]\r\nfoo=bar\r\n[window]\r\nzoom=2\r\nleft=5\r\nnot a key\r\n");
-    FakeDialog dialog;
+    DialogSettings values;
     SettingsFile settings(QFile::encodeName(SettingPath()));
-    settings.Load(dialog);
-    settings.Save(dialog);
+    settings.Load(values);
+    settings.Save(values, false);
 
     QString expected = DesignFile;
     expected.replace(QStringLiteral("[window]\r\nleft=0\r\n"),
@@ -366,13 +345,13 @@ void tst_SettingsFile::startsFromOneFileAndSavesToAnother() {
     const QString defaults = Dir->filePath(QStringLiteral("defaults.ini"));
     const QByteArray stored = "[window]\r\nleft=25\r\n";
     WriteBytes(defaults, stored);
-    FakeDialog dialog;
+    DialogSettings values;
     SettingsFile settings(QFile::encodeName(defaults), QFile::encodeName(SettingPath()));
-    settings.Load(dialog);
-    QCOMPARE(dialog.Values.Left, 25);
-    dialog.Values.Top = 7;
+    settings.Load(values);
+    QCOMPARE(values.Left, 25);
+    values.Top = 7;
 
-    settings.Save(dialog);
+    settings.Save(values, false);
     QString expected = DesignFile;
     expected.replace(QStringLiteral("left=0\r\ntop=0"), QStringLiteral("left=25\r\ntop=7"));
     QCOMPARE(QString::fromUtf8(ReadBytes(SettingPath())), expected);
@@ -382,49 +361,51 @@ void tst_SettingsFile::startsFromOneFileAndSavesToAnother() {
 void tst_SettingsFile::badColourStopsReading_data() {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("error");
-    QTest::addColumn<int>("keysApplied"); // the keys before the bad one
+    QTest::addColumn<QStringList>("changes"); // from the keys before the bad one
 
     QTest::newRow("window colour word")
         << QByteArray("[window]\r\ncolor=red\r\n")
-        << QStringLiteral("'red' is not a valid integer value") << 4;
-    QTest::newRow("window colour empty") << QByteArray("[window]\r\ncolor=\r\n")
-                                         << QStringLiteral("'' is not a valid integer value") << 4;
+        << QStringLiteral("'red' is not a valid integer value") << QStringList{};
+    QTest::newRow("window colour empty")
+        << QByteArray("[window]\r\ncolor=\r\n") << QStringLiteral("'' is not a valid integer value")
+        << QStringList{};
     QTest::newRow("message font colour beyond 32 bits")
         << QByteArray("[message]\r\nfontcolor=$1FFFFFFFF\r\n")
-        << QStringLiteral("'$1FFFFFFFF' is not a valid integer value") << 11;
+        << QStringLiteral("'$1FFFFFFFF' is not a valid integer value")
+        << MissingFileChanges.first(3);
     QTest::newRow("time font colour word")
         << QByteArray("[time]\r\nfontcolor=clNone!\r\n")
-        << QStringLiteral("'clNone!' is not a valid integer value") << 16;
+        << QStringLiteral("'clNone!' is not a valid integer value") << MissingFileChanges.first(3);
 }
 
 void tst_SettingsFile::badColourStopsReading() {
     QFETCH(QByteArray, file);
     QFETCH(QString, error);
-    QFETCH(int, keysApplied);
+    QFETCH(QStringList, changes);
 
     WriteBytes(SettingPath(), file);
-    FakeDialog dialog;
+    DialogSettings values;
     try {
-        SettingsFile(QFile::encodeName(SettingPath())).Load(dialog);
+        SettingsFile(QFile::encodeName(SettingPath())).Load(values);
         QFAIL("Load did not raise the conversion error");
     } catch (const AppError& raised) {
         QCOMPARE(raised.Message(), error);
     }
-    QCOMPARE(dialog.Calls, DesignLoadCalls.first(keysApplied));
+    QCOMPARE(Differences(DialogSettings{}, values), changes);
 }
 
 void tst_SettingsFile::keysAfterBadColourKeepStoredText() {
     const QByteArray stored = "[window]\r\nleft=1\r\ncolor=red\r\ntitle=Mine\r\n\r\n"
                               "[timer]\r\ntime=600\r\n";
     WriteBytes(SettingPath(), stored);
-    FakeDialog dialog;
+    DialogSettings values;
     SettingsFile settings(QFile::encodeName(SettingPath()));
-    QVERIFY_THROWS_EXCEPTION(AppError, settings.Load(dialog));
-    QCOMPARE(dialog.Values.Left, 1);
-    dialog.Values.Left = 77; // moved by the user
-    dialog.MovedByUser = true;
+    QVERIFY_THROWS_EXCEPTION(AppError, settings.Load(values));
+    QCOMPARE(values.Left, 1);
+    values.Left = 77; // moved by the user
+    const bool moved = true;
 
-    settings.Save(dialog);
+    settings.Save(values, moved);
     QCOMPARE(ReadBytes(SettingPath()),
              QByteArray("[window]\r\nleft=77\r\ncolor=red\r\ntitle=Mine\r\n"
                         "top=0\r\nwidth=316\r\nheight=115\r\n\r\n"
@@ -467,9 +448,8 @@ void tst_SettingsFile::saveWithoutLoadWritesOnlyGeometry() {
 
     if (fileExists)
         WriteBytes(SettingPath(), stored);
-    FakeDialog dialog;
-    dialog.MovedByUser = moved;
-    SettingsFile(QFile::encodeName(SettingPath())).Save(dialog);
+    DialogSettings values;
+    SettingsFile(QFile::encodeName(SettingPath())).Save(values, moved);
     if (saved.isNull())
         QVERIFY(!QFile::exists(SettingPath()));
     else
@@ -492,28 +472,28 @@ void tst_SettingsFile::fileNotReadWholeLeftUntouched() {
     QFETCH(QString, title);
 
     WriteBytes(SettingPath(), stored);
-    FakeDialog dialog;
+    DialogSettings values;
     SettingsFile settings(QFile::encodeName(SettingPath()));
-    settings.Load(dialog);
-    QCOMPARE(dialog.Values.Title, title);
-    QCOMPARE(dialog.Values.TotalSeconds, 180); // after the readable part
-    dialog.Values.Left = 77;
-    dialog.MovedByUser = true;
+    settings.Load(values);
+    QCOMPARE(values.Title, title);
+    QCOMPARE(values.TotalSeconds, 180); // after the readable part
+    values.Left = 77;
+    const bool moved = true;
 
-    settings.Save(dialog);
+    settings.Save(values, moved);
     QCOMPARE(ReadBytes(SettingPath()), stored);
 }
 
 void tst_SettingsFile::fileNotReadWholeCountsAsNeverRead() {
     WriteBytes(SettingPath(), "\xEF\xBB\xBF[window]\r\ntitle=\xC3\r\n");
-    FakeDialog dialog;
+    DialogSettings values;
     SettingsFile settings(QFile::encodeName(SettingPath()));
-    settings.Load(dialog);
+    settings.Load(values);
     // Mended by hand while the dialog runs: the defaults it holds were still never read.
     WriteBytes(SettingPath(), "[window]\r\ntitle=Mine\r\n[timer]\r\ntime=600\r\n");
-    dialog.MovedByUser = true; // only what the user did in this run is saved
+    const bool moved = true; // only what the user did in this run is saved
 
-    settings.Save(dialog);
+    settings.Save(values, moved);
     QCOMPARE(ReadBytes(SettingPath()),
              QByteArray("[window]\r\ntitle=Mine\r\nleft=0\r\ntop=0\r\nwidth=316\r\nheight=115\r\n"
                         "\r\n[timer]\r\ntime=600\r\n\r\n"));
@@ -524,13 +504,13 @@ void tst_SettingsFile::fileNotReadWholeCountsAsNeverRead() {
 // change keep their bytes.
 void tst_SettingsFile::undecodableFileSavesTheRunsChanges() {
     WriteBytes(SettingPath(), "[window]\r\nmessage=Caf\xE9\r\ntitle=Old\r\n[Sj]\r\nk=\x82\xA0\r\n");
-    FakeDialog dialog;
+    DialogSettings values;
     SettingsFile settings(QFile::encodeName(SettingPath()));
-    settings.Load(dialog);
-    QCOMPARE(dialog.Values.Message, QStringLiteral("Caf\uFFFD"));
-    dialog.Values.Title = QStringLiteral("New"); // caption=New
+    settings.Load(values);
+    QCOMPARE(values.Message, QStringLiteral("Caf\uFFFD"));
+    values.Title = QStringLiteral("New"); // caption=New
 
-    settings.Save(dialog);
+    settings.Save(values, false);
     QByteArray expected = DesignFile.toUtf8();
     expected.replace(
         "[window]\r\nleft=0\r\ntop=0\r\nwidth=316\r\nheight=115\r\n"
@@ -546,12 +526,12 @@ void tst_SettingsFile::newFileCopiesTheStartingPointWhole() {
     const QString defaults = Dir->filePath(QStringLiteral("defaults.ini"));
     const QByteArray stored = "\xEF\xBB\xBF[site]\r\nowner=IT\r\n[timer]\r\ntime=600\r\n";
     WriteBytes(defaults, stored);
-    FakeDialog dialog;
+    DialogSettings values;
     SettingsFile settings(QFile::encodeName(defaults), QFile::encodeName(SettingPath()));
-    settings.Load(dialog);
-    dialog.Values.Title = QStringLiteral("Tea");
+    settings.Load(values);
+    values.Title = QStringLiteral("Tea");
 
-    settings.Save(dialog);
+    settings.Save(values, false);
     QString expected = DesignFile;
     expected.replace(QStringLiteral("TindRavel"), QStringLiteral("Tea"))
         .replace(QStringLiteral("time=180"), QStringLiteral("time=600"));
@@ -584,14 +564,13 @@ void tst_SettingsFile::failedStartCopiesTheStartingPointOnlyWhenMoved() {
     const QByteArray stored = "[window]\r\nleft=25\r\ncolor=bad\r\ntitle=Site\r\n\r\n"
                               "[timer]\r\ntime=600\r\n\r\n[site]\r\nowner=IT\r\n\r\n";
     WriteBytes(defaults, stored);
-    FakeDialog dialog;
+    DialogSettings values;
     SettingsFile settings(QFile::encodeName(defaults), QFile::encodeName(SettingPath()));
     if (loaded)
-        QVERIFY_THROWS_EXCEPTION(AppError, settings.Load(dialog));
-    dialog.MovedByUser = moved;
-    dialog.Values.Left = 77;
+        QVERIFY_THROWS_EXCEPTION(AppError, settings.Load(values));
+    values.Left = 77;
 
-    settings.Save(dialog);
+    settings.Save(values, moved);
     if (!moved) {
         QVERIFY(!QFile::exists(SettingPath()));
     } else {
@@ -609,23 +588,23 @@ void tst_SettingsFile::failedStartCopiesTheStartingPointOnlyWhenMoved() {
 void tst_SettingsFile::saveFolderMadeOnlyToWrite() {
     const QString folder = Dir->filePath(QStringLiteral("conf/tindravel"));
     const QString path = folder + QStringLiteral("/setting.ini");
-    FakeDialog dialog;
+    DialogSettings values;
     SettingsFile settings(QFile::encodeName(path), QFile::encodeName(path),
                           QFile::encodeName(folder));
-    settings.Save(dialog); // never loaded, not moved: nothing to write
+    settings.Save(values, false); // never loaded, not moved: nothing to write
     QVERIFY(!QFileInfo::exists(Dir->filePath(QStringLiteral("conf"))));
 
-    settings.Load(dialog);
-    settings.Save(dialog);
+    settings.Load(values);
+    settings.Save(values, false);
     QCOMPARE(QString::fromUtf8(ReadBytes(path)), DesignFile);
 
     WriteBytes(Dir->filePath(QStringLiteral("file")), "");
     const QString blocked = Dir->filePath(QStringLiteral("file/tindravel"));
     SettingsFile under(QFile::encodeName(path), QFile::encodeName(blocked + "/setting.ini"),
                        QFile::encodeName(blocked));
-    under.Load(dialog);
+    under.Load(values);
     try {
-        under.Save(dialog);
+        under.Save(values, false);
         QFAIL("Save did not raise the file-create error");
     } catch (const AppError& raised) {
         QCOMPARE(raised.Message(),
@@ -651,12 +630,12 @@ void tst_SettingsFile::keepsEncodingAndMark() {
     };
 
     WriteBytes(SettingPath(), mark + encode(QStringLiteral("[window]\r\ntitle=お茶の時間\r\n")));
-    FakeDialog dialog;
+    DialogSettings values;
     SettingsFile settings(QFile::encodeName(SettingPath()));
-    settings.Load(dialog);
-    QCOMPARE(dialog.Values.Title, QStringLiteral("お茶の時間"));
+    settings.Load(values);
+    QCOMPARE(values.Title, QStringLiteral("お茶の時間"));
 
-    settings.Save(dialog);
+    settings.Save(values, false);
     QString expected = DesignFile;
     // The stored title keeps its place; the other keys follow it.
     expected.remove(QStringLiteral("title=TindRavel\r\n"))

@@ -1,6 +1,6 @@
 #include "config/StartupOptions.h"
 
-#include "FakeDialog.h"
+#include "SettingsText.h"
 
 #include <QTest>
 
@@ -14,52 +14,67 @@ private slots:
     void programPathIsNeverAnOption();
 };
 
+namespace {
+
+// What the options find: the values of a setting.ini, none of them what an option gives.
+DialogSettings Loaded() {
+    DialogSettings settings;
+    settings.Title = QStringLiteral("Stored");
+    settings.Message = QStringLiteral("Stored");
+    settings.IconIndex = 0;
+    settings.TotalSeconds = 600;
+    settings.BeepStartSeconds = 60;
+    return settings;
+}
+
+} // namespace
+
 void tst_StartupOptions::appliesOptions_data() {
     QTest::addColumn<QStringList>("options"); // arguments 1 to the last
-    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<QStringList>("changes"); // from what setting.ini gave
 
-    QTest::newRow("time") << QStringList{"time=90"} << QStringList{"SetTotalSeconds(90)"};
+    QTest::newRow("time") << QStringList{"time=90"} << QStringList{"TotalSeconds=90"};
     QTest::newRow("time not a number")
-        << QStringList{"time=abc"} << QStringList{"SetTotalSeconds(1801)"};
+        << QStringList{"time=abc"} << QStringList{"TotalSeconds=1801"};
     QTest::newRow("time with colon")
-        << QStringList{"time=1:30"} << QStringList{"SetTotalSeconds(1801)"};
-    QTest::newRow("time zero") << QStringList{"time=0"} << QStringList{"SetTotalSeconds(0)"};
-    QTest::newRow("time negative") << QStringList{"time=-5"} << QStringList{"SetTotalSeconds(-5)"};
-    QTest::newRow("time hexadecimal")
-        << QStringList{"time=$5A"} << QStringList{"SetTotalSeconds(90)"};
+        << QStringList{"time=1:30"} << QStringList{"TotalSeconds=1801"};
+    QTest::newRow("time zero") << QStringList{"time=0"} << QStringList{"TotalSeconds=0"};
+    QTest::newRow("time negative") << QStringList{"time=-5"} << QStringList{"TotalSeconds=-5"};
+    QTest::newRow("time hexadecimal") << QStringList{"time=$5A"} << QStringList{"TotalSeconds=90"};
     QTest::newRow("time leading blank")
-        << QStringList{"time= 90"} << QStringList{"SetTotalSeconds(90)"};
+        << QStringList{"time= 90"} << QStringList{"TotalSeconds=90"};
     QTest::newRow("time trailing blank")
-        << QStringList{"time=90 "} << QStringList{"SetTotalSeconds(1801)"};
+        << QStringList{"time=90 "} << QStringList{"TotalSeconds=1801"};
 
-    QTest::newRow("caption") << QStringList{"caption=Tea time"}
-                             << QStringList{"SetTitle(Tea time)"};
+    QTest::newRow("caption") << QStringList{"caption=Tea time"} << QStringList{"Title=Tea time"};
     QTest::newRow("caption keeps <br>")
-        << QStringList{"caption=Tea<br>time"} << QStringList{"SetTitle(Tea<br>time)"};
+        << QStringList{"caption=Tea<br>time"} << QStringList{"Title=Tea<br>time"};
     QTest::newRow("caption non-ASCII")
-        << QStringList{"caption=お茶の時間"} << QStringList{"SetTitle(お茶の時間)"};
+        << QStringList{"caption=お茶の時間"} << QStringList{"Title=お茶の時間"};
     QTest::newRow("caption of one equals sign")
-        << QStringList{"caption=="} << QStringList{"SetTitle(=)"};
+        << QStringList{"caption=="} << QStringList{"Title=="};
 
-    QTest::newRow("message") << QStringList{"message=Tea"} << QStringList{"SetMessage(Tea)"};
+    QTest::newRow("message") << QStringList{"message=Tea"} << QStringList{"Message=Tea"};
     QTest::newRow("message <br>") << QStringList{"message=Tea<br>time<br><br>now"}
-                                  << QStringList{"SetMessage(Tea\r\ntime\r\n\r\nnow)"};
+                                  << QStringList{"Message=Tea\r\ntime\r\n\r\nnow"};
     QTest::newRow("message only <br>")
-        << QStringList{"message=<br>"} << QStringList{"SetMessage(\r\n)"};
+        << QStringList{"message=<br>"} << QStringList{"Message=\r\n"};
     QTest::newRow("message <BR> kept")
-        << QStringList{"message=Tea<BR>time"} << QStringList{"SetMessage(Tea<BR>time)"};
+        << QStringList{"message=Tea<BR>time"} << QStringList{"Message=Tea<BR>time"};
 
-    QTest::newRow("icon") << QStringList{"icon=2"} << QStringList{"SetIconIndex(2)"};
+    QTest::newRow("icon") << QStringList{"icon=2"} << QStringList{"IconIndex=2"};
     QTest::newRow("icon first character only")
-        << QStringList{"icon=12"} << QStringList{"SetIconIndex(1)"};
-    QTest::newRow("icon 9 passed on") << QStringList{"icon=9"} << QStringList{"SetIconIndex(9)"};
-    QTest::newRow("icon not a digit") << QStringList{"icon=x"} << QStringList{"SetIconIndex(4)"};
-    QTest::newRow("icon lone minus") << QStringList{"icon=-1"} << QStringList{"SetIconIndex(4)"};
+        << QStringList{"icon=12"} << QStringList{"IconIndex=1"};
+    // The dialog has icons 0 to 7: another digit leaves the icon as it was.
+    QTest::newRow("icon 9 leaves the icon") << QStringList{"icon=9"} << QStringList{};
+    QTest::newRow("icon 8 after icon 2")
+        << QStringList{"icon=2", "icon=8"} << QStringList{"IconIndex=2"};
+    QTest::newRow("icon not a digit") << QStringList{"icon=x"} << QStringList{"IconIndex=4"};
+    QTest::newRow("icon lone minus") << QStringList{"icon=-1"} << QStringList{"IconIndex=4"};
 
-    QTest::newRow("beepstart") << QStringList{"beepstart=10"}
-                               << QStringList{"SetBeepStartSeconds(10)"};
+    QTest::newRow("beepstart") << QStringList{"beepstart=10"} << QStringList{"BeepStartSeconds=10"};
     QTest::newRow("beepstart not a number")
-        << QStringList{"beepstart=ten"} << QStringList{"SetBeepStartSeconds(30)"};
+        << QStringList{"beepstart=ten"} << QStringList{"BeepStartSeconds=30"};
 
     QTest::newRow("bare prefixes ignored")
         << QStringList{"caption=", "message=", "time=", "icon=", "beepstart="} << QStringList{};
@@ -74,33 +89,33 @@ void tst_StartupOptions::appliesOptions_data() {
         << QStringList{"timer=stop", "timer=restart", "timer=end"} << QStringList{};
     QTest::newRow("no options") << QStringList{} << QStringList{};
 
-    QTest::newRow("all options in command-line order")
+    QTest::newRow("all options together")
         << QStringList{"beepstart=3", "icon=2", "time=1", "message=M", "caption=C"}
-        << QStringList{"SetBeepStartSeconds(3)", "SetIconIndex(2)", "SetTotalSeconds(1)",
-                       "SetMessage(M)", "SetTitle(C)"};
+        << QStringList{"Title=C", "Message=M", "IconIndex=2", "TotalSeconds=1",
+                       "BeepStartSeconds=3"};
 }
 
 void tst_StartupOptions::appliesOptions() {
     QFETCH(QStringList, options);
-    QFETCH(QStringList, calls);
+    QFETCH(QStringList, changes);
 
-    FakeDialog dialog;
-    ApplyStartupOptions(QStringList{"/opt/tindravel/tindravel"} + options, dialog);
-    QCOMPARE(dialog.Calls, calls);
+    DialogSettings settings = Loaded();
+    ApplyStartupOptions(QStringList{"/opt/tindravel/tindravel"} + options, settings);
+    QCOMPARE(Differences(Loaded(), settings), changes);
 }
 
 void tst_StartupOptions::laterOptionWins() {
-    FakeDialog dialog;
-    ApplyStartupOptions({"tindravel", "time=10", "caption=A", "time=20", "caption=B"}, dialog);
-    QCOMPARE(dialog.Values.TotalSeconds, 20);
-    QCOMPARE(dialog.Values.Title, QStringLiteral("B"));
+    DialogSettings settings;
+    ApplyStartupOptions({"tindravel", "time=10", "caption=A", "time=20", "caption=B"}, settings);
+    QCOMPARE(settings.TotalSeconds, 20);
+    QCOMPARE(settings.Title, QStringLiteral("B"));
 }
 
 void tst_StartupOptions::programPathIsNeverAnOption() {
-    FakeDialog dialog;
-    ApplyStartupOptions({"time=90"}, dialog);
-    ApplyStartupOptions({}, dialog);
-    QVERIFY(dialog.Calls.isEmpty());
+    DialogSettings settings = Loaded();
+    ApplyStartupOptions({"time=90"}, settings);
+    ApplyStartupOptions({}, settings);
+    QCOMPARE(Describe(settings), Describe(Loaded()));
 }
 
 QTEST_GUILESS_MAIN(tst_StartupOptions)

@@ -55,10 +55,10 @@ MWM_DECOR_MAXIMIZE = 0x40
 
 # Control records: message number and two parameters (1 and 1 in a request) as three
 # little-endian 32-bit numbers.
-MSG_TIMER_END = 2011
-MSG_TIMER_STOP = 2012
-MSG_TIMER_RESTART = 2013
-MSG_TIMER_STATUS = 2014  # answered with one record of the same number
+END_MESSAGE = 2011
+STOP_MESSAGE = 2012
+RESTART_MESSAGE = 2013
+STATUS_MESSAGE = 2014  # answered with one record of the same number
 
 WINDOW_MANAGERS = ("bare", "openbox", "xfwm4", "mutter")
 

@@ -14,12 +14,12 @@ import time
 import unittest
 
 import harness
-from harness import MSG_TIMER_END, MSG_TIMER_RESTART, MSG_TIMER_STATUS, control_record
+from harness import END_MESSAGE, RESTART_MESSAGE, STATUS_MESSAGE, control_record
 from harness import setUpModule, tearDownModule  # noqa: F401  (one Xvfb per module)
 
-END = control_record(MSG_TIMER_END)
-RESTART = control_record(MSG_TIMER_RESTART)  # changes nothing while the countdown runs
-STATUS = control_record(MSG_TIMER_STATUS)
+END = control_record(END_MESSAGE)
+RESTART = control_record(RESTART_MESSAGE)  # changes nothing while the countdown runs
+STATUS = control_record(STATUS_MESSAGE)
 UNKNOWN = control_record(0x7FFF)
 
 BURST = 1000
@@ -34,14 +34,14 @@ ROUND = 1000
 # Records that come close to a real one and must all be ignored: wrong parameters, wrong byte
 # order, neighbouring and absurd message numbers.
 DECOYS = b"".join([
-    control_record(MSG_TIMER_END, 0, 1),
-    control_record(MSG_TIMER_END, 1, 0),
-    control_record(MSG_TIMER_END, 1, 2),
-    control_record(MSG_TIMER_END, 0xFFFFFFFF, 0xFFFFFFFF),
-    struct.pack(">3I", MSG_TIMER_END, 1, 1),
+    control_record(END_MESSAGE, 0, 1),
+    control_record(END_MESSAGE, 1, 0),
+    control_record(END_MESSAGE, 1, 2),
+    control_record(END_MESSAGE, 0xFFFFFFFF, 0xFFFFFFFF),
+    struct.pack(">3I", END_MESSAGE, 1, 1),
     control_record(0),
-    control_record(MSG_TIMER_END - 1),
-    control_record(MSG_TIMER_STATUS + 1),
+    control_record(END_MESSAGE - 1),
+    control_record(STATUS_MESSAGE + 1),
     control_record(0xFFFFFFFF),
 ])
 # Past the 4 KiB a peer may send, made of records the dialog drops, then real end records that

@@ -1,27 +1,19 @@
 // The start-up options on any arguments: the input is the argument list, split at U+0000 (no
 // argument can hold one), argument 0 being the program path. Each option that matches sets its
-// property once, in order, from the text after its name; everything else sets nothing.
+// setting, in order, from the text after its name; everything else leaves the settings alone.
+#include "config/DialogSettings.h"
 #include "config/IntegerText.h"
 #include "config/StartupOptions.h"
 
 #include "FuzzSupport.h"
-#include "tests/config/FakeDialog.h"
-
-namespace {
-
-QString Call(const QString& setter, const QString& value) {
-    return setter + u'(' + value + u')';
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QStringList arguments = FuzzText(data, size).split(QChar(u'\0'));
 
-    FakeDialog dialog;
-    ApplyStartupOptions(arguments, dialog);
+    DialogSettings settings;
+    ApplyStartupOptions(arguments, settings);
 
-    QStringList expected;
+    DialogSettings expected;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
         const qsizetype equals = argument.indexOf(u'=');
@@ -30,20 +22,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const QString name = argument.left(equals + 1);
         const QString value = argument.mid(equals + 1);
         if (name == u"caption=") {
-            expected << Call(u"SetTitle"_qs, value);
+            expected.Title = value;
         } else if (name == u"message=") {
-            expected << Call(u"SetMessage"_qs, QString(value).replace(u"<br>"_qs, u"\r\n"_qs));
+            expected.Message = QString(value).replace(u"<br>"_qs, u"\r\n"_qs);
         } else if (name == u"time=") {
-            expected << Call(u"SetTotalSeconds"_qs, QString::number(IntegerTextOr(value, 1801)));
+            expected.TotalSeconds = IntegerTextOr(value, 1801);
         } else if (name == u"icon=") {
-            // Only the first character counts: a digit is the index, anything else gives 4.
+            // Only the first character counts: a digit is the index (8 and 9 leave the icon as
+            // it is), anything else gives 4.
             const bool digit = value[0] >= u'0' && value[0] <= u'9';
-            expected << Call(u"SetIconIndex"_qs,
-                             QString::number(digit ? value[0].unicode() - u'0' : 4));
+            const qint32 index = digit ? value[0].unicode() - u'0' : 4;
+            if (index < 8)
+                expected.IconIndex = index;
         } else if (name == u"beepstart=") {
-            expected << Call(u"SetBeepStartSeconds"_qs, QString::number(IntegerTextOr(value, 30)));
+            expected.BeepStartSeconds = IntegerTextOr(value, 30);
         }
     }
-    FUZZ_CHECK(dialog.Calls == expected);
+    FUZZ_CHECK(settings == expected);
     return 0;
 }

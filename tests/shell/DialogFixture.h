@@ -37,8 +37,6 @@ public:
     quint32 Now = 0;
     RecordingToneOutput Tones;
     QStringList Errors;
-    std::function<void(CountdownDialog&)> WindowCreated;
-    std::function<void(bool, qint32, quint32)> CountdownChanged;
     // Runs while an error box "shows", as the box's own event loop would.
     std::function<void()> WhileBoxShows;
 
@@ -60,6 +58,13 @@ public:
     // The dialog as a first start with these start-up options makes it: the whole start-up
     // sequence has run when this returns.
     std::unique_ptr<CountdownDialog> CreateDialog(const QStringList& options = {}) {
+        auto dialog = BuildDialog(options);
+        dialog->RunStartup();
+        return dialog;
+    }
+
+    // The dialog with its window made, hidden, before the start-up sequence.
+    std::unique_ptr<CountdownDialog> BuildDialog(const QStringList& options = {}) {
         DialogEnvironment environment;
         environment.Milliseconds = [this] { return Now; };
         environment.Tones = &Tones;
@@ -70,14 +75,19 @@ public:
             if (WhileBoxShows)
                 WhileBoxShows();
         };
-        environment.WindowCreated = WindowCreated;
-        environment.CountdownChanged = CountdownChanged;
         return std::make_unique<CountdownDialog>(std::move(environment));
     }
 
 private:
     QTemporaryDir Folder;
 };
+
+// Changes what the dialog shows as the start-up sequence does: its settings, all at once.
+template <typename Change> void ChangeSettings(CountdownDialog& dialog, Change&& change) {
+    DialogSettings settings = dialog.CurrentSettings();
+    change(settings);
+    dialog.ApplySettings(settings);
+}
 
 // A tick of TickTimer at the counter's current reading, without waiting 300 ms for it.
 inline void Tick(CountdownDialog& dialog) {

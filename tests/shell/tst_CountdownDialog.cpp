@@ -58,8 +58,8 @@ void tst_CountdownDialog::defaultRun() {
     DialogFixture fixture;
     fixture.Now = Start;
     auto dialog = fixture.CreateDialog();
-    QCOMPARE(dialog->TotalSeconds(), 180);
-    QCOMPARE(dialog->BeepStartSeconds(), 30);
+    QCOMPARE(dialog->CurrentSettings().TotalSeconds, 180);
+    QCOMPARE(dialog->CurrentSettings().BeepStartSeconds, 30);
     QVERIFY(!dialog->ToneTimer->Enabled());
 
     struct Step {
@@ -344,11 +344,13 @@ void tst_CountdownDialog::stopAfterTimeRanOut() {
 void tst_CountdownDialog::statusAfterTimeRanOut() {
     DialogFixture fixture;
     CountdownStatusBoard board([&fixture] { return fixture.Now; });
-    fixture.CountdownChanged = [&board](bool running, qint32 remaining, quint32 startTick) {
-        board.Publish(running, remaining, startTick);
-    };
     fixture.Now = Start;
-    auto dialog = fixture.CreateDialog({QStringLiteral("time=10")});
+    auto dialog = fixture.BuildDialog({QStringLiteral("time=10")});
+    QObject::connect(dialog.get(), &CountdownDialog::CountdownChanged,
+                     [&board](bool running, qint32 remaining, quint32 startTick) {
+                         board.Publish(running, remaining, startTick);
+                     });
+    dialog->RunStartup();
     QVERIFY(board.Read() == (CountdownStatus{true, 10}));
 
     fixture.Now = Start + 10000;

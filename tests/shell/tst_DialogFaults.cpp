@@ -46,14 +46,13 @@ private slots:
 void tst_DialogFaults::closeDuringStartupBoxWaitsForMainLoop() {
     DialogFixture fixture;
     fixture.RemoveFile(QStringLiteral("beep.txt")); // the start-up stops with a box
-    CountdownDialog* created = nullptr;
-    fixture.WindowCreated = [&](CountdownDialog& dialog) { created = &dialog; };
+    auto dialog = fixture.BuildDialog({QStringLiteral("time=60")});
     int boxCode = 0;
     fixture.WhileBoxShows = [&] {
-        created->HandleControlMessage(ControlRecord{MessageOf(ControlAction::CloseDialog), 1, 1});
+        dialog->HandleControlMessage(ControlRecord{MessageOf(ControlAction::CloseDialog), 1, 1});
         boxCode = RunBoxLoop();
     };
-    auto dialog = fixture.CreateDialog({QStringLiteral("time=60")});
+    dialog->RunStartup();
     QCOMPARE(fixture.Errors.size(), 1);
     QCOMPARE(boxCode, BoxAnswered);
     QCOMPARE(dialog->CloseRequests(), 1);
@@ -94,30 +93,34 @@ void tst_DialogFaults::titleShownAsWritten() {
     QFETCH(QString, title);
     DialogFixture fixture;
     auto dialog = fixture.CreateDialog({QStringLiteral("caption=") + title});
-    QCOMPARE(dialog->Title(), title);
+    QCOMPARE(dialog->CurrentSettings().Title, title);
     QVERIFY(dialog->windowHandle());
     QCOMPARE(dialog->windowHandle()->title(), title);
 }
 
 void tst_DialogFaults::extremeFontSizesKeepTheirSign_data() {
     QTest::addColumn<int>("points");
-    QTest::newRow("smallest int") << INT_MIN;
-    QTest::newRow("first that overflowed") << -1610612736;
-    QTest::newRow("last in range") << -1610612735;
-    QTest::newRow("largest int") << INT_MAX;
+    QTest::addColumn<int>("drawn"); // the points of the pixel height the font is drawn in
+    QTest::newRow("smallest int") << INT_MIN << -1610612735;
+    QTest::newRow("first that overflowed") << -1610612736 << -1610612735;
+    QTest::newRow("last in range") << -1610612735 << -1610612735;
+    QTest::newRow("largest int") << INT_MAX << 1610612735;
 }
 
 void tst_DialogFaults::extremeFontSizesKeepTheirSign() {
     QFETCH(int, points);
+    QFETCH(int, drawn);
     DialogFixture fixture;
     auto dialog = fixture.CreateDialog();
-    for (LabelRole label : {LabelRole::Message, LabelRole::Time}) {
-        dialog->SetFontSize(label, points);
-        const int stored = dialog->FontSize(label);
+    for (LabelFont DialogSettings::*label :
+         {&DialogSettings::MessageFont, &DialogSettings::TimeFont}) {
+        ChangeSettings(*dialog, [&](DialogSettings& settings) { (settings.*label).Size = points; });
+        const int stored = (dialog->CurrentSettings().*label).Size;
         QVERIFY2(points < 0 ? stored < 0 : stored > 0, qPrintable(QString::number(stored)));
+        QCOMPARE(stored, drawn);
         // What is stored reads back as itself: the round trip settles at once.
-        dialog->SetFontSize(label, stored);
-        QCOMPARE(dialog->FontSize(label), stored);
+        ChangeSettings(*dialog, [&](DialogSettings& settings) { (settings.*label).Size = stored; });
+        QCOMPARE((dialog->CurrentSettings().*label).Size, stored);
     }
 }
 

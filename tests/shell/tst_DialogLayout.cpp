@@ -81,8 +81,8 @@ void tst_DialogLayout::designLayout() {
 void tst_DialogLayout::designFontsDrawWithStandIns() {
     DialogFixture fixture;
     auto dialog = fixture.CreateDialog();
-    QCOMPARE(dialog->FontName(LabelRole::Time), QStringLiteral("Lucida Console"));
-    QCOMPARE(dialog->FontName(LabelRole::Message), QStringLiteral("MS UI Gothic"));
+    QCOMPARE(dialog->CurrentSettings().TimeFont.Name, QStringLiteral("Lucida Console"));
+    QCOMPARE(dialog->CurrentSettings().MessageFont.Name, QStringLiteral("MS UI Gothic"));
     const QFontInfo time(dialog->TimeLabel->font());
     const QFontInfo message(dialog->MessageLabel->font());
     QVERIFY2(time.fixedPitch(), qPrintable(time.family()));
@@ -92,7 +92,7 @@ void tst_DialogLayout::designFontsDrawWithStandIns() {
 
     // A family that is installed is drawn as named.
     const QString installed = QFontInfo(QApplication::font()).family();
-    dialog->SetFontName(LabelRole::Time, installed);
+    ChangeSettings(*dialog, [&](DialogSettings& settings) { settings.TimeFont.Name = installed; });
     QCOMPARE(QFontInfo(dialog->TimeLabel->font()).family(), installed);
 }
 
@@ -102,15 +102,15 @@ void tst_DialogLayout::largerTimeFontMakesStripTaller() {
     const int designLine = dialog->TimeLabel->LineHeight();
     const int designIconHeight = dialog->IconArea->height();
 
-    dialog->SetFontSize(LabelRole::Time, 40);
-    QCOMPARE(dialog->FontSize(LabelRole::Time), 40);
+    ChangeSettings(*dialog, [](DialogSettings& settings) { settings.TimeFont.Size = 40; });
+    QCOMPARE(dialog->CurrentSettings().TimeFont.Size, 40);
     QVERIFY(dialog->TimeLabel->LineHeight() > designLine);
     VerifyLayout(*dialog, QSize(316, 115));
     QVERIFY(dialog->IconArea->height() < designIconHeight);
 
     // The message font plays no part in the layout.
     const QRect timeStrip = dialog->TimeLabel->geometry();
-    dialog->SetFontSize(LabelRole::Message, 40);
+    ChangeSettings(*dialog, [](DialogSettings& settings) { settings.MessageFont.Size = 40; });
     QCOMPARE(dialog->TimeLabel->geometry(), timeStrip);
 }
 
@@ -200,7 +200,7 @@ void tst_DialogLayout::iconTable() {
     QCOMPARE(dialog->IconArea->IconName(), QStringLiteral("question"));
     const QImage before = dialog->IconArea->grab().toImage();
 
-    dialog->SetIconIndex(index);
+    ChangeSettings(*dialog, [&](DialogSettings& settings) { settings.IconIndex = index; });
     if (icon.isEmpty()) {
         QCOMPARE(dialog->IconArea->IconName(), QStringLiteral("question"));
         QCOMPARE(dialog->IconArea->grab().toImage(), before);
@@ -302,8 +302,8 @@ void tst_DialogLayout::firstShowingCentresOnce() {
     fixture.WriteFile(QStringLiteral("setting.ini"),
                       "[window]\r\nleft=5000\r\ntop=4000\r\nwidth=300\r\nheight=150\r\n");
     auto dialog = fixture.CreateDialog();
-    QCOMPARE(dialog->Left(), 5000);
-    QCOMPARE(dialog->Top(), 4000);
+    QCOMPARE(dialog->CurrentSettings().Left, 5000);
+    QCOMPARE(dialog->CurrentSettings().Top, 4000);
 
     dialog->ShowFirstTime();
     QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));

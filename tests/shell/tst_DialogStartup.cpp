@@ -62,19 +62,16 @@ void tst_DialogStartup::initTestCase() {
 void tst_DialogStartup::windowExistsBeforeStartup() {
     DialogFixture fixture;
     fixture.WriteFile(SettingsName, "[window]\r\ntitle=Stored\r\n");
-    bool called = false;
-    fixture.WindowCreated = [&](CountdownDialog& dialog) {
-        called = true;
-        QVERIFY(dialog.testAttribute(Qt::WA_WState_Created));
-        QVERIFY(!dialog.isVisible());
-        QCOMPARE(dialog.Title(), QStringLiteral("Tindravel"));
-        QVERIFY(!dialog.TickTimer->Enabled());
-        QVERIFY(!dialog.BeepList);
-    };
-    auto dialog = fixture.CreateDialog({QStringLiteral("time=90")});
-    QVERIFY(called);
+    auto dialog = fixture.BuildDialog({QStringLiteral("time=90")});
+    QVERIFY(dialog->testAttribute(Qt::WA_WState_Created));
     QVERIFY(!dialog->isVisible());
-    QCOMPARE(dialog->Title(), QStringLiteral("Stored"));
+    QCOMPARE(dialog->CurrentSettings().Title, QStringLiteral("Tindravel"));
+    QVERIFY(!dialog->TickTimer->Enabled());
+    QVERIFY(!dialog->BeepList);
+
+    dialog->RunStartup();
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(dialog->CurrentSettings().Title, QStringLiteral("Stored"));
     QVERIFY(dialog->TickTimer->Enabled());
 }
 
@@ -104,8 +101,8 @@ void tst_DialogStartup::toneListUnreadable() {
     QCOMPARE(fixture.Errors, QStringList{expected});
     QCOMPARE(ErrorBoxText(fixture.Errors.front()), expected); // ends in a blank: no "."
 
-    QCOMPARE(dialog->Title(), QStringLiteral("Tindravel"));
-    QCOMPARE(dialog->Message(), QStringLiteral("Message"));
+    QCOMPARE(dialog->CurrentSettings().Title, QStringLiteral("Tindravel"));
+    QCOMPARE(dialog->CurrentSettings().Message, QStringLiteral("Message"));
     QVERIFY(!dialog->IconArea->HasIcon());
     VerifyNotCounting(*dialog);
 
@@ -184,12 +181,12 @@ void tst_DialogStartup::settingsUnreadable() {
     // The box adds a full stop to a message that ends in a letter, not to one ending in a blank.
     QCOMPARE(ErrorBoxText(error), error.endsWith(u' ') ? error : error + u'.');
 
-    QCOMPARE(dialog->Width(), width);
-    QCOMPARE(dialog->Title(), title);
-    QCOMPARE(dialog->Message(), message);
+    QCOMPARE(dialog->CurrentSettings().Width, width);
+    QCOMPARE(dialog->CurrentSettings().Title, title);
+    QCOMPARE(dialog->CurrentSettings().Message, message);
     QCOMPARE(dialog->IconArea->IconName(), icon);
     QCOMPARE(dialog->IconArea->HasIcon(), !icon.isEmpty());
-    QCOMPARE(dialog->Color(), clBtnFace);
+    QCOMPARE(dialog->CurrentSettings().Color, clBtnFace);
     VerifyNotCounting(*dialog);
 }
 
@@ -269,12 +266,12 @@ void tst_DialogStartup::startupOptions() {
     auto dialog = fixture.CreateDialog(options);
 
     QVERIFY(fixture.Errors.isEmpty());
-    QCOMPARE(dialog->Title(), title);
-    QCOMPARE(dialog->Message(), message);
+    QCOMPARE(dialog->CurrentSettings().Title, title);
+    QCOMPARE(dialog->CurrentSettings().Message, message);
     QCOMPARE(dialog->IconArea->IconName(), icon);
-    QCOMPARE(dialog->TotalSeconds(), total);
+    QCOMPARE(dialog->CurrentSettings().TotalSeconds, total);
     QCOMPARE(dialog->Clock.RemainingSeconds, total);
-    QCOMPARE(dialog->BeepStartSeconds(), beepStart);
+    QCOMPARE(dialog->CurrentSettings().BeepStartSeconds, beepStart);
     QVERIFY(dialog->TickTimer->Enabled());
     QCOMPARE(dialog->CloseRequests(), 0);
 }

@@ -216,7 +216,7 @@ void tst_DialogTones::toneInterval() {
         fixture.WriteFile(QStringLiteral("setting.ini"), settings);
     auto dialog = fixture.CreateDialog();
     QCOMPARE(dialog->ToneTimer->Interval(), interval);
-    QCOMPARE(dialog->BeepInterval(), interval);
+    QCOMPARE(dialog->CurrentSettings().BeepInterval, interval);
     // Reading the interval does not start the tone timer.
     QVERIFY(!dialog->ToneTimer->Enabled());
 }

@@ -1,0 +1,5 @@
+#include "config/DialogSettings.h"
+
+QString ApplicationTitle() {
+    return QStringLiteral("Tindravel");
+}
