@@ -880,7 +880,7 @@ def fmt(values):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--build", default=os.path.join(SOURCE, "build", "test", "shell"),
+    parser.add_argument("--build", default=os.path.join(SOURCE, "build", "test", "bin"),
                         help="build directory holding tindravel and its dialog module")
     parser.add_argument("--time", type=int, default=3600, help="the dialog's time= (s)")
     parser.add_argument("--run", type=float, default=5.15,

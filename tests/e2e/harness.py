@@ -674,6 +674,21 @@ class ProgramTestCase(unittest.TestCase):
 
     # Input.
 
+    def answer_box(self, process, box):
+        """Presses OK on an error box, again if a key sent while it settled went unseen."""
+        def gone():
+            return process.poll() is not None or box not in self.visible_windows(process)
+
+        for _ in range(3):
+            # Focus to the box, then the key as the keyboard types it: a window manager may
+            # not have given it the focus yet, and the box reads only keys of its focus.
+            if not gone():
+                self.x_tool("xdotool", "windowfocus", "--sync", str(box), check=False)
+                self.x_tool("xdotool", "key", "Return", check=False)
+            if wait_until(gone, 2):
+                return
+        self.fail("the error box stayed after OK")
+
     def double_click(self, window, x, y, button=1):
         self.x_tool("xdotool", "mousemove", "--window", str(window), str(x), str(y),
                     "click", "--repeat", "2", "--delay", "50", str(button))

@@ -48,21 +48,6 @@ class FaultTestCase(harness.ProgramTestCase):
             self.assert_running(process, "while its error box showed")
             time.sleep(harness.POLL_SECONDS)
 
-    def answer_box(self, process, box):
-        def gone():
-            return process.poll() is not None or box not in self.visible_windows(process)
-
-        # A key sent while the box is still settling can go unseen; a second one then answers.
-        for _ in range(3):
-            # Focus to the box, then the key as the keyboard types it: a window manager may
-            # not have given it the focus yet, and the box reads only keys of its focus.
-            if not gone():
-                self.x_tool("xdotool", "windowfocus", "--sync", str(box), check=False)
-                self.x_tool("xdotool", "key", "Return", check=False)
-            if harness.wait_until(gone, 2):
-                return
-        self.fail("the error box stayed after OK")
-
     def close_by_double_click(self, process):
         window = self.wait_window(process)
         self.double_click(window, 1, 113)

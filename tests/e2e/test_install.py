@@ -130,19 +130,6 @@ class InstalledTestCase(harness.ProgramTestCase):
         self.assertEqual(code, 0, self.output_of(process))
         return process
 
-    def answer_box(self, process, box):
-        """Presses OK on an error box, again if a key sent while it settled went unseen."""
-        def gone():
-            return process.poll() is not None or box not in self.visible_windows(process)
-
-        for _ in range(3):
-            if not gone():
-                self.x_tool("xdotool", "windowfocus", "--sync", str(box), check=False)
-                self.x_tool("xdotool", "key", "Return", check=False)
-            if harness.wait_until(gone, 2):
-                return
-        self.fail("the error box stayed after OK")
-
     def tree(self, *parts):
         """Every file below a folder of the install, with its size and change time."""
         top = self.installed(*parts)
