@@ -45,15 +45,13 @@ class PackageTest(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         self.assertNotRegex(result.stdout, r"(?m)^E: ")
 
-    def test_lintian_pedantic_finds_no_hardening_or_stripping_gap(self):
+    def test_lintian_pedantic_says_nothing(self):
+        # Every tag, pedantic and informational ones too; the few notes that hold no fault are
+        # overridden in the package with their reasons, and an override that no longer matches
+        # is reported as well.
         result = subprocess.run(["lintian", "--pedantic", "-I", "--tag-display-limit", "0",
                                  _package], capture_output=True, text=True)
-        tags = re.findall(r"(?m)^[EWIPX]: tindravel[^:]*: (\S+)", result.stdout)
-        self.assertTrue(result.stdout.strip() == "" or tags, result.stdout)  # output parsed
-        for tag in tags:
-            with self.subTest(tag=tag):
-                self.assertFalse(tag.startswith("hardening-"), result.stdout)
-                self.assertNotEqual(tag, "binary-has-unneeded-section", result.stdout)
+        self.assertEqual((result.returncode, result.stdout), (0, ""), result.stderr)
 
     def test_binaries_are_hardened_and_stripped(self):
         unpacked = tempfile.mkdtemp(prefix="tindravel-unpacked-")
