@@ -425,7 +425,7 @@ bool CountdownDialog::ShowIcon(qint32 index) {
         {QStyle::SP_MessageBoxQuestion, "question"},
         {QStyle::SP_MessageBoxWarning, "warning"},
         {QStyle::SP_MessageBoxInformation, "information"},
-        {QStyle::SP_ComputerIcon, "system"},
+        {QStyle::SP_ComputerIcon, "computer"},
         // 6 and 7 show the warning and error icons again: setting.ini and icon= accept 0 to 7.
         {QStyle::SP_MessageBoxWarning, "warning"},
         {QStyle::SP_MessageBoxCritical, "error"},

@@ -275,7 +275,8 @@ class FilesTest(InstalledTestCase):
                 "by the message.",
                 "LC_ALL, LC_MESSAGES, LANG, LANGUAGE",
                 "it is ignored under the C (or POSIX) locale",
-                "tindravel timer=status | cut -d' ' -f3"):
+                "tindravel timer=status | awk '$1 == \"stopped\" { printf \"paused \" } "
+                "{ print $3 }'"):
             with self.subTest(phrase=phrase):
                 self.assertIn(phrase, text)
         self.assertNotRegex(text, r" [.,;:)]( |$)")  # punctuation cut off from its word

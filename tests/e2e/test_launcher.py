@@ -94,8 +94,11 @@ class InformationTest(harness.ProgramTestCase):
     def test_help_and_version(self):
         before = self.files_around()
         cases = [
+            # Files: where an installed program keeps them, and where a copy does.
             ("--help", ["Usage: tindravel", "time=N", "timer=stop", "timer=status",
-                        "setting.ini", "beep.txt", "$XDG_CONFIG_HOME/tindravel/"]),
+                        "setting.ini", "beep.txt", "installed", "$XDG_CONFIG_HOME/tindravel/",
+                        "$XDG_CONFIG_DIRS/tindravel/", "/etc/xdg/tindravel/",
+                        "<prefix>/share/tindravel/beep.txt", "A copy", "beside itself"]),
             ("--version", []),
         ]
         for word, phrases in cases:

@@ -161,5 +161,58 @@ class StatusTest(harness.ProgramTestCase):
         return len(ids) - ids.index(window)
 
 
+SOURCE_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+
+
+def panel_recipes():
+    """The shell commands the documents give for a panel: the README's polybar module (exec,
+    exec-if) and the man page's status-bar script (the command inside its loop)."""
+    with open(os.path.join(SOURCE_DIR, "README.md"), encoding="utf-8") as file:
+        readme = file.read()
+    with open(os.path.join(SOURCE_DIR, "assets", "tindravel.1.in"), encoding="utf-8") as file:
+        man_page = file.read()
+    recipes = {key: re.search(rf"^{key} = (.+)$", readme, re.MULTILINE).group(1)
+               for key in ("exec", "exec-if")}
+    line = re.search(r"(tindravel timer=status \|.*?)(?:; done)?$", man_page, re.MULTILINE)
+    recipes["man page"] = line.group(1).replace("\\-", "-").replace("\\(aq", "'")
+    return recipes
+
+
+class PanelRecipeTest(harness.ProgramTestCase):
+    """The status-bar recipes of README and man page, run as a panel runs them: the time while
+    the countdown runs, "paused" and the time while it is stopped, nothing without a dialog."""
+
+    def run_recipe(self, command):
+        env = dict(self.env, PATH=self.program_dir + os.pathsep + os.environ["PATH"])
+        result = subprocess.run(["sh", "-c", command], env=env, cwd=self.root,
+                                stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                                timeout=10)
+        return result.returncode, result.stdout
+
+    def test_recipes_show_the_state(self):
+        recipes = panel_recipes()
+        shows_time = {name: command for name, command in recipes.items() if name != "exec-if"}
+        self.assertEqual(self.run_recipe(recipes["exec-if"]), (1, ""))
+        self.assertEqual(self.run_recipe(recipes["man page"]), (0, ""))
+
+        dialog, _ = self.start_dialog("time=3700")
+        self.assertEqual(self.run_recipe(recipes["exec-if"])[0], 0)
+        for name, command in shows_time.items():
+            with self.subTest(name, state="running"):
+                code, output = self.run_recipe(command)
+                self.assertEqual(code, 0)
+                self.assertRegex(output, r"\A01:0[01]:\d\d\n\Z")
+
+        self.assertEqual(self.run_second("timer=stop")[0], 0)
+        for name, command in shows_time.items():
+            with self.subTest(name, state="stopped"):
+                code, output = self.run_recipe(command)
+                self.assertEqual(code, 0)
+                self.assertRegex(output, r"\Apaused 01:0[01]:\d\d\n\Z")
+        code, _ = self.run_second("timer=end")
+        self.assertEqual(code, 0)
+        self.assertEqual(self.wait_exit(dialog, timeout=5)[0], 0)
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -181,7 +181,7 @@ void tst_DialogLayout::iconTable_data() {
     QTest::newRow("2") << 2 << "question";
     QTest::newRow("3") << 3 << "warning";
     QTest::newRow("4") << 4 << "information";
-    QTest::newRow("5") << 5 << "system";
+    QTest::newRow("5") << 5 << "computer";
     QTest::newRow("6") << 6 << "warning";
     QTest::newRow("7") << 7 << "error";
     QTest::newRow("8") << 8 << "";

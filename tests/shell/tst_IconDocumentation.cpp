@@ -1,0 +1,150 @@
+#include "DialogFixture.h"
+
+#include "launcher/InformationText.h"
+#include "shell/IconView.h"
+
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
+#include <QTest>
+
+namespace {
+
+QString SourceFile(const char* path) {
+    QFile file(QStringLiteral(TINDRAVEL_SOURCE_DIR) + QLatin1String(path));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", path);
+    return QString::fromUtf8(file.readAll());
+}
+
+QString HelpText() {
+    return QString::fromStdString(*InformationText({u"tindravel", u"--help"}));
+}
+
+// The icons as the dialog shows them, "index name", for every index it takes.
+QStringList ProgramIcons() {
+    DialogFixture fixture;
+    auto dialog = fixture.CreateDialog();
+    QStringList icons;
+    for (qint32 index = 0; index < IconCount; ++index) {
+        ChangeSettings(*dialog, [&](DialogSettings& settings) { settings.IconIndex = index; });
+        icons.append(QString::number(index) + u' ' + dialog->IconArea->IconName());
+    }
+    return icons;
+}
+
+// The list "0 application, 1 error, ..." that a text gives right after marker, as far as its
+// items follow one another; line breaks and runs of blanks count as one blank.
+QStringList IconListAfter(const QString& text, const QString& marker) {
+    const qsizetype at = text.indexOf(marker);
+    if (at < 0)
+        return {QStringLiteral("(no \"%1\")").arg(marker)};
+    QString rest = text.mid(at + marker.size()).simplified();
+    static const QRegularExpression first(QStringLiteral(R"(^(\d+) ([a-z]+))"));
+    static const QRegularExpression next(QStringLiteral(R"(^, (\d+) ([a-z]+))"));
+    QStringList items;
+    for (auto match = first.match(rest); match.hasMatch(); match = next.match(rest)) {
+        items.append(match.captured(1) + u' ' + match.captured(2));
+        rest.remove(0, match.capturedLength());
+    }
+    return items;
+}
+
+// The README's first example above its screenshot, and that screenshot.
+constexpr auto Screenshot = "docs/dialog.png";
+
+qint32 IconOfScreenshotExample() {
+    const QString readme = SourceFile("README.md");
+    const qsizetype image = readme.indexOf(QStringLiteral("](%1)").arg(QLatin1String(Screenshot)));
+    static const QRegularExpression icon(QStringLiteral(R"(\bicon=(\d))"));
+    QRegularExpressionMatch last;
+    for (const auto& match : icon.globalMatch(readme.left(image)))
+        last = match;
+    return image < 0 || !last.hasMatch() ? -1 : last.captured(1).toInt();
+}
+
+// The largest difference of one colour channel between two images of the same size.
+int LargestDifference(const QImage& a, const QImage& b) {
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QColor p = a.pixelColor(x, y);
+            const QColor q = b.pixelColor(x, y);
+            largest = std::max({largest, std::abs(p.red() - q.red()),
+                                std::abs(p.green() - q.green()), std::abs(p.blue() - q.blue())});
+        }
+    }
+    return largest;
+}
+
+} // namespace
+
+// What the documents say about the icons agrees with the dialog's icon table: the lists in
+// --help, README, the man page and the bash completion, and the screenshot beside the README's
+// example.
+class tst_IconDocumentation : public QObject {
+    Q_OBJECT
+private slots:
+    void listsNameEveryIcon_data();
+    void listsNameEveryIcon();
+    void completionOffersEveryIndex();
+    void screenshotShowsTheExamplesIcon();
+};
+
+void tst_IconDocumentation::listsNameEveryIcon_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("marker");
+
+    QTest::newRow("--help") << HelpText() << "\n  icon=D";
+    QTest::newRow("README") << SourceFile("README.md") << "| `icon=D` | the icon:";
+    QTest::newRow("man page") << SourceFile("assets/tindravel.1.in") << ".BI icon= digit\n";
+}
+
+void tst_IconDocumentation::listsNameEveryIcon() {
+    QFETCH(QString, text);
+    QFETCH(QString, marker);
+    QCOMPARE(IconListAfter(text, marker), ProgramIcons());
+}
+
+void tst_IconDocumentation::completionOffersEveryIndex() {
+    static const QRegularExpression values(QStringLiteral("\\bicon\\) values=\"([^\"]*)\""));
+    const auto match = values.match(SourceFile("assets/tindravel.bash-completion"));
+    QVERIFY(match.hasMatch());
+    QStringList indexes;
+    for (const QString& icon : ProgramIcons())
+        indexes.append(icon.section(u' ', 0, 0));
+    QCOMPARE(match.captured(1).split(u' '), indexes);
+}
+
+// The screenshot is the dialog at its design size, taken under X11 with the widget style the
+// dialog has here; its icon is the one the example asks for, not any other of the table.
+void tst_IconDocumentation::screenshotShowsTheExamplesIcon() {
+    const QImage screenshot(QStringLiteral(TINDRAVEL_SOURCE_DIR) + QLatin1String(Screenshot));
+    QVERIFY(!screenshot.isNull());
+    const qint32 example = IconOfScreenshotExample();
+    QVERIFY(IsIconIndex(example));
+
+    DialogFixture fixture;
+    auto dialog = fixture.CreateDialog();
+    QCOMPARE(screenshot.size(), dialog->size());
+    const QRect iconRect(dialog->IconArea->mapTo(dialog.get(), dialog->IconArea->IconPosition()),
+                         QSize(32, 32));
+    const QImage shown = screenshot.copy(iconRect);
+    QList<int> differences;
+    QStringList report;
+    for (qint32 index = 0; index < IconCount; ++index) {
+        ChangeSettings(*dialog, [&](DialogSettings& settings) { settings.IconIndex = index; });
+        differences.append(LargestDifference(shown, dialog->grab().toImage().copy(iconRect)));
+        report.append(QStringLiteral("%1: %2").arg(index).arg(differences.last()));
+    }
+    // The same pixels where the screenshot was made with this build; a few steps of leeway
+    // for another build of the toolkit, while every other icon differs by far more.
+    QVERIFY2(differences[example] <= 16,
+             qPrintable(QStringLiteral("the example has icon=%1; largest difference from each "
+                                       "icon: %2")
+                            .arg(example)
+                            .arg(report.join(QStringLiteral(", ")))));
+}
+
+QTEST_MAIN(tst_IconDocumentation)
+#include "tst_IconDocumentation.moc"
