@@ -12,8 +12,8 @@
 // here, testable without a window; CountdownClock keeps the arithmetic.
 class Countdown {
 public:
-    // Created until the start; Stopped and Running after it. A tick timer is on exactly while
-    // Running.
+    // Created until the start, or until a resume when a failed start-up never started it. A
+    // tick timer is on exactly while Running.
     enum class State { Created, Running, Stopped };
 
     // What a tick found. The remaining seconds are shown, never stored: the next tick computes
