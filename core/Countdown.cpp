@@ -1,0 +1,108 @@
+#include "core/Countdown.h"
+
+#include <algorithm>
+#include <utility>
+
+Countdown::Countdown(MillisecondSource milliseconds) : m_clock(std::move(milliseconds)) {}
+
+qint32 Countdown::totalSeconds() const {
+    return m_clock.TotalSeconds;
+}
+
+void Countdown::setTotalSeconds(qint32 seconds) {
+    m_clock.TotalSeconds = seconds;
+}
+
+qint32 Countdown::beepStartSeconds() const {
+    return m_clock.BeepStartSeconds;
+}
+
+void Countdown::setBeepStartSeconds(qint32 seconds) {
+    m_clock.BeepStartSeconds = seconds;
+}
+
+void Countdown::setChangeListener(ChangeListener listener) {
+    m_changeListener = std::move(listener);
+}
+
+bool Countdown::start() {
+    if (m_state != State::Created)
+        return false;
+    m_clock.RemainingSeconds = m_clock.TotalSeconds;
+    m_clock.Start();
+    m_state = State::Running;
+    notifyChange();
+    return true;
+}
+
+bool Countdown::stop() {
+    if (m_state != State::Running)
+        return false;
+    m_clock.Stop();
+    m_state = State::Stopped;
+    m_tonesOn = false;
+    notifyChange();
+    return true;
+}
+
+bool Countdown::resume() {
+    if (m_state == State::Running)
+        return false;
+    m_clock.Start();
+    m_state = State::Running;
+    notifyChange();
+    return true;
+}
+
+Countdown::Tick Countdown::tick() {
+    if (m_state != State::Running)
+        return Tick{m_clock.RemainingSeconds, false, false};
+    const CountdownClock::Tick computed = m_clock.ComputeTick();
+    // The time-up leaves the countdown Running: a stop is still obeyed until the owner is gone.
+    if (computed.TimeUp)
+        m_closeRequested = true;
+    // Never off here: the tone timer's period runs on from the tick that first switched it on.
+    if (computed.TonesDue)
+        m_tonesOn = true;
+    return Tick{computed.Remaining, computed.TimeUp, computed.TonesDue};
+}
+
+void Countdown::requestClose() {
+    m_closeRequested = true;
+}
+
+Countdown::State Countdown::state() const {
+    return m_state;
+}
+
+bool Countdown::isRunning() const {
+    return m_state == State::Running;
+}
+
+bool Countdown::tonesOn() const {
+    return m_tonesOn;
+}
+
+bool Countdown::closeRequested() const {
+    return m_closeRequested;
+}
+
+qint32 Countdown::remainingSeconds() const {
+    return m_clock.RemainingSeconds;
+}
+
+quint32 Countdown::startTick() const {
+    return m_clock.StartTick;
+}
+
+CountdownStatus Countdown::status() const {
+    // Past zero the owner is closing, or was stopped in the moment the time ran out: no time is
+    // left either way.
+    const qint32 now = isRunning() ? m_clock.ComputeTick().Remaining : m_clock.RemainingSeconds;
+    return {isRunning(), std::max(now, 0)};
+}
+
+void Countdown::notifyChange() {
+    if (m_changeListener)
+        m_changeListener(*this);
+}
