@@ -8,8 +8,10 @@
 #include <QString>
 
 #include <cerrno>
+#include <csignal>
 #include <grp.h>
 #include <optional>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -73,17 +75,30 @@ template <typename Call> std::optional<QString> ErrorOf(Call call) {
         ::_exit(written ? 0 : 4);
     }
     ::close(report[1]);
+    if (child < 0) {
+        ::close(report[0]);
+        return QStringLiteral("<fork failed>");
+    }
+    // Read until the child closes its end; one that has said nothing for 10 s is stuck.
     QByteArray answer;
     char buffer[512];
-    for (ssize_t count; child > 0 && (count = ::read(report[0], buffer, sizeof buffer)) != 0;) {
+    pollfd readable{report[0], POLLIN, 0};
+    for (;;) {
+        const int ready = ::poll(&readable, 1, 10000);
+        if (ready == 0)
+            ::kill(child, SIGKILL);
+        if (ready <= 0) {
+            if (ready < 0 && errno == EINTR)
+                continue;
+            break;
+        }
+        const ssize_t count = ::read(report[0], buffer, sizeof buffer);
         if (count > 0)
             answer.append(buffer, count);
-        else if (errno != EINTR)
+        else if (count == 0 || errno != EINTR)
             break;
     }
     ::close(report[0]);
-    if (child < 0)
-        return QStringLiteral("<fork failed>");
     int status = 0;
     if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return QStringLiteral("<the child as the ordinary user ended with status %1>").arg(status);
