@@ -1,6 +1,7 @@
 #include "config/IniDocument.h"
 
 #include "FileBytes.h"
+#include "OrdinaryUser.h"
 
 #include "platform/AppError.h"
 #include "platform/ErrorMessages.h"
@@ -14,8 +15,6 @@
 #include <cerrno>
 #include <clocale>
 #include <limits>
-#include <optional>
-#include <unistd.h>
 
 Q_DECLARE_METATYPE(TextEncoding)
 
@@ -303,21 +302,15 @@ void tst_IniDocument::newDocumentWrittenToNewPath() {
 }
 
 void tst_IniDocument::unreadableFileRaises() {
-    if (::geteuid() == 0)
-        QSKIP("root reads any file");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("setting.ini"));
     WriteBytes(path, "[a]\r\n");
     QVERIFY(QFile::setPermissions(path, {}));
+    QVERIFY(OrdinaryUser::GiveFolder(dir.path()));
 
-    std::optional<QString> message;
-    try {
-        IniDocument::Open(QFile::encodeName(path));
-    } catch (const AppError& error) {
-        message = error.Message();
-    }
-    QCOMPARE(message, FileOpenError(path, EACCES).Message());
+    QCOMPARE(OrdinaryUser::ErrorOf([&] { IniDocument::Open(QFile::encodeName(path)); }),
+             FileOpenError(path, EACCES).Message());
 }
 
 void tst_IniDocument::damagedFileIsNotLossless_data() {

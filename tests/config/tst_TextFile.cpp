@@ -1,6 +1,7 @@
 #include "config/TextFile.h"
 
 #include "FileBytes.h"
+#include "OrdinaryUser.h"
 
 #include "platform/AppError.h"
 #include "platform/ErrorMessages.h"
@@ -329,34 +330,29 @@ void tst_TextFile::loadErrors() {
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
     WriteBytes(dir.filePath(QStringLiteral("secret.txt")), "a\r\n");
     QVERIFY(QFile::setPermissions(dir.filePath(QStringLiteral("secret.txt")), {}));
-    if (name == u"secret.txt" && ::geteuid() == 0)
-        QSKIP("root reads any file");
     QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("pipe"))).constData(), 0600),
              0);
     QVERIFY(QFile::link(QStringLiteral("/dev/null"), dir.filePath(QStringLiteral("null"))));
+    QVERIFY(OrdinaryUser::GiveFolder(dir.path()));
 
     const QString path = dir.filePath(name);
-    QCOMPARE(ErrorOf([&] { LoadTextFile(QFile::encodeName(path)); }),
+    QCOMPARE(OrdinaryUser::ErrorOf([&] { LoadTextFile(QFile::encodeName(path)); }),
              FileOpenError(path, errorNumber).Message());
 }
 
 void tst_TextFile::failedSaveKeepsOldFile_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("errorNumber");
-    QTest::addColumn<bool>("needsNonRoot");
 
-    QTest::newRow("read-only directory") << QStringLiteral("locked/old.txt") << EACCES << true;
-    QTest::newRow("read-only file") << QStringLiteral("readonly.txt") << EACCES << true;
-    QTest::newRow("missing directory") << QStringLiteral("nowhere/new.txt") << ENOENT << false;
-    QTest::newRow("target is a directory") << QStringLiteral("folder") << EISDIR << false;
+    QTest::newRow("read-only directory") << QStringLiteral("locked/old.txt") << EACCES;
+    QTest::newRow("read-only file") << QStringLiteral("readonly.txt") << EACCES;
+    QTest::newRow("missing directory") << QStringLiteral("nowhere/new.txt") << ENOENT;
+    QTest::newRow("target is a directory") << QStringLiteral("folder") << EISDIR;
 }
 
 void tst_TextFile::failedSaveKeepsOldFile() {
     QFETCH(QString, name);
     QFETCH(int, errorNumber);
-    QFETCH(bool, needsNonRoot);
-    if (needsNonRoot && ::geteuid() == 0)
-        QSKIP("root may write anywhere");
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -373,11 +369,13 @@ void tst_TextFile::failedSaveKeepsOldFile() {
         QFile::setPermissions(dir.filePath(QStringLiteral("locked")),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     });
+    QVERIFY(OrdinaryUser::GiveFolder(dir.path()));
     const QStringList entriesBefore = EntriesOf(dir.path());
     const QStringList lockedBefore = EntriesOf(dir.filePath(QStringLiteral("locked")));
 
     const QString path = dir.filePath(name);
-    QCOMPARE(ErrorOf([&] { SaveTextFile(QFile::encodeName(path), {"new"}, TextEncoding::Locale); }),
+    QCOMPARE(OrdinaryUser::ErrorOf(
+                 [&] { SaveTextFile(QFile::encodeName(path), {"new"}, TextEncoding::Locale); }),
              FileCreateError(path, errorNumber).Message());
 
     QCOMPARE(ReadBytes(dir.filePath(QStringLiteral("locked/old.txt"))), old);

@@ -1,6 +1,8 @@
 """Second starts: they open no window, forward timer=stop / timer=restart / timer=end to the
 running dialog and end at once. The countdown's state is read from when the dialog exits."""
 
+import re
+import subprocess
 import time
 import unittest
 
@@ -23,6 +25,16 @@ class ControlTest(harness.ProgramTestCase):
         code, _ = self.wait_exit(dialog, timeout=5)
         self.assertEqual(code, 0)
 
+    def seconds_left_when_stopped(self):
+        """The whole seconds a stopped countdown has left, as `timer=status` reports them: the
+        countdown starts before its window appears, by a start-up time the test cannot see."""
+        result = subprocess.run([self.exe, "timer=status"], env=self.env, cwd=self.root,
+                                stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                                timeout=5)
+        match = re.fullmatch(r"stopped (\d+) \S+\n", result.stdout)
+        self.assertIsNotNone(match, f"not a stopped countdown: {result.stdout!r}")
+        return int(match.group(1))
+
     def test_second_start_without_arguments_opens_no_window(self):
         dialog, window = self.start_dialog("time=60")
         self.forward()
@@ -32,18 +44,24 @@ class ControlTest(harness.ProgramTestCase):
 
     def test_stop_then_restart_resumes_from_where_it_stopped(self):
         dialog, _ = self.start_dialog("time=3")
-        # Just over a second: whole seconds count, so this leaves 2 s whatever the start-up cost.
+        # Just over a second: a stop folds whole seconds, so this leaves 2 s, or 1 s after a
+        # slow start-up.
         time.sleep(1.05)
         self.forward("timer=stop")
-        # Stopped at 2 s left: running on, it would have ended about 3.3 s after its start.
-        while time.monotonic() - dialog.started < 5:
+        stopped = time.monotonic()
+        left = self.seconds_left_when_stopped()
+        self.assertIn(left, (1, 2))
+        # Running on, it would have ended within `left` seconds and a tick of the stop.
+        while time.monotonic() - stopped < left + 1.5:
             self.assert_running_for(dialog, 0.2, "while stopped")
-        restarted = self.forward("timer=restart")
+        restarting = time.monotonic()
+        self.forward("timer=restart")
         code, _ = self.wait_exit(dialog, timeout=8)
-        after_restart = time.monotonic() - restarted
+        after_restart = time.monotonic() - restarting
         self.assertEqual(code, 0)
-        self.assertGreater(after_restart, 1.2)
-        self.assertLess(after_restart, 4)
+        # The restart arrived after `restarting`: from there, `left` whole seconds at least.
+        self.assertGreater(after_restart, left - 0.05)
+        self.assertLess(after_restart, left + 2)
 
     def test_restart_then_stop_in_one_start_leaves_it_stopped(self):
         dialog, _ = self.start_dialog("time=2")
@@ -54,28 +72,33 @@ class ControlTest(harness.ProgramTestCase):
 
     def test_restart_of_a_running_countdown_changes_nothing(self):
         dialog, _ = self.start_dialog("time=3")
-        time.sleep(2.0)
+        time.sleep(1.5)
+        restarting = time.monotonic()
         self.forward("timer=restart")
-        # A restart that took a new start reading would end it 3 s after the restart.
+        # A restart that took a new start reading would end it 3 s after the restart, which
+        # arrived after `restarting`; the countdown started before its window appeared, so it
+        # ends about 1.5 s after.
         code, _ = self.wait_exit(dialog, timeout=8)
         self.assertEqual(code, 0)
-        self.assertLess(time.monotonic() - dialog.started, 4.7)
+        self.assertLess(time.monotonic() - restarting, 2.9)
 
     def test_second_stop_is_ignored(self):
         dialog, _ = self.start_dialog("time=4")
         time.sleep(1.05)
-        self.forward("timer=stop")  # 3 s left from here on
+        self.forward("timer=stop")  # 3 s left from here on (2 s after a slow start-up)
+        left = self.seconds_left_when_stopped()
         time.sleep(1.5)
-        # Taking the elapsed time off again would leave at most 1 s instead of 3.
+        # Taking the elapsed time off again would leave at least 2 s less.
         self.forward("timer=stop")
         self.forward("timer=stop", "timer=stop")
         self.assert_running(dialog)
-        restarted = self.forward("timer=restart")
+        restarting = time.monotonic()
+        self.forward("timer=restart")
         code, _ = self.wait_exit(dialog, timeout=8)
-        after_restart = time.monotonic() - restarted
+        after_restart = time.monotonic() - restarting
         self.assertEqual(code, 0)
-        self.assertGreater(after_restart, 1.8)
-        self.assertLess(after_restart, 5)
+        self.assertGreater(after_restart, left - 0.05)
+        self.assertLess(after_restart, left + 2)
 
     def test_end_closes_and_later_words_are_not_looked_at(self):
         for words in (["timer=end"], ["timer=end", "timer=stop"], ["other", "timer=end"]):

@@ -106,10 +106,12 @@ class HostileTestCase(harness.ProgramTestCase):
         self.addCleanup(peer.close)
         return peer
 
-    def burst(self, count):
+    def burst(self, count, dialog=None):
         """Opens count connections as fast as one thread can: every third is held without a
         word, every seventh writes garbage past the per-peer limit, the others hang up at once.
-        Returns the held sockets; every connection must get through."""
+        Returns the held sockets; every connection must get through. Given the dialog, a burst
+        that finds the socket gone returns None once the dialog has ended (it removes its
+        socket first, then leaves)."""
         held = []
         try:
             for index in range(count):
@@ -123,6 +125,9 @@ class HostileTestCase(harness.ProgramTestCase):
         except OSError as error:
             for peer in held:
                 peer.close()
+            if (dialog is not None and error.errno in (errno.ENOENT, errno.ECONNREFUSED) and
+                    harness.wait_until(lambda: dialog.poll() is not None, 1.0)):
+                return None
             self.fail(f"connection {index + 1} of the burst failed: {error}")
         return held
 
@@ -159,13 +164,9 @@ class BurstTest(HostileTestCase):
         bursts = 0
         deadline = time.monotonic() + 10
         while dialog.poll() is None and time.monotonic() < deadline:
-            try:
-                held = self.burst(BURST)
-            except AssertionError:
-                # A dialog that ends removes its socket first, then leaves.
-                if harness.wait_until(lambda: dialog.poll() is not None, 1.0):
-                    break
-                raise
+            held = self.burst(BURST, dialog)
+            if held is None:
+                break
             for peer in held:
                 peer.close()
             bursts += 1

@@ -2,7 +2,6 @@
 dialog module is found beside the executable whatever bytes name its directory, and a second
 start loads no Qt library at all."""
 
-import fcntl
 import os
 import re
 import shutil
@@ -154,29 +153,54 @@ class ManyWordsTest(harness.ProgramTestCase):
         self.assertEqual(self.wait_exit(dialog, timeout=5)[0], 0)
 
 
+# User ids from here on belong to no account: a test that runs the program under one of them
+# has the fallback folder /tmp/tindravel-<id> to itself.
+OWN_USER_IDS = 0x40000000
+
+
 class RuntimeFolderTest(harness.ProgramTestCase):
     """A runtime folder that is not the user's alone is never used: the private fallback in
-    /tmp takes its place, so single instance and control words keep working."""
+    /tmp takes its place, so single instance and control words keep working.
 
-    FALLBACK = f"/tmp/tindravel-{os.geteuid()}"
+    The program runs under a user id of this test's own, in a user namespace that maps it to
+    the user running the tests: its fallback folder is no folder that an earlier run left
+    behind, a dialog of the user uses or another test (tst_InstanceLock) makes at the same
+    time, and the test removes it at the end."""
 
-    def use_fallback(self):
-        """Makes sure this test leaves /tmp as it found it, and meets no dialog there."""
-        if not os.path.lexists(self.FALLBACK):
-            self.addCleanup(shutil.rmtree, self.FALLBACK, ignore_errors=True)
-            return
+    def setUp(self):
+        super().setUp()
+        self.uid = OWN_USER_IDS + os.getpid() % 1000000
+        while os.path.lexists(f"/tmp/tindravel-{self.uid}"):
+            self.uid += 1000000
+        self.fallback = f"/tmp/tindravel-{self.uid}"
+        self.addCleanup(remove_path, self.fallback)
+        probe = subprocess.run(self.command("true"), capture_output=True, text=True, timeout=10)
+        if probe.returncode != 0:
+            message = f"no user namespace for a user id of the test's own: {probe.stderr}"
+            if os.geteuid() == 0:
+                self.fail(message)
+            self.skipTest(message)
+
+    def command(self, program, *args):
+        return ["unshare", "--user", f"--map-user={self.uid}", "--", program, *args]
+
+    def start(self, *args, env=None):
+        real_exe = self.exe
+        self.exe = "unshare"
         try:
-            with open(os.path.join(self.FALLBACK, "lock"), "rb") as lock:
-                fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
-        except FileNotFoundError:
-            pass
-        except OSError:
-            self.skipTest(f"a dialog of this user runs with {self.FALLBACK}")
+            return super().start(*self.command(real_exe, *args)[1:], env=env)
+        finally:
+            self.exe = real_exe
+
+    def run_program(self, *args):
+        """Runs a start that ends by itself; returns (exit code, stdout, stderr)."""
+        result = subprocess.run(self.command(self.exe, *args), env=self.env, cwd=self.root,
+                                stdin=subprocess.DEVNULL, capture_output=True, timeout=5)
+        return result.returncode, result.stdout.decode(), result.stderr.decode()
 
     def test_folder_not_the_users_own(self):
         if os.geteuid() != 0:
             self.skipTest("needs root to make a folder of another user's")
-        self.use_fallback()
         folder = os.path.join(self.runtime_dir, "tindravel")
         for case in ("made by another user", "runtime dir open to all"):
             with self.subTest(case):
@@ -190,10 +214,12 @@ class RuntimeFolderTest(harness.ProgramTestCase):
                 self.assertNotIn("tindravel:", self.output_of(dialog))
                 # A second start finds it: it opens no dialog of its own and its word arrives.
                 self.assertEqual(self.run_second("timer=stop")[0], 0)
-                code, output, _ = run_program(self, "timer=status")
+                code, output, _ = self.run_program("timer=status")
                 self.assertEqual(code, 0)
                 self.assertTrue(output.startswith("stopped "), output)
                 self.assertEqual(self.visible_dialogs(), [window])
+                # The words went through the fallback folder.
+                self.assertTrue(os.path.isdir(self.fallback))
                 self.assertEqual(self.run_second("timer=end")[0], 0)
                 self.assertEqual(self.wait_exit(dialog, timeout=5)[0], 0)
                 if case == "made by another user":
@@ -209,19 +235,24 @@ class RuntimeFolderTest(harness.ProgramTestCase):
         self.assertIn("cannot take the lock", lines[0])
 
     def test_no_safe_folder_is_said(self):
-        if os.path.lexists(self.FALLBACK):
-            self.skipTest(f"{self.FALLBACK} exists; this test may only make it itself")
         # A squatter's file where the fallback would go.
-        with open(self.FALLBACK, "w"):
+        with open(self.fallback, "w"):
             pass
-        self.addCleanup(os.remove, self.FALLBACK)
         os.chmod(self.runtime_dir, 0o755)
-        code, _, errors = run_program(self, "timer=status")
+        code, _, errors = self.run_program("timer=status")
         self.assertEqual(code, 1)
         lines = errors.splitlines()
         self.assertEqual(len(lines), 1, lines)
         self.assertIn("no private runtime directory", lines[0])
-        self.assertIn(self.FALLBACK, lines[0])
+        self.assertIn(self.fallback, lines[0])
+
+
+def remove_path(path):
+    """Removes a folder with what it holds, or a file; nothing when there is none."""
+    if os.path.isdir(path) and not os.path.islink(path):
+        shutil.rmtree(path, ignore_errors=True)
+    elif os.path.lexists(path):
+        os.remove(path)
 
 
 class LongSocketPathTest(harness.ProgramTestCase):

@@ -40,6 +40,8 @@ class StatusTest(harness.ProgramTestCase):
 
     def test_running_countdown(self):
         dialog, _ = self.start_dialog("time=200")
+        # The countdown starts after the process and before its window appears.
+        shown = time.monotonic()
         for _ in range(2):
             before = time.monotonic()
             code, output, _ = self.status()
@@ -47,16 +49,17 @@ class StatusTest(harness.ProgramTestCase):
             self.assertEqual(code, 0)
             state, seconds = self.parse(output)
             self.assertEqual(state, "running")
-            # Whole seconds counted down since the dialog started, within a second either way
-            # (the start-up itself takes a moment before the clock starts).
-            self.assertLessEqual(seconds, 200 - int(before - dialog.started) + 1)
-            self.assertGreaterEqual(seconds, 200 - int(after - dialog.started) - 1)
+            # Whole seconds counted down: at least those since the window appeared, at most
+            # those since the process started, however long the start-up took.
+            self.assertLessEqual(seconds, 200 - int(before - shown))
+            self.assertGreaterEqual(seconds, 200 - int(after - dialog.started))
             time.sleep(1.1)
         self.end_dialog(dialog)
 
     def test_stopped_countdown_is_frozen(self):
         dialog, _ = self.start_dialog("time=3700")
         code, _ = self.run_second("timer=stop")
+        stopped = time.monotonic()
         self.assertEqual(code, 0)
         first = self.status()
         time.sleep(1.2)
@@ -65,8 +68,12 @@ class StatusTest(harness.ProgramTestCase):
         self.assertEqual(first[1], second[1])
         state, seconds = self.parse(first[1])
         self.assertEqual(state, "stopped")
-        self.assertIn(seconds, (3699, 3700))
-        self.assertIn(first[1][-9:-1], ("01:01:39", "01:01:40"))
+        # Stopped before the second start ended; the countdown started after the process, so
+        # however long the start-up took, no more than that time was counted off.
+        self.assertLessEqual(seconds, 3700)
+        self.assertGreaterEqual(seconds, 3700 - int(stopped - dialog.started))
+        self.assertEqual(first[1][-9:-1],
+                         f"{seconds // 3600:02d}:{seconds // 60 % 60:02d}:{seconds % 60:02d}")
 
         # Restarted, it runs again from where it stopped.
         self.run_second("timer=restart")

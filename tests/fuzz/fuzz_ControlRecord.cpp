@@ -6,6 +6,17 @@
 
 #include <algorithm>
 
+namespace {
+
+// The message numbers the channel takes, written out (FuzzSupport.h) rather than looked up in
+// the program's table of words, which a wrong number there would pass.
+bool IsControlMessage(std::uint32_t message) {
+    return message == EndMessage || message == StopMessage || message == RestartMessage ||
+           message == StatusMessage;
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
 
@@ -14,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
          offset += ControlRecordSize) {
         const ControlRecord record{LittleEndianAt(input, offset), LittleEndianAt(input, offset + 4),
                                    LittleEndianAt(input, offset + 8)};
-        if (FindControlWord(record.Message))
+        if (IsControlMessage(record.Message))
             expected.push_back(record);
     }
     const std::string rest = input.substr(input.size() - input.size() % ControlRecordSize);

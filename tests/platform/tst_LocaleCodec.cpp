@@ -76,7 +76,8 @@ void tst_LocaleCodec::cleanup() {
 }
 
 // An installed locale with the charset, else one compiled with localedef into a temporary
-// folder (reached through LOCPATH), else none: most machines have only C and C.UTF-8.
+// folder (reached through LOCPATH), else none. Most machines have only C and C.UTF-8
+// installed; localedef needs the locale sources and charmaps of the package locales.
 TestLocale tst_LocaleCodec::FindOrBuildLocale(const QString& installedPattern,
                                               const QString& source, const QString& charmap) {
     QProcess list;
@@ -100,13 +101,19 @@ TestLocale tst_LocaleCodec::FindOrBuildLocale(const QString& installedPattern,
     return {name.toLocal8Bit(), QFile::encodeName(CompiledLocales.path())};
 }
 
+// A locale that cannot be had fails the test rather than skipping it: the legacy charsets are
+// what these tests are for, and every machine that runs them has the package locales
+// (scripts/install-deps.sh), from which localedef builds any of them. The callers return when
+// this fails, so that no comparison runs in the wrong locale.
 void tst_LocaleCodec::SwitchTo(const TestLocale& locale, const QByteArray& expectedCharset) {
-    if (locale.Name.isEmpty())
-        QSKIP("no locale with this character set is installed and localedef could not build one");
+    QVERIFY2(!locale.Name.isEmpty(),
+             qPrintable("no locale with the character set " + expectedCharset +
+                        " is installed and localedef could not build one (is the package "
+                        "locales installed? scripts/install-deps.sh installs it)"));
     if (!locale.LocalePath.isEmpty())
         qputenv("LOCPATH", locale.LocalePath);
-    if (!std::setlocale(LC_ALL, locale.Name.constData()))
-        QSKIP("the locale cannot be activated");
+    QVERIFY2(std::setlocale(LC_ALL, locale.Name.constData()),
+             qPrintable("the locale " + locale.Name + " cannot be activated"));
     QCOMPARE(LocaleCharsetName(), expectedCharset);
 }
 
@@ -209,6 +216,8 @@ void tst_LocaleCodec::decodeLatin1() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
     SwitchTo(Latin1, "ISO-8859-1");
+    if (QTest::currentTestFailed())
+        return;
     const DecodedText decoded = DecodeLocaleText(bytes);
     QCOMPARE(decoded.Text, text);
     QVERIFY(decoded.Lossless);
@@ -236,6 +245,8 @@ void tst_LocaleCodec::encodeLatin1() {
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
     SwitchTo(Latin1, "ISO-8859-1");
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(EncodeLocaleText(text), bytes);
 }
 
@@ -260,6 +271,8 @@ void tst_LocaleCodec::decodeEucJp() {
     QFETCH(QString, text);
     QFETCH(bool, lossless);
     SwitchTo(EucJp, "EUC-JP");
+    if (QTest::currentTestFailed())
+        return;
     const DecodedText decoded = DecodeLocaleText(bytes);
     QCOMPARE(decoded.Text, text);
     QCOMPARE(decoded.Lossless, lossless);
@@ -282,6 +295,8 @@ void tst_LocaleCodec::encodeEucJp() {
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
     SwitchTo(EucJp, "EUC-JP");
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(EncodeLocaleText(text), bytes);
 }
 
@@ -310,6 +325,8 @@ void tst_LocaleCodec::decodeTscii() {
     QFETCH(QString, text);
     QFETCH(bool, lossless);
     SwitchTo(Tscii, "TSCII");
+    if (QTest::currentTestFailed())
+        return;
     const DecodedText decoded = DecodeLocaleText(bytes);
     QCOMPARE(decoded.Text, text);
     QCOMPARE(decoded.Lossless, lossless);

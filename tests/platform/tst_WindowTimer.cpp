@@ -7,13 +7,18 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <limits>
 
-// Timing checks use lower bounds where they can (a busy machine only makes timers later) and
-// wide margins where an upper bound is the point.
+// Timing checks use lower bounds where they can (a busy machine only makes timers later). Where
+// the point is that a timer fires no later than a given deadline, it races a plain timer set to
+// that deadline: Qt fires the timers that are due in the order of their deadlines, however late
+// it gets to them, so the order holds on a loaded machine where a bound on the time would not.
 namespace {
 
 constexpr int LongMs = 600;
+const QString WindowTimerName = QStringLiteral("window timer");
+const QString PlainTimerName = QStringLiteral("plain timer");
 
 // Milliseconds from `clock`'s start to the timer's next firing, waiting at most `limitMs`.
 qint64 WaitForFiring(QSignalSpy& spy, const QElapsedTimer& clock, int limitMs = 5000) {
@@ -23,6 +28,39 @@ qint64 WaitForFiring(QSignalSpy& spy, const QElapsedTimer& clock, int limitMs = 
     while (spy.count() == before && limit.elapsed() < limitMs)
         QTest::qWait(5);
     return spy.count() == before ? -1 : clock.elapsed();
+}
+
+// A plain timer whose first firing is `intervalMs` from now.
+void StartPlainTimer(QTimer& plain, int intervalMs) {
+    plain.setTimerType(Qt::PreciseTimer); // a coarse one may fire up to 5 % early
+    plain.setSingleShot(true);
+    plain.start(intervalMs);
+}
+
+struct FirstFirings {
+    QStringList Order;         // each timer's name at its first firing from now on
+    qint64 WindowTimerAt = -1; // `clock`'s reading at the window timer's first firing
+};
+
+// Waits, at most 5 s, until both timers have fired.
+FirstFirings WaitForBoth(WindowTimer& timer, QTimer& plain, const QElapsedTimer& clock) {
+    FirstFirings firings;
+    QObject context;
+    QObject::connect(&timer, &WindowTimer::Timeout, &context, [&] {
+        if (firings.Order.contains(WindowTimerName))
+            return;
+        firings.Order.append(WindowTimerName);
+        firings.WindowTimerAt = clock.elapsed();
+    });
+    QObject::connect(&plain, &QTimer::timeout, &context, [&] {
+        if (!firings.Order.contains(PlainTimerName))
+            firings.Order.append(PlainTimerName);
+    });
+    QElapsedTimer limit;
+    limit.start();
+    while (firings.Order.size() < 2 && limit.elapsed() < 5000)
+        QTest::qWait(5);
+    return firings;
 }
 
 } // namespace
@@ -73,6 +111,8 @@ void tst_WindowTimer::disablingStopsFiring() {
     QCOMPARE(spy.count(), fired);
 }
 
+// Half-way through the period, a plain timer starts where a restarted period would end; the
+// window timer must fire first.
 void tst_WindowTimer::reEnablingKeepsThePeriod() {
     WindowTimer timer(LongMs);
     QSignalSpy spy(&timer, &WindowTimer::Timeout);
@@ -80,15 +120,15 @@ void tst_WindowTimer::reEnablingKeepsThePeriod() {
     clock.start();
     timer.SetEnabled(true);
     QTest::qWait(LongMs / 2);
-    const qint64 reEnabledAt = clock.elapsed();
+    QVERIFY2(spy.isEmpty(), "the wait outlasted the period: nothing left to compare");
+    QTimer restarted;
+    StartPlainTimer(restarted, LongMs);
     timer.SetEnabled(true);
 
-    const qint64 firedAt = WaitForFiring(spy, clock);
-    QVERIFY(firedAt >= 0);
-    QVERIFY2(firedAt >= LongMs - 20, qPrintable(QString::number(firedAt)));
-    // Restarted, it would fire a whole interval after the second call.
-    QVERIFY2(firedAt - reEnabledAt < LongMs - 50,
-             qPrintable(QStringLiteral("%1 %2").arg(reEnabledAt).arg(firedAt)));
+    const FirstFirings firings = WaitForBoth(timer, restarted, clock);
+    QCOMPARE(firings.Order, (QStringList{WindowTimerName, PlainTimerName}));
+    QVERIFY2(firings.WindowTimerAt >= LongMs - 20,
+             qPrintable(QString::number(firings.WindowTimerAt)));
 }
 
 void tst_WindowTimer::sameIntervalKeepsThePeriod() {
@@ -98,13 +138,13 @@ void tst_WindowTimer::sameIntervalKeepsThePeriod() {
     clock.start();
     timer.SetEnabled(true);
     QTest::qWait(LongMs / 2);
-    const qint64 setAt = clock.elapsed();
+    QVERIFY2(spy.isEmpty(), "the wait outlasted the period: nothing left to compare");
+    QTimer restarted;
+    StartPlainTimer(restarted, LongMs);
     timer.SetInterval(LongMs);
 
-    const qint64 firedAt = WaitForFiring(spy, clock);
-    QVERIFY(firedAt >= 0);
-    QVERIFY2(firedAt - setAt < LongMs - 50,
-             qPrintable(QStringLiteral("%1 %2").arg(setAt).arg(firedAt)));
+    QCOMPARE(WaitForBoth(timer, restarted, clock).Order,
+             (QStringList{WindowTimerName, PlainTimerName}));
 }
 
 void tst_WindowTimer::newIntervalRestartsThePeriod() {
