@@ -15,6 +15,7 @@ from harness import setUpModule, tearDownModule  # noqa: F401  (one Xvfb per mod
 
 ROUNDS = int(os.environ.get("TINDRAVEL_STRESS_ROUNDS", "300"))
 HOGS = 3
+NICENESS = 10
 
 # The program is $0; a start that fails says so in a line of its own.
 LOOP = """
@@ -29,16 +30,27 @@ done
 
 
 class StartOrderStress(harness.ProgramTestCase):
-    def start_hogs(self):
-        for _ in range(HOGS):
-            hog = subprocess.Popen([sys.executable, "-c", "while True: pass"],
-                                   stdin=subprocess.DEVNULL)
-            # Stopped with the test's other processes, whatever happens.
-            self.processes.append(hog)
+    def start_dialog_beside_hogs(self):
+        """The dialog and the hogs share one processor, and the dialog yields it to them
+        (nice 10), so that its threads wait for it now and then, as on a loaded machine; the
+        starts run on any."""
+        everywhere = os.sched_getaffinity(0)
+        os.sched_setaffinity(0, {min(everywhere)})
+        try:
+            dialog, _ = self.start_dialog("time=36000")
+            for thread in os.listdir(f"/proc/{dialog.pid}/task"):
+                os.setpriority(os.PRIO_PROCESS, int(thread), NICENESS)
+            for _ in range(HOGS):
+                hog = subprocess.Popen([sys.executable, "-c", "while True: pass"],
+                                       stdin=subprocess.DEVNULL)
+                # Stopped with the test's other processes, whatever happens.
+                self.processes.append(hog)
+        finally:
+            os.sched_setaffinity(0, everywhere)
+        return dialog
 
     def test_stop_restart_status_loop_beside_cpu_hogs(self):
-        dialog, _ = self.start_dialog("time=36000")
-        self.start_hogs()
+        dialog = self.start_dialog_beside_hogs()
         result = subprocess.run(["sh", "-c", LOOP, self.exe, str(ROUNDS)], env=self.env,
                                 cwd=self.root, stdin=subprocess.DEVNULL, capture_output=True,
                                 timeout=60 + ROUNDS)
