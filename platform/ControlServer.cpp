@@ -27,6 +27,10 @@ constexpr int AcceptRetryMs = 100;
 // Accepted per wake-up of the listening socket, so a flood of connections still leaves the
 // event loop turns for the countdown's ticks in between.
 constexpr int AcceptBatch = 16;
+// Records taken and not yet handed on, beyond which no connection is accepted until they are:
+// while a status query waits for a dialog busy with a long tone, what comes meanwhile waits
+// in the listen backlog, not in memory.
+constexpr size_t MaxWaitingRecords = size_t(MaxPeers) * MaxRecordsPerConnection;
 static_assert((MaxPeerBytes + 1) % ControlRecordSize != 0);
 
 } // namespace
@@ -61,6 +65,7 @@ public:
     size_t BytesReceived = 0;
     int RecordsTaken = 0;
     int Queued = 0;            // its entries in the outbox
+    int Questions = 0;         // of which status queries, answered over its connection
     bool Finished = false;     // nothing more is read from it; it closes once Queued is 0
     bool Dismissed = false;    // let go by the server: its end raises nothing
     bool RaiseDecided = false; // its first record, or its end, has been seen
@@ -118,6 +123,11 @@ bool ControlServer::Listen() {
 void ControlServer::AcceptPending() {
     const QPointer<ControlServer> alive(this);
     for (int accepted = 0; alive && ListenFd.IsOpen() && accepted < AcceptBatch; ++accepted) {
+        if (Outbox.size() >= MaxWaitingRecords) {
+            OutboxFull = true;
+            ListenNotifier->setEnabled(false);
+            return;
+        }
         UniqueFd fd(::accept4(ListenFd.Get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
         if (!fd.IsOpen()) {
             if (errno == EINTR || errno == ECONNABORTED)
@@ -148,9 +158,10 @@ void ControlServer::AcceptPending() {
 }
 
 // At the limit a connection makes room for the new one. Every connection is read first, so
-// none goes with words unread; then the oldest with nothing waiting to be handed on goes (a
+// none goes with words unread. Then the oldest with nothing waiting to be handed on goes (a
 // second start writes at once and hangs up, so whoever has held a place longest is the least
-// likely to be one), else the oldest. Its records already taken are still handed on.
+// likely to be one); else the oldest with no status query waiting, whose records are handed on
+// all the same; else the oldest.
 void ControlServer::MakeRoom() {
     for (Peer* peer : QList<Peer*>(Peers)) {
         if (Peers.contains(peer))
@@ -158,11 +169,14 @@ void ControlServer::MakeRoom() {
     }
     if (Peers.size() < MaxPeers)
         return;
-    const auto idle = std::find_if(Peers.cbegin(), Peers.cend(),
-                                   [](const Peer* peer) { return peer->Queued == 0; });
-    Peer* leaving = idle != Peers.cend() ? *idle : Peers.front();
-    LetGo(leaving);
-    ClosePeer(leaving);
+    auto leaving = std::find_if(Peers.cbegin(), Peers.cend(),
+                                [](const Peer* peer) { return peer->Queued == 0; });
+    if (leaving == Peers.cend())
+        leaving = std::find_if(Peers.cbegin(), Peers.cend(),
+                               [](const Peer* peer) { return peer->Questions == 0; });
+    Peer* peer = leaving != Peers.cend() ? *leaving : Peers.front();
+    LetGo(peer);
+    ClosePeer(peer);
 }
 
 void ControlServer::ServePeer(UniqueFd fd) {
@@ -236,6 +250,8 @@ void ControlServer::TakeWritten(Peer* peer) {
 void ControlServer::Queue(Peer* peer, std::optional<ControlRecord> record, bool raise) {
     peer->RaiseDecided = true;
     ++peer->Queued;
+    if (record && IsStatusQuery(record->Message))
+        ++peer->Questions;
     Outbox.push_back({peer, record, raise});
 }
 
@@ -290,6 +306,7 @@ void ControlServer::HandOn() {
         }
         if (query) {
             WaitingFor.store(NoQuery);
+            --entry.From->Questions;
             AnswerStatus(entry.From);
         } else if (entry.Record) {
             emit RecordReceived(*entry.Record);
@@ -300,6 +317,10 @@ void ControlServer::HandOn() {
         Release(entry.From);
     }
     HandingOn = false;
+    if (OutboxFull && Outbox.size() < MaxWaitingRecords) {
+        OutboxFull = false;
+        ListenNotifier->setEnabled(true);
+    }
 }
 
 bool ControlServer::RecordsHandedOnAreHandled() const {

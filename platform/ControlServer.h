@@ -83,6 +83,7 @@ private:
     QList<Peer*> Peers; // open connections, oldest first
     std::deque<Entry> Outbox;
     bool HandingOn = false;
+    bool OutboxFull = false; // no connection is accepted until the outbox has room again
     std::function<CountdownStatus()> StatusSource;
     int Error = 0;
     quint64 HandedOnCount = 0;                // records handed on so far

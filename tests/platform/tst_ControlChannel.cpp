@@ -166,6 +166,7 @@ private slots:
     void askStatusWithFullBacklog();
     void sendToFullBacklog();
     void statusWaitsOnlyForWordsAhead();
+    void busyDialogLeavesLaterStartsWaiting();
     void manyWordsCarried_data();
     void manyWordsCarried();
     void dialogThatStopsTaking();
@@ -838,6 +839,50 @@ void tst_ControlChannel::statusWaitsOnlyForWordsAhead() {
     QCOMPARE(tickets, QList<quint64>{1});
     QTRY_COMPARE(RecordsOf(received),
                  (QList<ControlRecord>{Record(StopMessage), Record(RestartMessage)}));
+}
+
+// While a status query waits for a busy dialog, what comes meanwhile waits in the listen
+// backlog once many records wait to be handed on, not in memory; all of it is taken, in order,
+// once the dialog is free again.
+void tst_ControlChannel::busyDialogLeavesLaterStartsWaiting() {
+    ControlServer server(SocketPath.toStdString());
+    server.AnswerStatusWith([] { return CountdownStatus{true, 60}; });
+    QVERIFY(server.Listen());
+    QList<quint64> tickets;
+    connect(&server, &ControlServer::StatusWaiting, this,
+            [&tickets](quint64 ticket) { tickets.append(ticket); });
+    QSignalSpy connected(&server, &ControlServer::PeerConnected);
+    QSignalSpy received(&server, &ControlServer::RecordReceived);
+
+    QVERIFY(SendRecords(SocketPath, {Record(StopMessage)}));
+    QTRY_COMPARE(received.count(), 1);
+    RawPeer asker;
+    QVERIFY(asker.Connect(SocketPath));
+    QVERIFY(asker.Send(Encode({Record(StatusMessage)})));
+    asker.ShutdownWrite();
+    QTRY_COMPARE(tickets, QList<quint64>{1});
+
+    // Far more than the places and the records the server holds; each start tells its
+    // records apart by their first parameter.
+    constexpr quint32 Starts = 40;
+    QList<ControlRecord> expected{Record(StopMessage)};
+    for (quint32 start = 0; start < Starts; ++start) {
+        const QList<ControlRecord> records(qsizetype(MaxRecordsPerConnection),
+                                           Record(RestartMessage, start));
+        QVERIFY(SendRecords(SocketPath, records));
+        expected += records;
+    }
+    QTest::qWait(200);
+    QCOMPARE(received.count(), 1);
+    QVERIFY2(connected.count() < int(2 + Starts), qPrintable(QString::number(connected.count())));
+
+    server.RecordsHandled(1);
+    QByteArray reply;
+    QTRY_VERIFY((reply += asker.ReceiveAll(50)).size() >= 12);
+    QCOMPARE(reply.toHex(' '), StatusReplies({true, 60}, 1).toHex(' '));
+    QTRY_COMPARE(received.count(), expected.size());
+    QCOMPARE(RecordsOf(received), expected);
+    QCOMPARE(connected.count(), int(2 + Starts));
 }
 
 namespace {
