@@ -165,8 +165,8 @@ private slots:
     void askStatus();
     void askStatusWithFullBacklog();
     void sendToFullBacklog();
+    void statusWaitsOnlyForWordsAhead_data();
     void statusWaitsOnlyForWordsAhead();
-    void busyDialogLeavesLaterStartsWaiting();
     void manyWordsCarried_data();
     void manyWordsCarried();
     void dialogThatStopsTaking();
@@ -811,40 +811,25 @@ void tst_ControlChannel::sendToFullBacklog() {
     QVERIFY2(took >= 1900 && took < 3000, qPrintable(QString::number(took)));
 }
 
-// A steady stream of words: a status waits for those that were ahead of it when it came, and
-// is answered once they are handled, whatever came after it meanwhile.
-void tst_ControlChannel::statusWaitsOnlyForWordsAhead() {
-    ControlServer server(SocketPath.toStdString());
-    server.AnswerStatusWith([] { return CountdownStatus{true, 60}; });
-    QVERIFY(server.Listen());
-    QList<quint64> tickets;
-    connect(&server, &ControlServer::StatusWaiting, this,
-            [&tickets](quint64 ticket) { tickets.append(ticket); });
-    QSignalSpy received(&server, &ControlServer::RecordReceived);
+void tst_ControlChannel::statusWaitsOnlyForWordsAhead_data() {
+    QTest::addColumn<quint32>("starts");       // later starts, each with its own first parameter
+    QTest::addColumn<int>("words");            // restarts each
+    QTest::addColumn<bool>("someWaitOutside"); // some are left in the listen backlog meanwhile
 
-    QVERIFY(SendRecords(SocketPath, {Record(StopMessage)}));
-    QTRY_COMPARE(received.count(), 1); // handed on; its handling is not reported yet
-    RawPeer asker;
-    QVERIFY(asker.Connect(SocketPath));
-    QVERIFY(asker.Send(Encode({Record(StatusMessage)})));
-    asker.ShutdownWrite();
-    QTRY_COMPARE(tickets, QList<quint64>{1});
-    QVERIFY(SendRecords(SocketPath, {Record(RestartMessage)}));
-    QTest::qWait(50);
-
-    server.RecordsHandled(1);
-    QByteArray reply;
-    QTRY_VERIFY((reply += asker.ReceiveAll(50)).size() >= 12);
-    QCOMPARE(reply.toHex(' '), StatusReplies({true, 60}, 1).toHex(' '));
-    QCOMPARE(tickets, QList<quint64>{1});
-    QTRY_COMPARE(RecordsOf(received),
-                 (QList<ControlRecord>{Record(StopMessage), Record(RestartMessage)}));
+    QTest::newRow("one later word") << 1u << 1 << false;
+    // Far more than the places and the records the server holds: what comes meanwhile waits
+    // in the listen backlog, not in memory.
+    QTest::newRow("more than the server holds") << 40u << int(MaxRecordsPerConnection) << true;
 }
 
-// While a status query waits for a busy dialog, what comes meanwhile waits in the listen
-// backlog once many records wait to be handed on, not in memory; all of it is taken, in order,
-// once the dialog is free again.
-void tst_ControlChannel::busyDialogLeavesLaterStartsWaiting() {
+// A steady stream of words: a status waits for those that were ahead of it when it came, and
+// is answered once they are handled, whatever came after it meanwhile. What came after it is
+// handed on in order.
+void tst_ControlChannel::statusWaitsOnlyForWordsAhead() {
+    QFETCH(quint32, starts);
+    QFETCH(int, words);
+    QFETCH(bool, someWaitOutside);
+
     ControlServer server(SocketPath.toStdString());
     server.AnswerStatusWith([] { return CountdownStatus{true, 60}; });
     QVERIFY(server.Listen());
@@ -855,34 +840,31 @@ void tst_ControlChannel::busyDialogLeavesLaterStartsWaiting() {
     QSignalSpy received(&server, &ControlServer::RecordReceived);
 
     QVERIFY(SendRecords(SocketPath, {Record(StopMessage)}));
-    QTRY_COMPARE(received.count(), 1);
+    QTRY_COMPARE(received.count(), 1); // handed on; its handling is not reported yet
     RawPeer asker;
     QVERIFY(asker.Connect(SocketPath));
     QVERIFY(asker.Send(Encode({Record(StatusMessage)})));
     asker.ShutdownWrite();
     QTRY_COMPARE(tickets, QList<quint64>{1});
 
-    // Far more than the places and the records the server holds; each start tells its
-    // records apart by their first parameter.
-    constexpr quint32 Starts = 40;
     QList<ControlRecord> expected{Record(StopMessage)};
-    for (quint32 start = 0; start < Starts; ++start) {
-        const QList<ControlRecord> records(qsizetype(MaxRecordsPerConnection),
-                                           Record(RestartMessage, start));
+    for (quint32 start = 0; start < starts; ++start) {
+        const QList<ControlRecord> records(words, Record(RestartMessage, start));
         QVERIFY(SendRecords(SocketPath, records));
         expected += records;
     }
     QTest::qWait(200);
     QCOMPARE(received.count(), 1);
-    QVERIFY2(connected.count() < int(2 + Starts), qPrintable(QString::number(connected.count())));
+    QCOMPARE(connected.count() < int(2 + starts), someWaitOutside);
 
     server.RecordsHandled(1);
     QByteArray reply;
     QTRY_VERIFY((reply += asker.ReceiveAll(50)).size() >= 12);
     QCOMPARE(reply.toHex(' '), StatusReplies({true, 60}, 1).toHex(' '));
+    QCOMPARE(tickets, QList<quint64>{1});
     QTRY_COMPARE(received.count(), expected.size());
     QCOMPARE(RecordsOf(received), expected);
-    QCOMPARE(connected.count(), int(2 + Starts));
+    QCOMPARE(connected.count(), int(2 + starts));
 }
 
 namespace {
