@@ -17,10 +17,10 @@ class QSocketNotifier;
 // The running dialog's end of the control channel: a Unix socket that accepts second starts of
 // the same user only (SO_PEERCRED), reads their records without ever blocking, and hands them
 // on in the order they were written: a connection's records before those of any connection
-// accepted after it. Nothing a peer sends or withholds can stall the owner, and no record a
-// peer has written is dropped unread. Status queries are answered here, from the status source,
-// and never handed on; so a server on a thread of its own answers them while the dialog's
-// thread is busy, unless records handed on before them still wait to be handled.
+// accepted after it. Nothing a peer sends or withholds can stall the owner, and while it runs
+// no word a second start has written is dropped unread. Status queries are answered here, from the
+// status source, and never handed on; so a server on a thread of its own answers them while the
+// dialog's thread is busy, unless records handed on before them still wait to be handled.
 class ControlServer : public QObject {
     Q_OBJECT
 public:
@@ -57,7 +57,7 @@ private:
     class Peer;
     // What a peer sent, in the order it is handed on.
     struct Entry {
-        Peer* From;
+        Peer* From; // kept, its connection perhaps closed, until its entries are handed on
         std::optional<ControlRecord> Record; // none: the peer hung up without a record
         bool Raise;                          // the dialog comes forward first
     };
