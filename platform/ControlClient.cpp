@@ -33,8 +33,10 @@ public:
     // is what is left until the deadline: a full listen backlog cannot outlast it.
     Connection(const std::string& socketPath, Clock::time_point deadline) {
         sockaddr_un address{};
-        if (!MakeUnixSocketAddress(socketPath, address))
+        if (!MakeUnixSocketAddress(socketPath, address)) {
+            NobodyListens = true;
             return;
+        }
         const std::chrono::milliseconds left = Left(deadline);
         if (left.count() <= 0)
             return;
@@ -43,8 +45,13 @@ public:
             return;
         const timeval timeout{time_t(left.count() / 1000), suseconds_t(left.count() % 1000 * 1000)};
         ::setsockopt(Fd.Get(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-        if (::connect(Fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        if (::connect(Fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            // No socket, or one nobody listens on: no dialog. Anything else, a full backlog
+            // that outlasted the timeout above among them, is a dialog that could not be
+            // reached.
+            NobodyListens = errno == ENOENT || errno == ECONNREFUSED || errno == ENOTDIR;
             Fd.Reset();
+        }
     }
 
     bool IsOpen() const { return Fd.IsOpen(); }
@@ -71,6 +78,7 @@ public:
         std::string bytes;
         char chunk[256];
         HungUp = false;
+        Reset = false;
         while (bytes.size() < size) {
             const std::chrono::milliseconds left = Left(deadline);
             if (left.count() <= 0)
@@ -85,10 +93,11 @@ public:
                 ::recv(Fd.Get(), chunk, std::min(sizeof chunk, size - bytes.size()), MSG_DONTWAIT);
             if (count < 0 && (errno == EINTR || errno == EAGAIN))
                 continue;
-            if (count <= 0) {
-                HungUp = true;
+            HungUp = count == 0;
+            // The dialog closed the connection with bytes of ours unread (ECONNRESET).
+            Reset = count < 0;
+            if (count <= 0)
                 break;
-            }
             bytes.append(chunk, size_t(count));
         }
         return bytes;
@@ -96,7 +105,9 @@ public:
 
     void EndWriting() { ::shutdown(Fd.Get(), SHUT_WR); }
 
-    bool HungUp = false; // the last Read ended at the peer's hang-up
+    bool NobodyListens = false; // the connection failed as no dialog is there
+    bool HungUp = false;        // the last Read ended at the dialog's hang-up
+    bool Reset = false;         // the last Read ended as the dialog dropped what it had not read
 
 private:
     UniqueFd Fd;
@@ -109,10 +120,10 @@ size_t CountQuestions(std::vector<ControlRecord>::const_iterator begin,
 }
 
 struct Forwarding {
-    bool Connected = false; // the first connection was accepted
-    size_t Sent = 0;        // records written
-    std::string Replies;    // the bytes that came back
-    bool Complete = false;  // every record written and every expected reply read
+    bool Reached = false;  // a dialog is there, even if it took nothing
+    size_t Sent = 0;       // records passed on
+    std::string Replies;   // the bytes that came back
+    bool Complete = false; // every record written and every expected reply read
 };
 
 // The records in connections of at most MaxRecordsPerConnection each. Every connection but the
@@ -129,11 +140,10 @@ Forwarding Forward(const std::string& socketPath, const std::vector<ControlRecor
             begin + std::ptrdiff_t(std::min(MaxRecordsPerConnection, records.size() - result.Sent));
         const bool last = end == records.end();
         Connection connection(socketPath, stepDeadline);
-        if (!connection.IsOpen())
+        result.Reached = result.Reached || !connection.NobodyListens;
+        if (!connection.IsOpen() || !connection.Write(EncodeControlRecords({begin, end})))
             return result;
-        result.Connected = true;
-        if (!connection.Write(EncodeControlRecords({begin, end})))
-            return result;
+        const size_t before = result.Sent;
         result.Sent = size_t(end - records.begin());
         if (last && !awaitReplies)
             break;
@@ -147,6 +157,10 @@ Forwarding Forward(const std::string& socketPath, const std::vector<ControlRecor
             return result;
         }
         result.Replies += connection.Read(SIZE_MAX, stepDeadline);
+        // Written, they may still be read by a dialog that is slow to hang up; dropped unread,
+        // they are not passed on.
+        if (connection.Reset)
+            result.Sent = before;
         if (!connection.HungUp)
             return result;
     } while (result.Sent < records.size());
@@ -159,7 +173,7 @@ Forwarding Forward(const std::string& socketPath, const std::vector<ControlRecor
 std::optional<size_t> SendControlRecords(const std::string& socketPath,
                                          const std::vector<ControlRecord>& records) {
     const Forwarding forwarding = Forward(socketPath, records, std::nullopt, false);
-    if (!forwarding.Connected)
+    if (!forwarding.Reached)
         return std::nullopt;
     return forwarding.Sent;
 }

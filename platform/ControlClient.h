@@ -10,8 +10,9 @@
 // waits for an answer. More records than one connection carries go over further connections,
 // each opened once the dialog has hung up on the one before, so none overtakes another.
 // Nothing when no dialog listens (no socket, or the connection refused); else how many of the
-// records went out, all of them unless the dialog stopped taking them (it did not hang up on a
-// full connection within two seconds).
+// records went out, all of them unless the dialog stopped taking them: it took no connection
+// within two seconds (stopped, or its backlog full), did not hang up on a full connection
+// within two seconds, or hung up on one without reading all of it.
 std::optional<size_t> SendControlRecords(const std::string& socketPath,
                                          const std::vector<ControlRecord>& records);
 

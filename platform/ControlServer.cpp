@@ -27,11 +27,16 @@ constexpr int AcceptRetryMs = 100;
 // Accepted per wake-up of the listening socket, so a flood of connections still leaves the
 // event loop turns for the countdown's ticks in between.
 constexpr int AcceptBatch = 16;
+// Records taken and not yet handed on, beyond which no connection is accepted until they are:
+// while a status query waits for a dialog busy with a long tone, what comes meanwhile waits
+// in the listen backlog, not in memory.
+constexpr size_t MaxWaitingRecords = size_t(MaxPeers) * MaxRecordsPerConnection;
 static_assert((MaxPeerBytes + 1) % ControlRecordSize != 0);
 
 } // namespace
 
 // One accepted connection: its descriptor, its notifier and the bytes of a record not yet whole.
+// It lives on while records it sent wait to be handed on, also once its connection is closed.
 class ControlServer::Peer : public QObject {
 public:
     Peer(UniqueFd fd, ControlServer* server)
@@ -58,11 +63,12 @@ public:
     QTimer* SilenceTimer;
     std::string Pending;
     size_t BytesReceived = 0;
-    int RecordsDelivered = 0;
-    bool Delivering = false;   // its records are being handed on, maybe in a nested event loop
+    int RecordsTaken = 0;
+    int Queued = 0;            // its entries in the outbox
+    int Questions = 0;         // of which status queries, answered over its connection
+    bool Finished = false;     // nothing more is read from it; it closes once Queued is 0
+    bool Dismissed = false;    // let go by the server: its end raises nothing
     bool RaiseDecided = false; // its first record, or its end, has been seen
-    quint64 Ticket = 0;        // while its status query waits for the receiver (StatusWaiting)
-    std::vector<ControlRecord> Parked; // that query and the records after it
 };
 
 ControlServer::ControlServer(const std::string& socketPath, QObject* parent)
@@ -117,6 +123,11 @@ bool ControlServer::Listen() {
 void ControlServer::AcceptPending() {
     const QPointer<ControlServer> alive(this);
     for (int accepted = 0; alive && ListenFd.IsOpen() && accepted < AcceptBatch; ++accepted) {
+        if (Outbox.size() >= MaxWaitingRecords) {
+            OutboxFull = true;
+            ListenNotifier->setEnabled(false);
+            return;
+        }
         UniqueFd fd(::accept4(ListenFd.Get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
         if (!fd.IsOpen()) {
             if (errno == EINTR || errno == ECONNABORTED)
@@ -138,38 +149,71 @@ void ControlServer::AcceptPending() {
         const bool sameUser =
             ::getsockopt(fd.Get(), SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 &&
             length == sizeof credentials && credentials.uid == ::geteuid();
-        // At the limit the oldest connection makes room: a second start writes at once and
-        // hangs up, so whoever has held a place longest is the least likely to be one.
-        if (sameUser && Peers.size() >= MaxPeers) {
-            const auto oldest = std::find_if(Peers.cbegin(), Peers.cend(),
-                                             [](const Peer* peer) { return !peer->Delivering; });
-            if (oldest != Peers.cend())
-                ClosePeer(*oldest);
-        }
-        if (!sameUser || Peers.size() >= MaxPeers)
+        if (!sameUser)
             continue;
+        if (Peers.size() >= MaxPeers)
+            MakeRoom();
         ServePeer(std::move(fd));
     }
+}
+
+// At the limit a connection makes room for the new one. Every connection is read first, so
+// none goes with words unread. Then the oldest with nothing waiting to be handed on goes (a
+// second start writes at once and hangs up, so whoever has held a place longest is the least
+// likely to be one); else the oldest with no status query waiting, whose records are handed on
+// all the same; else the oldest.
+void ControlServer::MakeRoom() {
+    for (Peer* peer : QList<Peer*>(Peers)) {
+        if (Peers.contains(peer))
+            TakeWritten(peer);
+    }
+    if (Peers.size() < MaxPeers)
+        return;
+    auto leaving = std::find_if(Peers.cbegin(), Peers.cend(),
+                                [](const Peer* peer) { return peer->Queued == 0; });
+    if (leaving == Peers.cend())
+        leaving = std::find_if(Peers.cbegin(), Peers.cend(),
+                               [](const Peer* peer) { return peer->Questions == 0; });
+    Peer* peer = leaving != Peers.cend() ? *leaving : Peers.front();
+    LetGo(peer);
+    ClosePeer(peer);
 }
 
 void ControlServer::ServePeer(UniqueFd fd) {
     Peer* peer = new Peer(std::move(fd), this);
     Peers.append(peer);
     connect(peer->Notifier, &QSocketNotifier::activated, this, [this, peer] { ReadPeer(peer); });
-    connect(peer->SilenceTimer, &QTimer::timeout, this, [this, peer] { ClosePeer(peer); });
+    connect(peer->SilenceTimer, &QTimer::timeout, this, [this, peer] {
+        LetGo(peer);
+        HandOn();
+    });
     peer->SilenceTimer->start();
     const QPointer<ControlServer> alive(this);
     emit PeerConnected();
-    // What a second start wrote is usually there already: take it before a later connection
-    // could push this one out.
+    // What a second start wrote is usually there already: take it at once.
     if (alive)
         ReadPeer(peer);
 }
 
+// Records go on in the order the starts wrote them. The notifiers of one turn of the loop fire
+// in no set order, and a start may have written to a connection accepted long ago: whatever
+// an older connection holds was written before this one is read, so it is taken first.
 void ControlServer::ReadPeer(Peer* peer) {
-    const QPointer<Peer> alive(peer);
+    for (Peer* older : QList<Peer*>(Peers)) {
+        if (older == peer)
+            break;
+        if (Peers.contains(older))
+            TakeWritten(older);
+    }
+    if (Peers.contains(peer))
+        TakeWritten(peer);
+    HandOn();
+}
+
+// Takes what the peer has written into the outbox, without handing anything on.
+void ControlServer::TakeWritten(Peer* peer) {
     char chunk[512];
-    while (peer->Fd.IsOpen()) {
+    while (!peer->Finished) {
         // One byte past the limit is enough to know the peer went over it.
         const size_t room = MaxPeerBytes - peer->BytesReceived + 1;
         const ssize_t count =
@@ -179,128 +223,118 @@ void ControlServer::ReadPeer(Peer* peer) {
         if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             return;
         if (count <= 0) {
-            const bool raise = !peer->RaiseDecided;
-            ClosePeer(peer);
             // A second start without a control word still brings the dialog forward.
-            if (raise)
-                emit RaiseRequested();
+            if (!peer->RaiseDecided && !peer->Dismissed)
+                Queue(peer, std::nullopt, true);
+            FinishPeer(peer);
             return;
         }
 
         // The one byte past the limit cannot complete a record (see the static_assert above).
         peer->BytesReceived += size_t(count);
         peer->Pending.append(chunk, count);
-        const std::vector<ControlRecord> records = TakeControlRecords(peer->Pending);
-
-        if (!DeliverRecords(peer, records) || !alive)
+        for (const ControlRecord& record : TakeControlRecords(peer->Pending)) {
+            if (peer->RecordsTaken >= MaxPeerRecords)
+                break;
+            ++peer->RecordsTaken;
+            Queue(peer, record, !peer->RaiseDecided && !IsStatusQuery(record.Message));
+        }
+        if (peer->BytesReceived > MaxPeerBytes || peer->RecordsTaken >= MaxPeerRecords) {
+            FinishPeer(peer);
             return;
-        if (!ReadOn(peer))
-            return;
+        }
+        peer->SilenceTimer->start();
     }
 }
 
-// A receiver may run a nested event loop; the peer must not be read again meanwhile, or later
-// records could overtake earlier ones, nor time out while it waits. A status query behind
-// records handed on and not yet known to be handled waits, with everything after it, until
-// their receiver has handled them (StatusWaiting), so that it sees what they did. Those of
-// every connection count: a second start with many words sends them over several.
-bool ControlServer::DeliverRecords(Peer* peer, const std::vector<ControlRecord>& records) {
-    const QPointer<Peer> alive(peer);
+void ControlServer::Queue(Peer* peer, std::optional<ControlRecord> record, bool raise) {
+    peer->RaiseDecided = true;
+    ++peer->Queued;
+    if (record && IsStatusQuery(record->Message))
+        ++peer->Questions;
+    Outbox.push_back({peer, record, raise});
+}
+
+// Ends reading from a peer without losing what it wrote: once its reading side is shut, what
+// it writes fails on its side (EPIPE), and what it wrote before is still read here.
+void ControlServer::LetGo(Peer* peer) {
+    TakeWritten(peer); // a hang-up seen here is the peer's own
+    if (peer->Finished)
+        return;
+    peer->Dismissed = true;
+    ::shutdown(peer->Fd.Get(), SHUT_RD);
+    TakeWritten(peer);
+}
+
+void ControlServer::FinishPeer(Peer* peer) {
+    peer->Finished = true;
     peer->Notifier->setEnabled(false);
     peer->SilenceTimer->stop();
-    peer->Delivering = true;
-    for (auto record = records.begin(); record != records.end(); ++record) {
-        if (peer->RecordsDelivered >= MaxPeerRecords)
-            break;
-        const bool status = IsStatusQuery(record->Message);
-        if (status) {
-            TakeWordsWaitingElsewhere(peer);
-            if (!alive || !peer->Fd.IsOpen())
-                return false;
-        }
-        if (status && HandedOnCount > HandledCount &&
-            isSignalConnected(QMetaMethod::fromSignal(&ControlServer::StatusWaiting))) {
-            peer->Parked.assign(record, records.end());
-            peer->Ticket = HandedOnCount;
-            // Parked, it holds no place that a new second start could not take.
-            peer->Delivering = false;
-            emit StatusWaiting(peer->Ticket);
-            return false;
-        }
-        ++peer->RecordsDelivered;
-        if (!peer->RaiseDecided) {
-            peer->RaiseDecided = true;
-            if (!status) {
-                emit RaiseRequested();
-                if (!alive || !peer->Fd.IsOpen())
-                    return false;
-            }
-        }
-        if (status) {
-            AnswerStatus(peer);
-            continue;
-        }
-        emit RecordReceived(*record);
-        if (!alive || !peer->Fd.IsOpen())
-            return false;
-        ++HandedOnCount;
-    }
-    peer->Delivering = false;
-    return true;
-}
-
-// Words a start wrote before a status query was sent may still wait unread on its own
-// connection, as the notifiers of one turn of the loop fire in no set order: a start that
-// stopped the countdown and ended would then find `timer=status` still saying `running`. They
-// are taken before the query is answered.
-void ControlServer::TakeWordsWaitingElsewhere(const Peer* asking) {
-    const QPointer<ControlServer> alive(this);
-    const QList<Peer*> others = Peers;
-    for (Peer* other : others) {
-        if (!alive)
-            return;
-        // Those being handed on, parked behind a query or closed meanwhile are no readers' now.
-        if (other != asking && Peers.contains(other) && other->Notifier->isEnabled())
-            ReadPeer(other);
-    }
-}
-
-// After a delivery: closes a peer that has reached a limit, else waits for more from it.
-bool ControlServer::ReadOn(Peer* peer) {
-    if (peer->BytesReceived > MaxPeerBytes || peer->RecordsDelivered >= MaxPeerRecords) {
+    if (peer->Queued == 0)
         ClosePeer(peer);
-        return false;
-    }
-    peer->Notifier->setEnabled(true);
-    peer->SilenceTimer->start();
-    return true;
 }
 
-void ControlServer::RecordsHandled(quint64 ticket) {
-    QMetaObject::invokeMethod(
-        this, [this, ticket] { ResumeParked(ticket); }, Qt::QueuedConnection);
-}
-
-void ControlServer::ResumeParked(quint64 ticket) {
-    HandledCount = std::max(HandledCount, ticket);
-    QList<Peer*> due;
-    for (Peer* peer : std::as_const(Peers)) {
-        if (peer->Ticket != 0 && peer->Ticket <= HandledCount)
-            due.append(peer);
-    }
+// Hands the outbox on from its front. A status query waits there, with everything behind it,
+// until the records handed on before it are handled, so that it sees what they did and
+// nothing after it. A receiver may run a nested event loop that reads more and calls here
+// again: the outer call goes on with the outbox.
+void ControlServer::HandOn() {
+    if (HandingOn)
+        return;
+    HandingOn = true;
     const QPointer<ControlServer> alive(this);
-    for (Peer* peer : due) {
-        if (!alive)
-            return;
-        // Hung up on meanwhile (to make room), or by a receiver of an earlier one's records.
-        if (!Peers.contains(peer))
-            continue;
-        peer->Ticket = 0;
-        const std::vector<ControlRecord> records = std::move(peer->Parked);
-        peer->Parked.clear();
-        if (DeliverRecords(peer, records))
-            ReadOn(peer); // what came meanwhile, or the hang-up, wakes the notifier at once
+    while (!Outbox.empty()) {
+        const Entry entry = Outbox.front();
+        const bool query = entry.Record && IsStatusQuery(entry.Record->Message);
+        if (query && !RecordsHandedOnAreHandled()) {
+            // Told once; it waits for the same records until they are handled.
+            if (WaitingFor.load() == HandedOnCount)
+                break;
+            WaitingFor.store(HandedOnCount);
+            emit StatusWaiting(HandedOnCount);
+            if (!alive)
+                return;
+            // Handled meanwhile (and RecordsHandled saw no query waiting yet), or said at once.
+            if (!RecordsHandedOnAreHandled())
+                break;
+        }
+        Outbox.pop_front();
+        if (entry.Raise) {
+            emit RaiseRequested();
+            if (!alive)
+                return;
+        }
+        if (query) {
+            WaitingFor.store(NoQuery);
+            --entry.From->Questions;
+            AnswerStatus(entry.From);
+        } else if (entry.Record) {
+            emit RecordReceived(*entry.Record);
+            if (!alive)
+                return;
+            ++HandedOnCount;
+        }
+        Release(entry.From);
     }
+    HandingOn = false;
+    if (OutboxFull && Outbox.size() < MaxWaitingRecords) {
+        OutboxFull = false;
+        ListenNotifier->setEnabled(true);
+    }
+}
+
+bool ControlServer::RecordsHandedOnAreHandled() const {
+    return HandledCount.load() >= HandedOnCount ||
+           !isSignalConnected(QMetaMethod::fromSignal(&ControlServer::StatusWaiting));
+}
+
+void ControlServer::RecordsHandled(quint64 count) {
+    quint64 known = HandledCount.load();
+    while (known < count && !HandledCount.compare_exchange_weak(known, count)) {
+    }
+    if (count >= WaitingFor.load())
+        QMetaObject::invokeMethod(
+            this, [this] { HandOn(); }, Qt::QueuedConnection);
 }
 
 void ControlServer::AnswerStatusWith(std::function<CountdownStatus()> source) {
@@ -308,10 +342,10 @@ void ControlServer::AnswerStatusWith(std::function<CountdownStatus()> source) {
 }
 
 // Without blocking: a reply that finds no room (a peer that asks and never reads) or no peer
-// (one that has hung up) is dropped, and the peer's later records go on as usual. The record
-// limit bounds how many replies one peer can ask for.
+// (one that has hung up, or was let go) is dropped, and the peer's later records go on as
+// usual. The record limit bounds how many replies one peer can ask for.
 void ControlServer::AnswerStatus(Peer* peer) {
-    if (!StatusSource)
+    if (!StatusSource || !peer->Fd.IsOpen())
         return;
     const std::string reply = EncodeControlRecords({StatusReplyRecord(StatusSource())});
     ssize_t sent = 0;
@@ -323,11 +357,24 @@ void ControlServer::AnswerStatus(Peer* peer) {
         ::shutdown(peer->Fd.Get(), SHUT_WR);
 }
 
+// One of the peer's entries has been handed on.
+void ControlServer::Release(Peer* peer) {
+    if (--peer->Queued > 0)
+        return;
+    if (!peer->Fd.IsOpen())
+        peer->deleteLater(); // closed meanwhile, to make room
+    else if (peer->Finished)
+        ClosePeer(peer);
+}
+
 void ControlServer::ClosePeer(Peer* peer) {
     if (!peer->Fd.IsOpen())
         return;
+    peer->Finished = true;
     peer->Close();
     Peers.removeOne(peer);
-    // Deferred: this may run inside the peer's own notifier or timer signal.
-    peer->deleteLater();
+    // Deferred: this may run inside the peer's own notifier or timer signal. A peer with
+    // entries still in the outbox goes once they are handed on.
+    if (peer->Queued == 0)
+        peer->deleteLater();
 }

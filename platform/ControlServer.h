@@ -5,17 +5,22 @@
 
 #include <QList>
 #include <QObject>
+#include <atomic>
+#include <deque>
 #include <functional>
+#include <limits>
+#include <optional>
 #include <string>
 
 class QSocketNotifier;
 
 // The running dialog's end of the control channel: a Unix socket that accepts second starts of
 // the same user only (SO_PEERCRED), reads their records without ever blocking, and hands them
-// on in the order they were written. Nothing a peer sends or withholds can stall the owner.
-// Status queries are answered here, from the status source, and never handed on; so a server
-// on a thread of its own answers them while the dialog's thread is busy, unless records of the
-// same connection ahead of the query must be handled first.
+// on in the order they were written: a connection's records before those of any connection
+// accepted after it. Nothing a peer sends or withholds can stall the owner, and while it runs
+// no word a second start has written is dropped unread. Status queries are answered here, from the
+// status source, and never handed on; so a server on a thread of its own answers them while the
+// dialog's thread is busy, unless records handed on before them still wait to be handled.
 class ControlServer : public QObject {
     Q_OBJECT
 public:
@@ -32,9 +37,9 @@ public:
     // before Listen. Without a source, status queries go unanswered.
     void AnswerStatusWith(std::function<CountdownStatus()> source);
 
-    // From any thread: the receiver of RecordReceived has handled everything handed on before
-    // StatusWaiting(ticket) was emitted; the status queries that waited for it are answered.
-    void RecordsHandled(quint64 ticket);
+    // From any thread: the receiver of RecordReceived has handled the first `count` records
+    // handed on. A status query that waits for no more than these is answered.
+    void RecordsHandled(quint64 count);
 
 signals:
     void PeerConnected();
@@ -42,30 +47,46 @@ signals:
     // hung up without sending any record. Polling the status therefore never raises it.
     void RaiseRequested();
     void RecordReceived(const ControlRecord& record);
-    // A status query waits behind records already handed on: whoever handles them calls
-    // RecordsHandled(ticket) once they are handled. Without a receiver connected to this
-    // signal, status queries are answered at once.
+    // A status query waits until the first `ticket` records handed on are handled, and
+    // everything after it waits behind it: whoever handles them calls RecordsHandled(ticket),
+    // or a larger count, once they are. Without a receiver connected to this signal, a record
+    // counts as handled once RecordReceived returns.
     void StatusWaiting(quint64 ticket);
 
 private:
     class Peer;
+    // What a peer sent, in the order it is handed on.
+    struct Entry {
+        Peer* From; // kept, its connection perhaps closed, until its entries are handed on
+        std::optional<ControlRecord> Record; // none: the peer hung up without a record
+        bool Raise;                          // the dialog comes forward first
+    };
+    static constexpr quint64 NoQuery = std::numeric_limits<quint64>::max();
 
     void AcceptPending();
+    void MakeRoom();
     void ServePeer(UniqueFd fd);
     void ReadPeer(Peer* peer);
-    void ClosePeer(Peer* peer);
-    bool DeliverRecords(Peer* peer, const std::vector<ControlRecord>& records);
-    bool ReadOn(Peer* peer);
-    void TakeWordsWaitingElsewhere(const Peer* asking);
-    void ResumeParked(quint64 ticket);
+    void TakeWritten(Peer* peer);
+    void Queue(Peer* peer, std::optional<ControlRecord> record, bool raise);
+    void LetGo(Peer* peer);
+    void FinishPeer(Peer* peer);
+    void HandOn();
+    bool RecordsHandedOnAreHandled() const;
     void AnswerStatus(Peer* peer);
+    void Release(Peer* peer);
+    void ClosePeer(Peer* peer);
 
     std::string SocketPath;
     UniqueFd ListenFd;
     QSocketNotifier* ListenNotifier = nullptr;
     QList<Peer*> Peers; // open connections, oldest first
+    std::deque<Entry> Outbox;
+    bool HandingOn = false;
+    bool OutboxFull = false; // no connection is accepted until the outbox has room again
     std::function<CountdownStatus()> StatusSource;
     int Error = 0;
-    quint64 HandedOnCount = 0; // records handed on so far
-    quint64 HandledCount = 0;  // of which the receiver is known to have handled this many
+    quint64 HandedOnCount = 0;                // records handed on so far
+    std::atomic<quint64> HandledCount{0};     // of which the receiver has handled this many
+    std::atomic<quint64> WaitingFor{NoQuery}; // the ticket of the status query that waits
 };

@@ -25,6 +25,10 @@ ControlThread::~ControlThread() {
 bool ControlThread::Start() {
     if (!Channel->Listen())
         return false;
+    // Queued slots of one signal run in the order they were connected: this one runs after
+    // those of the receivers connected before it, once they have handled the record.
+    QObject::connect(Channel, &ControlServer::RecordReceived, Relay.get(),
+                     [this] { Channel->RecordsHandled(++Handled); });
     Channel->moveToThread(&Thread);
     Thread.start();
     return true;

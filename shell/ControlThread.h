@@ -9,7 +9,8 @@
 // The control channel on a thread of its own: it reads second starts and answers status
 // queries while the dialog's thread is busy (a tone plays for as long as beep.txt says). The
 // other records reach the dialog as queued signals, in the order they were written; a status
-// query behind some of them is answered once the thread that made this object has handled them.
+// query is answered once the thread that made this object has handled the records handed on
+// before it, which it tells the server as it goes.
 class ControlThread {
 public:
     explicit ControlThread(const std::string& socketPath);
@@ -18,7 +19,8 @@ public:
     ControlThread& operator=(const ControlThread&) = delete;
 
     // Connect to it before Start; its signals arrive on the receivers' threads, which for
-    // RecordReceived must be the thread that made this object.
+    // RecordReceived must be the thread that made this object: a record counts as handled once
+    // the receivers connected before Start have had it.
     ControlServer& Server() { return *Channel; }
     // Listens and hands the server to its thread; false when the socket cannot be made.
     bool Start();
@@ -29,4 +31,5 @@ private:
     // Lives on the receivers' thread and goes before the server, so that nothing it relays can
     // reach a server that is gone.
     std::unique_ptr<QObject> Relay;
+    quint64 Handled = 0; // records the receivers have had, counted on their thread
 };

@@ -364,6 +364,26 @@ def control_record(message, flag=1, number=1):
     return struct.pack("<3I", message, flag, number)
 
 
+def suspend(process):
+    """Stops the process as a debugger or Ctrl-Z would (SIGSTOP), and waits until each of its
+    threads has stopped: a thread still under way could take what arrives meanwhile."""
+    os.kill(process.pid, signal.SIGSTOP)
+
+    def stopped():
+        states = []
+        for task in os.listdir(f"/proc/{process.pid}/task"):
+            with open(f"/proc/{process.pid}/task/{task}/stat", encoding="ascii") as stat:
+                states.append(stat.read().rpartition(")")[2].split()[0])
+        return all(state in "tT" for state in states)
+
+    if not wait_until(stopped, 5, interval=0.005):
+        raise RuntimeError(f"process {process.pid} did not stop within 5 s")
+
+
+def resume(process):
+    os.kill(process.pid, signal.SIGCONT)
+
+
 def parse_xprop(text):
     """Maps each property name in xprop output to its raw value, None where it is absent."""
     values = {}

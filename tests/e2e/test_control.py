@@ -170,5 +170,40 @@ class ControlTest(harness.ProgramTestCase):
                 self.end_dialog(dialog)
 
 
+class StalledDialogOrderTest(harness.ProgramTestCase):
+    """Starts one after the other while the dialog's loop does not turn (stopped here with
+    SIGSTOP, as under a debugger, under Ctrl-Z or on a machine too busy to run it): their words
+    are handled in the order the starts ran."""
+
+    def status(self):
+        result = subprocess.run([self.exe, "timer=status"], env=self.env, cwd=self.root,
+                                stdin=subprocess.DEVNULL, capture_output=True, timeout=5)
+        return result.returncode, result.stdout.decode()
+
+    def test_stop_then_restart_during_a_stall_leaves_it_running(self):
+        dialog, _ = self.start_dialog("time=60")
+        # A stop whose connection the dialog accepted before it stalled, and which it has not
+        # read yet when the restart's connection comes in.
+        stopper = self.connect_control()
+        self.addCleanup(stopper.close)
+        # Answered behind the stopper's connection: the dialog has accepted that one.
+        self.assertEqual(self.status()[0], 0)
+        harness.suspend(dialog)
+        try:
+            stopper.sendall(harness.control_record(harness.STOP_MESSAGE))
+            stopper.close()
+            code, _ = self.run_second("timer=restart")
+            self.assertEqual(code, 0)
+        finally:
+            harness.resume(dialog)
+        code, output = self.status()
+        self.assertEqual(code, 0)
+        self.assertTrue(output.startswith("running "), f"after stop, restart: {output!r}")
+        code, _ = self.run_second("timer=end")
+        self.assertEqual(code, 0)
+        code, _ = self.wait_exit(dialog, timeout=5)
+        self.assertEqual(code, 0)
+
+
 if __name__ == "__main__":
     unittest.main()

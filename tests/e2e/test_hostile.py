@@ -333,6 +333,40 @@ class ResourceTest(HostileTestCase):
         self.end_by_second_start(dialog)
 
 
+class StalledDialogTest(HostileTestCase):
+    def fill_backlog(self):
+        """Connections that wait in the listen backlog of a dialog that accepts none, until it
+        takes no more; each is closed at the end of the test."""
+        while True:
+            peer = self.hold(socket.socket(socket.AF_UNIX, socket.SOCK_STREAM))
+            peer.setblocking(False)
+            try:
+                peer.connect(self.control_path())
+            except BlockingIOError:
+                return
+
+    def test_words_a_stalled_dialog_cannot_take_are_named(self):
+        dialog, _ = self.start_dialog("time=60")
+        # Stopped as under a debugger or Ctrl-Z, with its backlog full.
+        harness.suspend(dialog)
+        try:
+            self.fill_backlog()
+            before = time.monotonic()
+            result = subprocess.run([self.exe, "timer=stop"], env=self.env, cwd=self.root,
+                                    stdin=subprocess.DEVNULL, capture_output=True, timeout=10)
+            took = time.monotonic() - before
+        finally:
+            harness.resume(dialog)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn(b"not sent: timer=stop\n", result.stderr)
+        self.assertLess(took, 5, f"the start took {took:.2f} s")
+        # As the start said, the stop never arrived.
+        status = subprocess.run([self.exe, "timer=status"], env=self.env, cwd=self.root,
+                                stdin=subprocess.DEVNULL, capture_output=True, timeout=10)
+        self.assertTrue(status.stdout.startswith(b"running "), status.stdout)
+        self.end_by_second_start(dialog)
+
+
 def other_user():
     try:
         entry = pwd.getpwnam("nobody")

@@ -2,11 +2,15 @@
 same as HH:MM:SS; exit code 1 and no output when no dialog runs. Polling it never opens a
 dialog and never brings the running one forward."""
 
+import fcntl
 import os
 import re
+import select
 import signal
 import socket
 import subprocess
+import termios
+import threading
 import time
 import unittest
 
@@ -219,6 +223,67 @@ class PanelRecipeTest(harness.ProgramTestCase):
         code, _ = self.run_second("timer=end")
         self.assertEqual(code, 0)
         self.assertEqual(self.wait_exit(dialog, timeout=5)[0], 0)
+class BusyDialogStatusTest(harness.ProgramTestCase):
+    """A status while the dialog's thread plays a long tone: the words it handled before leave
+    nothing to wait for, so the answer comes at once."""
+
+    BEEP_TEXT = b"440,2500\r\n"
+    status = StatusTest.status
+    parse = StatusTest.parse
+    end_dialog = StatusTest.end_dialog
+
+    def setUp(self):
+        super().setUp()
+        # The tones go into a pipe that this test drains; while it does not, the dialog's
+        # thread stays inside a tone, as it does for the tone's length on a real device.
+        fifo = os.path.join(self.root, "tones.fifo")
+        os.mkfifo(fifo)
+        self.tones = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+        self.addCleanup(os.close, self.tones)
+        self.env["ALSA_CONFIG_PATH"] = harness.write_alsa_file_config(self.root, fifo)
+        self.draining = threading.Event()
+        self.finished = threading.Event()
+        drainer = threading.Thread(target=self.drain)
+        drainer.start()
+        self.addCleanup(drainer.join)
+        self.addCleanup(self.finished.set)
+
+    def drain(self):
+        while not self.finished.is_set():
+            if not self.draining.is_set():
+                time.sleep(0.01)
+                continue
+            ready, _, _ = select.select([self.tones], [], [], 0.05)
+            if ready:
+                try:
+                    os.read(self.tones, 65536)
+                except BlockingIOError:
+                    pass
+
+    def tone_holds_dialog(self):
+        """Whether the pipe is all but full: a tone of 2.5 s is far more than it holds, so the
+        dialog's thread waits inside the tone's write until the pipe is drained again. (ALSA
+        writes in periods, and the pipe fills by pages, so a little room may stay.)"""
+        queued = fcntl.ioctl(self.tones, termios.FIONREAD, b"\0\0\0\0")
+        room = fcntl.fcntl(self.tones, fcntl.F_GETPIPE_SZ) - int.from_bytes(queued, "little")
+        return room <= 16384
+
+    def test_status_while_a_tone_plays(self):
+        self.write_settings("[timer]\ntime=60\nbeep_start=100\nbeep_interval=300\n")
+        self.draining.set()
+        dialog, _ = self.start_dialog()
+        self.assertEqual(self.run_second("timer=stop")[0], 0)
+        self.assertEqual(self.run_second("timer=restart")[0], 0)
+        time.sleep(0.5)  # both handled long since
+        self.draining.clear()
+        self.assertTrue(harness.wait_until(self.tone_holds_dialog, 5), "no tone holds the dialog")
+        before = time.monotonic()
+        code, output, _ = self.status()
+        took = time.monotonic() - before
+        self.assertEqual(code, 0, f"no answer after {took:.2f} s")
+        self.assertEqual(self.parse(output)[0], "running")
+        self.draining.set()
+        self.end_dialog(dialog)
 
 
 if __name__ == "__main__":

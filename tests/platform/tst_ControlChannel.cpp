@@ -153,6 +153,8 @@ private slots:
     void otherUserRejected();
     void nestedEventLoopKeepsOrder();
     void serverDeletedByReceiver();
+    void earlierStartHandedOnFirst_data();
+    void earlierStartHandedOnFirst();
 
     void statusAnsweredByTheServer();
     void statusSeesWordsOfAnEarlierStart();
@@ -162,9 +164,13 @@ private slots:
     void askStatus_data();
     void askStatus();
     void askStatusWithFullBacklog();
+    void sendToFullBacklog();
+    void statusWaitsOnlyForWordsAhead_data();
+    void statusWaitsOnlyForWordsAhead();
     void manyWordsCarried_data();
     void manyWordsCarried();
     void dialogThatStopsTaking();
+    void hangUpWithoutReading();
 
 private:
     std::unique_ptr<QTemporaryDir> Dir;
@@ -524,6 +530,54 @@ void tst_ControlChannel::serverDeletedByReceiver() {
     QVERIFY(!QFile::exists(QFile::decodeName(SocketPath)));
 }
 
+void tst_ControlChannel::earlierStartHandedOnFirst_data() {
+    QTest::addColumn<int>("younger");  // idle connections accepted after the stop's
+    QTest::addColumn<bool>("hangsUp"); // the stop's start has ended
+    QTest::addColumn<QList<ControlRecord>>("later");
+
+    const QList<ControlRecord> restart{Record(RestartMessage)};
+    QTest::newRow("restart, stop's start ended") << 0 << true << restart;
+    QTest::newRow("restart, stop's start still connected") << 0 << false << restart;
+    // The later start takes the last place: the oldest connection, which makes room, holds the
+    // stop that its start passed on and ended with 0 for.
+    QTest::newRow("last place, plain start") << 31 << true << QList<ControlRecord>{};
+    QTest::newRow("last place, stop's start still connected")
+        << 31 << false << QList<ControlRecord>{};
+    QTest::newRow("last place, restart") << 31 << true << restart;
+}
+
+// `tindravel timer=stop; tindravel timer=restart` while the loop does not turn (a busy moment,
+// a dialog stopped under a debugger): the stop waits unread on a connection accepted before,
+// when the later start's connection comes in and is read at once. Handed on the other way
+// round, the countdown would stay paused; dropped, the stop would be lost without a word.
+void tst_ControlChannel::earlierStartHandedOnFirst() {
+    QFETCH(int, younger);
+    QFETCH(bool, hangsUp);
+    QFETCH(QList<ControlRecord>, later);
+
+    ControlServer server(SocketPath.toStdString());
+    QVERIFY(server.Listen());
+    QSignalSpy connected(&server, &ControlServer::PeerConnected);
+    QSignalSpy raised(&server, &ControlServer::RaiseRequested);
+    QSignalSpy received(&server, &ControlServer::RecordReceived);
+
+    RawPeer stopper;
+    QVERIFY(stopper.Connect(SocketPath));
+    QTRY_COMPARE(connected.count(), 1);
+    std::vector<RawPeer> idle(younger);
+    for (RawPeer& peer : idle)
+        QVERIFY(peer.Connect(SocketPath));
+    QTRY_COMPARE(connected.count(), 1 + younger);
+
+    QVERIFY(stopper.Send(Encode({Record(StopMessage)})));
+    if (hangsUp)
+        stopper.Close();
+    QVERIFY(SendRecords(SocketPath, later));
+
+    QTRY_COMPARE(raised.count(), 2);
+    QCOMPARE(RecordsOf(received), QList<ControlRecord>{Record(StopMessage)} + later);
+}
+
 namespace {
 
 // Connections the server still holds (each has a notifier; the listening socket has one too).
@@ -743,6 +797,76 @@ void tst_ControlChannel::askStatusWithFullBacklog() {
     QVERIFY2(took >= 900 && took < 1300, qPrintable(QString::number(took)));
 }
 
+// A dialog whose backlog is full (stopped, or too busy to accept) is there all the same: what
+// waited in vain for a place was not passed on.
+void tst_ControlChannel::sendToFullBacklog() {
+    FullBacklog dialog(SocketPath);
+    QVERIFY(dialog.Full);
+    QElapsedTimer clock;
+    clock.start();
+    const std::optional<size_t> sent =
+        SendControlRecords(SocketPath.toStdString(), {Record(StopMessage)});
+    const qint64 took = clock.elapsed();
+    QCOMPARE(sent, std::optional<size_t>(0));
+    QVERIFY2(took >= 1900 && took < 3000, qPrintable(QString::number(took)));
+}
+
+void tst_ControlChannel::statusWaitsOnlyForWordsAhead_data() {
+    QTest::addColumn<quint32>("starts");       // later starts, each with its own first parameter
+    QTest::addColumn<int>("words");            // restarts each
+    QTest::addColumn<bool>("someWaitOutside"); // some are left in the listen backlog meanwhile
+
+    QTest::newRow("one later word") << 1u << 1 << false;
+    // Far more than the places and the records the server holds: what comes meanwhile waits
+    // in the listen backlog, not in memory.
+    QTest::newRow("more than the server holds") << 40u << int(MaxRecordsPerConnection) << true;
+}
+
+// A steady stream of words: a status waits for those that were ahead of it when it came, and
+// is answered once they are handled, whatever came after it meanwhile. What came after it is
+// handed on in order.
+void tst_ControlChannel::statusWaitsOnlyForWordsAhead() {
+    QFETCH(quint32, starts);
+    QFETCH(int, words);
+    QFETCH(bool, someWaitOutside);
+
+    ControlServer server(SocketPath.toStdString());
+    server.AnswerStatusWith([] { return CountdownStatus{true, 60}; });
+    QVERIFY(server.Listen());
+    QList<quint64> tickets;
+    connect(&server, &ControlServer::StatusWaiting, this,
+            [&tickets](quint64 ticket) { tickets.append(ticket); });
+    QSignalSpy connected(&server, &ControlServer::PeerConnected);
+    QSignalSpy received(&server, &ControlServer::RecordReceived);
+
+    QVERIFY(SendRecords(SocketPath, {Record(StopMessage)}));
+    QTRY_COMPARE(received.count(), 1); // handed on; its handling is not reported yet
+    RawPeer asker;
+    QVERIFY(asker.Connect(SocketPath));
+    QVERIFY(asker.Send(Encode({Record(StatusMessage)})));
+    asker.ShutdownWrite();
+    QTRY_COMPARE(tickets, QList<quint64>{1});
+
+    QList<ControlRecord> expected{Record(StopMessage)};
+    for (quint32 start = 0; start < starts; ++start) {
+        const QList<ControlRecord> records(words, Record(RestartMessage, start));
+        QVERIFY(SendRecords(SocketPath, records));
+        expected += records;
+    }
+    QTest::qWait(200);
+    QCOMPARE(received.count(), 1);
+    QCOMPARE(connected.count() < int(2 + starts), someWaitOutside);
+
+    server.RecordsHandled(1);
+    QByteArray reply;
+    QTRY_VERIFY((reply += asker.ReceiveAll(50)).size() >= 12);
+    QCOMPARE(reply.toHex(' '), StatusReplies({true, 60}, 1).toHex(' '));
+    QCOMPARE(tickets, QList<quint64>{1});
+    QTRY_COMPARE(received.count(), expected.size());
+    QCOMPARE(RecordsOf(received), expected);
+    QCOMPARE(connected.count(), int(2 + starts));
+}
+
 namespace {
 
 // A server on a thread of its own, as in the dialog, for clients that block while they wait.
@@ -840,6 +964,28 @@ void tst_ControlChannel::dialogThatStopsTaking() {
     ::close(listener);
     QCOMPARE(sent, std::optional<size_t>(MaxRecordsPerConnection));
     QVERIFY2(took >= 1900 && took < 3000, qPrintable(QString::number(took)));
+}
+
+// A dialog (or whatever holds the lock) that hangs up on a connection without reading it has
+// taken none of its words, and the start goes no further.
+void tst_ControlChannel::hangUpWithoutReading() {
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_un address = AddressOf(SocketPath);
+    QCOMPARE(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    QCOMPARE(::listen(listener, 4), 0);
+    std::unique_ptr<QThread> dialog(QThread::create([listener] {
+        const int fd = ::accept(listener, nullptr, nullptr);
+        pollfd wait{fd, POLLIN, 0};
+        ::poll(&wait, 1, 2000);
+        ::close(fd);
+    }));
+    dialog->start();
+
+    const std::optional<size_t> sent = SendControlRecords(
+        SocketPath.toStdString(), std::vector<ControlRecord>(100, Record(StopMessage)));
+    dialog->wait();
+    ::close(listener);
+    QCOMPARE(sent, std::optional<size_t>(0));
 }
 
 QTEST_GUILESS_MAIN(tst_ControlChannel)

@@ -17,6 +17,7 @@ class tst_ControlThread : public QObject {
     Q_OBJECT
 private slots:
     void statusWhileOwnerBusy();
+    void statusAfterWordsHandledWhileOwnerBusy();
     void statusAfterWordsAhead_data();
     void statusAfterWordsAhead();
     void board_data();
@@ -25,9 +26,44 @@ private slots:
 
 namespace {
 
+constexpr quint32 StopMessage = MessageOf(ControlAction::StopCountdown);
+constexpr quint32 RestartMessage = MessageOf(ControlAction::RestartCountdown);
+constexpr quint32 StatusMessage = MessageOf(ControlAction::ReportStatus);
+
 std::string SocketPathIn(const QTemporaryDir& dir) {
     return QFile::encodeName(dir.filePath(QStringLiteral("control"))).toStdString();
 }
+
+// A dialog on this thread, five and a half seconds into a countdown of 100, with its control
+// channel (not started yet): it takes `busyMs` over the first record it is handed and
+// publishes what each stop and restart did.
+class RecordingDialog {
+public:
+    explicit RecordingDialog(int busyMs = 0)
+        : Path(SocketPathIn(Dir)), Board([this] { return Now; }), Control(Path) {
+        Board.Publish(true, 100, 1000);
+        Now = 6500;
+        QObject::connect(&Control.Server(), &ControlServer::RecordReceived, &Receiver,
+                         [this, busyMs](const ControlRecord& record) {
+                             if (HandedOn.isEmpty())
+                                 QThread::msleep(busyMs);
+                             HandedOn.append(record.Message);
+                             if (record.Message == StopMessage)
+                                 Board.Publish(false, 95, 0);
+                             else if (record.Message == RestartMessage)
+                                 Board.Publish(true, 95, Now);
+                         });
+        Control.Server().AnswerStatusWith([this] { return Board.Read(); });
+    }
+
+    QTemporaryDir Dir;
+    const std::string Path;
+    quint32 Now = 1000;
+    CountdownStatusBoard Board;
+    QList<quint32> HandedOn;
+    QObject Receiver;
+    ControlThread Control; // goes first, while what its thread reaches is still there
+};
 
 } // namespace
 
@@ -66,6 +102,26 @@ void tst_ControlThread::statusWhileOwnerBusy() {
     QVERIFY(!QFile::exists(QFile::decodeName(QByteArray::fromStdString(path))));
 }
 
+// A stop and a restart handled a while ago, and no status since: a status while the dialog's
+// thread is busy finds nothing left to wait for.
+void tst_ControlThread::statusAfterWordsHandledWhileOwnerBusy() {
+    RecordingDialog dialog;
+    QVERIFY(dialog.Dir.isValid());
+    QVERIFY(dialog.Control.Start());
+
+    QCOMPARE(SendControlRecords(dialog.Path, {{StopMessage, 1, 1}, {RestartMessage, 1, 1}}),
+             std::optional<size_t>(2));
+    QTRY_COMPARE(dialog.HandedOn, (QList<quint32>{StopMessage, RestartMessage}));
+    QTest::qWait(100);
+
+    // This thread turns no event loop while it waits, as during a tone.
+    const std::optional<std::vector<CountdownStatus>> replies =
+        AskControlStatus(dialog.Path, {{StatusMessage, 1, 1}});
+    QVERIFY(replies);
+    QCOMPARE(replies->size(), size_t(1));
+    QVERIFY(replies->front() == (CountdownStatus{true, 95}));
+}
+
 void tst_ControlThread::statusAfterWordsAhead_data() {
     QTest::addColumn<int>("ahead");  // restarts before the stop
     QTest::addColumn<int>("busyMs"); // how long the dialog's thread takes over the first record
@@ -84,31 +140,9 @@ void tst_ControlThread::statusAfterWordsAhead() {
     QFETCH(int, busyMs);
     QFETCH(bool, answered);
 
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const std::string path = SocketPathIn(dir);
-
-    quint32 now = 1000;
-    CountdownStatusBoard board([&now] { return now; });
-    board.Publish(true, 100, 1000);
-    now = 6500;
-
-    // A dialog that takes its time over each record and publishes what it did.
-    QList<quint32> handedOn;
-    QObject dialog;
-    ControlThread control(path);
-    QObject::connect(&control.Server(), &ControlServer::RecordReceived, &dialog,
-                     [&](const ControlRecord& record) {
-                         if (handedOn.isEmpty())
-                             QThread::msleep(busyMs);
-                         handedOn.append(record.Message);
-                         if (record.Message == MessageOf(ControlAction::StopCountdown))
-                             board.Publish(false, 95, 0);
-                         else if (record.Message == MessageOf(ControlAction::RestartCountdown))
-                             board.Publish(true, 95, now);
-                     });
-    control.Server().AnswerStatusWith([&board] { return board.Read(); });
-    QVERIFY(control.Start());
+    RecordingDialog dialog(busyMs);
+    QVERIFY(dialog.Dir.isValid());
+    QVERIFY(dialog.Control.Start());
 
     // Asked from a thread of its own, as a second start would, while this one turns its loop.
     std::vector<ControlRecord> records(ahead, {MessageOf(ControlAction::RestartCountdown), 1, 1});
@@ -124,7 +158,7 @@ void tst_ControlThread::statusAfterWordsAhead() {
     std::unique_ptr<QThread> asker(QThread::create([&] {
         QElapsedTimer clock;
         clock.start();
-        replies = AskControlStatus(path, records);
+        replies = AskControlStatus(dialog.Path, records);
         took = clock.elapsed();
     }));
     asker->start();
@@ -136,7 +170,7 @@ void tst_ControlThread::statusAfterWordsAhead() {
         QVERIFY(replies->at(0) == (CountdownStatus{false, 95}));
         QVERIFY(replies->at(1) == (CountdownStatus{true, 95}));
     }
-    QTRY_COMPARE(handedOn, expected);
+    QTRY_COMPARE(dialog.HandedOn, expected);
 }
 
 void tst_ControlThread::board_data() {
