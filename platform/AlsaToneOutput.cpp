@@ -30,8 +30,12 @@ void SilenceAlsaErrors() {
     Q_UNUSED(installed);
 }
 
-// Sample `frame` of the tone, faded in and out linearly at its two ends.
+// Sample `frame` of the tone, faded in and out linearly at its two ends. A sine of half the
+// sample rate or more cannot be carried: it would sound as a lower tone, or not at all, so such a
+// tone is silence for its duration.
 qint16 ToneSample(quint64 frame, quint64 totalFrames, quint32 frequencyHz) {
+    if (2 * quint64(frequencyHz) >= SampleRate)
+        return 0;
     const quint64 fade = std::min(FadeFrames, totalFrames / 2);
     double gain = 1.0;
     if (fade > 0) {
