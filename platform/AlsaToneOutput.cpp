@@ -30,8 +30,12 @@ void SilenceAlsaErrors() {
     Q_UNUSED(installed);
 }
 
-// Sample `frame` of the tone, faded in and out linearly at its two ends.
+// Sample `frame` of the tone, faded in and out linearly at its two ends. A sine of half the
+// sample rate or more cannot be carried: it would sound as a lower tone, or not at all, so such a
+// tone is silence for its duration.
 qint16 ToneSample(quint64 frame, quint64 totalFrames, quint32 frequencyHz) {
+    if (2 * quint64(frequencyHz) >= SampleRate)
+        return 0;
     const quint64 fade = std::min(FadeFrames, totalFrames / 2);
     double gain = 1.0;
     if (fade > 0) {
@@ -86,9 +90,19 @@ bool AlsaToneOutput::OpenDevice() {
         return false;
     SilenceAlsaErrors();
     snd_pcm_t* pcm = nullptr;
-    int error = snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0);
+    // A blocking open of a device another program holds waits until it lets go, and the dialog
+    // with it: the device is taken only if it is free now. The writes block as before, so that
+    // a tone returns once it has been heard.
+    int error = snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
     if (error < 0) {
         qCDebug(ToneLog) << "no tone device:" << snd_strerror(error);
+        OpenFailed = InPass;
+        return false;
+    }
+    error = snd_pcm_nonblock(pcm, 0);
+    if (error < 0) {
+        qCDebug(ToneLog) << "tone device stays non-blocking:" << snd_strerror(error);
+        snd_pcm_close(pcm);
         OpenFailed = InPass;
         return false;
     }

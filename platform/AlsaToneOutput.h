@@ -5,7 +5,8 @@
 typedef struct _snd_pcm snd_pcm_t;
 
 // A sine tone on ALSA's "default" PCM (S16_LE mono 48 kHz, short fades against clicks), drained
-// before Play returns. No device: nothing plays and Play returns at once.
+// before Play returns; a frequency of 24 kHz or more, which 48 kHz cannot carry, is silence. No
+// device, or one that another program holds: nothing plays and Play returns at once.
 // The device is opened at the first tone of a pass, not before, and stays open until the pass
 // ends: no re-open latency and no open/close click between the tones of a pass. A tone played
 // outside a pass opens and closes the device by itself.

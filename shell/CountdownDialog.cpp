@@ -214,7 +214,11 @@ void CountdownDialog::OnTick() {
 }
 
 void CountdownDialog::PlayTonePass() {
-    if (BeepList)
+    // What came while the last pass held the loop (a double-click as its sound died away) is
+    // taken first. Once a close is asked for, the loop ends as soon as it has control again:
+    // the tone timer, overdue after a long pass, must not hold it up with another one.
+    QCoreApplication::processEvents();
+    if (BeepList && !CloseRequested)
         Player.PlayPass(*BeepList);
 }
 

@@ -359,6 +359,58 @@ def write_alsa_file_config(directory, output, truncate=True):
     return path
 
 
+class Stream:
+    """One opening of the paced sound device, as its reader logged it: when the stream started
+    and ended (time.monotonic() seconds; end None while it plays) and how many bytes it took."""
+
+    def __init__(self, start):
+        self.start = start
+        self.end = None
+        self.bytes = 0
+
+    def __repr__(self):
+        return f"Stream(start={self.start:.3f}, end={self.end}, bytes={self.bytes})"
+
+
+def write_alsa_paced_config(directory, log):
+    """Writes a self-contained ALSA configuration whose default device plays in real time, and
+    returns its path for ALSA_CONFIG_PATH: the file plugin pipes each opening's samples into a
+    reader of its own (paced_reader.py), which takes them at 96,000 bytes a second and logs each
+    stream to log; the plugin waits for the reader when the device closes, so a close returns
+    once the sound has been heard, as a real card's drain does. read_streams(log) reads the log."""
+    reader = os.path.join(os.path.dirname(os.path.abspath(__file__)), "paced_reader.py")
+    words = (sys.executable, reader, log)
+    # Quoted for the shell inside an ALSA string, where the plugin also expands "%".
+    if any(character in word for word in words for character in "'\"%\\"):
+        raise ValueError(f"cannot quote for the paced device: {words}")
+    # -I -S: a quick start, untouched by the user's site packages and PYTHON* variables.
+    command = "|exec " + " ".join(f"'{word}'" for word in (words[0], "-I", "-S", *words[1:]))
+    path = os.path.join(directory, "asound.conf")
+    lines = ["pcm.!default {", "    type file", "    slave.pcm { type null }",
+             f'    file "{command}"', '    format "raw"', "}", ""]
+    with open(path, "w", encoding="utf-8") as file:
+        file.write("\n".join(lines))
+    return path
+
+
+def read_streams(log):
+    """The streams logged by the paced device's readers, in the order they started."""
+    streams = {}
+    try:
+        with open(log, encoding="ascii") as file:
+            lines = file.read().splitlines()
+    except FileNotFoundError:
+        return []
+    for line in lines:
+        pid, word, seconds, *rest = line.split()
+        if word == "start":
+            streams[pid] = Stream(float(seconds))
+        elif word == "end" and pid in streams:
+            streams[pid].end = float(seconds)
+            streams[pid].bytes = int(rest[0])
+    return sorted(streams.values(), key=lambda stream: stream.start)
+
+
 def control_record(message, flag=1, number=1):
     """One record of the control channel, as a second start writes it."""
     return struct.pack("<3I", message, flag, number)

@@ -129,6 +129,82 @@ class ToneCaptureTest(harness.ProgramTestCase):
         self.assertEqual(code, 0)
 
 
+class CloseDuringPassTest(harness.ProgramTestCase):
+    """A close asked for during a pass, on a device that plays in real time and whose close
+    waits for the sound still to be heard (harness.write_alsa_paced_config): the pass under way
+    plays to its end and the program ends then, however overdue the tone timer is by that time.
+    Whether a pass started after the close comes from the device's own log, so the checks are
+    on whole passes, not on tight wall-clock bounds."""
+
+    TONES = [(440, 400), (550, 400), (660, 400)]
+    BEEP_TEXT = b"".join(b"%d,%d\r\n" % tone for tone in TONES)
+    PASS_SECONDS = sum(ms for _, ms in TONES) / 1000
+    PASS_BYTES = 2 * SAMPLE_RATE * sum(ms for _, ms in TONES) // 1000
+
+    def setUp(self):
+        super().setUp()
+        self.streams_log = os.path.join(self.root, "streams.log")
+        self.env["ALSA_CONFIG_PATH"] = harness.write_alsa_paced_config(
+            self.root, self.streams_log)
+
+    def streams(self):
+        return harness.read_streams(self.streams_log)
+
+    def wait_exit_after_passes(self, dialog):
+        code, _ = self.wait_exit(dialog, timeout=4 * self.PASS_SECONDS + 10)
+        self.assertEqual(code, 0)
+        return time.monotonic()
+
+    def close_half_a_second_into_a_pass(self, interval, request):
+        """Starts the dialog with tones due at once and the tone timer's period interval (ms);
+        half a second into the first pass, calls request(window). Checks that the program ended
+        with that pass."""
+        if os.path.exists(self.streams_log):
+            os.remove(self.streams_log)  # an earlier run's
+        self.write_settings(f"[timer]\ntime=60\nbeep_start=100\nbeep_interval={interval}\n")
+        dialog, window = self.start_dialog()
+        first = harness.wait_until(self.streams, 10)
+        self.assertTrue(first, "no pass started")
+        time.sleep(max(0.0, first[0].start + 0.5 - time.monotonic()))
+        requested = time.monotonic()
+        request(window)
+        exited = self.wait_exit_after_passes(dialog)
+
+        streams = self.streams()
+        self.assertLess(requested, streams[0].end, "the close came after the first pass")
+        late = [stream for stream in streams if stream.start > requested]
+        self.assertEqual(late, [], f"a pass started after the close was asked for at "
+                                   f"{requested:.3f}: {streams}")
+        self.assertEqual(streams[-1].bytes, self.PASS_BYTES, "the pass under way was cut short")
+        self.assertLess(exited - streams[-1].end, self.PASS_SECONDS,
+                        "the program went on long after the pass")
+
+    def end_word(self, window):
+        code, _ = self.run_second("timer=end")
+        self.assertEqual(code, 0)
+
+    def test_end_word_during_a_pass(self):
+        # With a period of 10 ms the tone timer is overdue all through the pass; with one of
+        # 1000 ms it falls due while the device's close waits for the last tone.
+        for interval in (1000, 10):
+            with self.subTest(beep_interval=interval):
+                self.close_half_a_second_into_a_pass(interval, self.end_word)
+
+    def test_double_click_during_a_pass(self):
+        self.close_half_a_second_into_a_pass(
+            1000, lambda window: self.double_click(window, 1, 113))
+
+    def test_time_running_out_during_a_pass(self):
+        # The tones are due from the first tick (0.3 s), the first pass starts a period later
+        # (1.3 s), and the time runs out at the tick after 2 s, with the pass under way.
+        self.write_settings("[timer]\ntime=2\nbeep_start=100\nbeep_interval=1000\n")
+        dialog = self.start()
+        self.wait_exit_after_passes(dialog)
+        streams = self.streams()
+        self.assertEqual(len(streams), 1, f"one pass, then the end: {streams}")
+        self.assertEqual(streams[0].bytes, self.PASS_BYTES, "the pass was cut short")
+
+
 class MissingToneListTest(harness.ProgramTestCase):
     BEEP_TEXT = None
 

@@ -1,3 +1,5 @@
+#include "AlsaTestConfig.h"
+
 #include "platform/AlsaToneOutput.h"
 
 #include <QFile>
@@ -17,6 +19,8 @@ private slots:
     void writesSineOfFrequencyAndDuration_data();
     void writesSineOfFrequencyAndDuration();
     void fadesInAndOut();
+    void frequenciesTheOutputCannotCarryAreSilence_data();
+    void frequenciesTheOutputCannotCarryAreSilence();
     void ignoresTonesItCannotPlay_data();
     void ignoresTonesItCannotPlay();
     void passPlaysItsTonesOnOneStream();
@@ -32,7 +36,6 @@ private:
 void tst_AlsaToneOutput::initTestCase() {
     QVERIFY(Dir.isValid());
     CapturePath = Dir.filePath(QStringLiteral("out.raw"));
-    // Self-contained: the system configuration is not included, so nothing else can win.
     const QByteArray config = "pcm.!default {\n"
                               "    type file\n"
                               "    slave.pcm { type null }\n"
@@ -41,13 +44,7 @@ void tst_AlsaToneOutput::initTestCase() {
                               "\"\n"
                               "    format \"raw\"\n"
                               "}\n";
-    const QString configPath = Dir.filePath(QStringLiteral("asound.conf"));
-    QFile configFile(configPath);
-    QVERIFY(configFile.open(QIODevice::WriteOnly));
-    QCOMPARE(configFile.write(config), config.size());
-    configFile.close();
-    // ALSA reads this once, at its first use in the process.
-    qputenv("ALSA_CONFIG_PATH", QFile::encodeName(configPath));
+    QVERIFY(UseAlsaConfig(Dir.filePath(QStringLiteral("asound.conf")), config));
 }
 
 void tst_AlsaToneOutput::init() {
@@ -135,6 +132,33 @@ void tst_AlsaToneOutput::fadesInAndOut() {
     QVERIFY(std::abs(int(samples.last())) < 500);
     // Past the fade the tone is at full strength.
     QVERIFY(PeakOf(samples.mid(20 * oneMs, 10 * oneMs)) > peak * 9 / 10);
+}
+
+// At 48 kHz a sine of half the rate or more would come out as a lower tone (or as nothing at all):
+// such a tone is silence for its duration.
+void tst_AlsaToneOutput::frequenciesTheOutputCannotCarryAreSilence_data() {
+    QTest::addColumn<quint32>("frequency");
+    QTest::addColumn<bool>("heard");
+
+    QTest::newRow("just below half the sample rate") << 23999u << true;
+    QTest::newRow("half the sample rate") << 24000u << false;
+    QTest::newRow("30000 Hz") << 30000u << false;
+    QTest::newRow("highest") << 32767u << false;
+}
+
+void tst_AlsaToneOutput::frequenciesTheOutputCannotCarryAreSilence() {
+    QFETCH(quint32, frequency);
+    QFETCH(bool, heard);
+
+    AlsaToneOutput output;
+    output.Play(frequency, 200);
+    const QList<qint16> samples = CapturedSamples();
+    QCOMPARE(samples.size(), 9600);
+    const int peak = PeakOf(samples);
+    if (heard)
+        QVERIFY2(peak > 8000, qPrintable(QString::number(peak)));
+    else
+        QCOMPARE(peak, 0);
 }
 
 void tst_AlsaToneOutput::ignoresTonesItCannotPlay_data() {

@@ -8,20 +8,27 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
 // Writes down every tone as "frequency,duration" instead of playing it. OnPlay runs inside
-// the call, that is while the tone "sounds", before the dialog handles events again.
+// the call, that is while the tone "sounds", before the dialog handles events again; OnEndPass
+// runs at the end of a pass, after its last tone's events, as a device's close would.
 class RecordingToneOutput : public ToneOutput {
 public:
     QStringList Played;
     std::function<void()> OnPlay;
+    std::function<void()> OnEndPass;
 
     void Play(quint32 frequencyHz, quint32 durationMs) override {
         Played.append(QStringLiteral("%1,%2").arg(frequencyHz).arg(durationMs));
         if (OnPlay)
             OnPlay();
+    }
+    void EndPass() override {
+        if (OnEndPass)
+            OnEndPass();
     }
 };
 
@@ -97,4 +104,14 @@ inline void Tick(CountdownDialog& dialog) {
 // A firing of ToneTimer: one pass over the tone list.
 inline void BeepTimerFires(CountdownDialog& dialog) {
     emit dialog.ToneTimer->Timeout();
+}
+
+// Runs the application's main loop until it ends or guardMs have passed; returns its code (-2
+// when the guard ended it).
+inline int RunMainLoop(int guardMs = 1000) {
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(-2); });
+    guard.start(guardMs);
+    return QCoreApplication::exec();
 }

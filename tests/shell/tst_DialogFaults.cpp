@@ -3,7 +3,6 @@
 #include "platform/ControlRecord.h"
 
 #include <QEventLoop>
-#include <QTimer>
 #include <QWindow>
 #include <climits>
 
@@ -18,15 +17,6 @@ int RunBoxLoop() {
     QMetaObject::invokeMethod(
         &loop, [&loop] { loop.exit(BoxAnswered); }, Qt::QueuedConnection);
     return loop.exec();
-}
-
-// Runs the application's main loop until it ends or a second has passed; returns its code.
-int RunMainLoop() {
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(-2); });
-    guard.start(1000);
-    return QCoreApplication::exec();
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 #include "DialogFixture.h"
 
 #include "platform/ControlRecord.h"
+#include "shell/PaintedLabel.h"
 
 #include <QTest>
+#include <QThread>
 
 namespace {
 
@@ -24,6 +26,24 @@ std::unique_ptr<CountdownDialog> DialogWithTonesOn(DialogFixture& fixture) {
     return dialog;
 }
 
+// The ways a close is asked for.
+enum CloseBy { EndWord, DoubleClick, TimeUp };
+
+void RequestClose(DialogFixture& fixture, CountdownDialog& dialog, CloseBy how) {
+    switch (how) {
+    case EndWord:
+        dialog.HandleControlMessage(ControlRecord{MessageOf(ControlAction::CloseDialog), 1, 1});
+        break;
+    case DoubleClick:
+        QTest::mouseDClick(dialog.TimeLabel, Qt::LeftButton);
+        break;
+    case TimeUp:
+        fixture.Now = Start + 181'000;
+        Tick(dialog);
+        break;
+    }
+}
+
 } // namespace
 
 // beep.txt as the dialog plays it: which tones a pass plays, what runs between them, and how a
@@ -36,7 +56,12 @@ private slots:
     void everyPassStartsAtTheFirstLine();
     void eventsRunAfterEveryTone();
     void stopDuringPass();
+    void closeDuringPass_data();
     void closeDuringPass();
+    void closeWaitingWhenTheTimerFires_data();
+    void closeWaitingWhenTheTimerFires();
+    void closeEndsTheLoopOnceThePassIsOver_data();
+    void closeEndsTheLoopOnceThePassIsOver();
     void noPassInsideAPass_data();
     void noPassInsideAPass();
     void toneInterval_data();
@@ -153,20 +178,74 @@ void tst_DialogTones::stopDuringPass() {
     QVERIFY(dialog->ToneTimer->Enabled());
 }
 
+void tst_DialogTones::closeDuringPass_data() {
+    QTest::addColumn<int>("closeBy");
+    QTest::newRow("end word") << int(EndWord);
+    QTest::newRow("double-click") << int(DoubleClick);
+    QTest::newRow("time up") << int(TimeUp);
+}
+
 void tst_DialogTones::closeDuringPass() {
+    QFETCH(int, closeBy);
+
     DialogFixture fixture;
     auto dialog = DialogWithTonesOn(fixture);
     fixture.Tones.OnPlay = [&] {
         if (fixture.Tones.Played.size() == 1)
-            AfterThisTone(*dialog, [&] {
-                dialog->HandleControlMessage(
-                    ControlRecord{MessageOf(ControlAction::CloseDialog), 1, 1});
-            });
+            AfterThisTone(*dialog, [&] { RequestClose(fixture, *dialog, CloseBy(closeBy)); });
     };
     BeepTimerFires(*dialog);
+    // The pass under way plays to its end.
     QCOMPARE(fixture.Tones.Played, (QStringList{"440,200", "660,100", "880,50"}));
     QCOMPARE(dialog->CloseRequests(), 1);
     QVERIFY(dialog->BeepList);
+
+    // The tone timer, due again by the end of a long pass, starts no other.
+    BeepTimerFires(*dialog);
+    QCOMPARE(fixture.Tones.Played.size(), 3);
+}
+
+void tst_DialogTones::closeWaitingWhenTheTimerFires_data() {
+    closeDuringPass_data();
+}
+
+// A close still waiting to be handled when the tone timer fires, as a double-click that came
+// while the last pass held the loop, is taken before a pass would start, and none does.
+void tst_DialogTones::closeWaitingWhenTheTimerFires() {
+    QFETCH(int, closeBy);
+
+    DialogFixture fixture;
+    auto dialog = DialogWithTonesOn(fixture);
+    QMetaObject::invokeMethod(
+        dialog.get(), [&] { RequestClose(fixture, *dialog, CloseBy(closeBy)); },
+        Qt::QueuedConnection);
+    BeepTimerFires(*dialog);
+    QCOMPARE(dialog->CloseRequests(), 1);
+    QCOMPARE(fixture.Tones.Played, QStringList());
+}
+
+void tst_DialogTones::closeEndsTheLoopOnceThePassIsOver_data() {
+    QTest::addColumn<int>("tone");
+    QTest::newRow("close during the first tone") << 1;
+    QTest::newRow("close during the last tone") << 3;
+}
+
+// In the main loop itself, with a device whose close waits for the sound still to be heard:
+// the tone timer falls due meanwhile, and the loop still ends once the pass is over. A close
+// during the last tone is the one that reaches the main loop only after the pass.
+void tst_DialogTones::closeEndsTheLoopOnceThePassIsOver() {
+    QFETCH(int, tone);
+
+    DialogFixture fixture;
+    auto dialog = DialogWithTonesOn(fixture);
+    dialog->ToneTimer->SetInterval(50);
+    fixture.Tones.OnPlay = [&] {
+        if (fixture.Tones.Played.size() == tone)
+            AfterThisTone(*dialog, [&] { RequestClose(fixture, *dialog, EndWord); });
+    };
+    fixture.Tones.OnEndPass = [] { QThread::msleep(100); };
+    QCOMPARE(RunMainLoop(5000), 0);
+    QCOMPARE(fixture.Tones.Played.size(), 3);
 }
 
 void tst_DialogTones::noPassInsideAPass_data() {
