@@ -2,12 +2,14 @@
 as JSON. test_accessibility runs it with the distribution's own Python (where python3-pyatspi
 lives) and the test's private session bus in DBUS_SESSION_BUS_ADDRESS.
 
-    atspi_probe.py tree PID TIMEOUT
+    atspi_probe.py tree PID
         The accessible tree of the program with that process id, once its window holds three
         parts: each node as role, name, text (when it has the Text interface) and children.
     atspi_probe.py events PID SECONDS
-        The text and name changes the program announces within SECONDS, in order: type,
-        source role and name, and the text of a text change.
+        The text and name changes the program announces within SECONDS after its window is
+        there, in order: type, source role and name, and the text of a text change.
+
+Either waits at most WINDOW_TIMEOUT seconds for the window.
 """
 
 import json
@@ -18,6 +20,7 @@ import pyatspi
 from gi.repository import GLib
 
 POLL_SECONDS = 0.1
+WINDOW_TIMEOUT = 15
 
 
 def describe(node):
@@ -39,9 +42,9 @@ def find_application(pid):
     return None
 
 
-def wait_for_window(pid, timeout):
+def wait_for_window(pid):
     """The program's application node once its first window shows its three parts."""
-    deadline = time.monotonic() + timeout
+    deadline = time.monotonic() + WINDOW_TIMEOUT
     while True:
         application = find_application(pid)
         if application is not None:
@@ -50,17 +53,18 @@ def wait_for_window(pid, timeout):
             if windows and windows[0].childCount >= 3:
                 return application
         if time.monotonic() >= deadline:
-            sys.exit(f"no window of process {pid} on the accessibility bus within {timeout} s")
+            sys.exit(f"no window of process {pid} on the accessibility bus within "
+                     f"{WINDOW_TIMEOUT} s")
         time.sleep(POLL_SECONDS)
 
 
-def print_tree(pid, timeout):
-    application = wait_for_window(pid, timeout)
+def print_tree(pid):
+    application = wait_for_window(pid)
     print(json.dumps(describe(application)))
 
 
 def print_events(pid, seconds):
-    wait_for_window(pid, seconds)
+    wait_for_window(pid)
     events = []
 
     def record(event):
@@ -83,8 +87,11 @@ def print_events(pid, seconds):
 
 
 def main():
-    mode, pid, seconds = sys.argv[1], int(sys.argv[2]), float(sys.argv[3])
-    {"tree": print_tree, "events": print_events}[mode](pid, seconds)
+    mode, pid = sys.argv[1], int(sys.argv[2])
+    if mode == "tree":
+        print_tree(pid)
+    else:
+        print_events(pid, float(sys.argv[3]))
 
 
 if __name__ == "__main__":

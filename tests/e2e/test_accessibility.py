@@ -96,14 +96,16 @@ class ScreenReaderTest(harness.ProgramTestCase):
         env.pop("AT_SPI_BUS_ADDRESS", None)
         return env
 
-    def probe(self, mode, process, seconds):
-        """What atspi_probe.py reads of the process, decoded from its JSON."""
+    def probe(self, process, mode, seconds=None):
+        """What atspi_probe.py reads of the process in that mode, decoded from its JSON."""
         env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=harness.session_bus_address())
         for name in ("AT_SPI_BUS_ADDRESS", "DISPLAY"):
             env.pop(name, None)
-        result = subprocess.run(
-            [PROBE_PYTHON, PROBE, mode, str(process.pid), str(seconds)], env=env,
-            stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=seconds + 30)
+        command = [PROBE_PYTHON, PROBE, mode, str(process.pid)]
+        if seconds is not None:
+            command.append(str(seconds))
+        result = subprocess.run(command, env=env, stdin=subprocess.DEVNULL, capture_output=True,
+                                text=True, timeout=(seconds or 0) + 30)
         self.assertEqual(result.returncode, 0, f"{mode}: {result.stderr}")
         return json.loads(result.stdout)
 
@@ -114,7 +116,7 @@ class ScreenReaderTest(harness.ProgramTestCase):
 
     def test_window_reads_as_a_dialog_with_an_image_and_text(self):
         dialog = self.start_reader_dialog()
-        application = self.probe("tree", dialog, 15)
+        application = self.probe(dialog, "tree")
         self.assertEqual(application["name"], "tindravel")
         self.assertEqual(len(application["children"]), 1, application)
         window = application["children"][0]
@@ -137,17 +139,20 @@ class ScreenReaderTest(harness.ProgramTestCase):
 
     def test_time_changes_come_as_text_changes(self):
         dialog = self.start_reader_dialog()
-        events = self.probe("events", dialog, 4)
-        inserted = [event["text"] for event in events
-                    if event["type"] == "object:text-changed:insert"]
-        removed = [event["text"] for event in events
-                   if event["type"] == "object:text-changed:delete"]
-        self.assertGreaterEqual(len(inserted), 2, events)
-        for text in inserted + removed:
-            self.assertRegex(text, TIME_TEXT)
-        # Each new time replaces the one before it, the whole text at once.
-        self.assertEqual(removed[1:], inserted[:len(removed) - 1], events)
+        events = self.probe(dialog, "events", seconds=4)
         self.assertTrue(all(event["role"] == "label" for event in events), events)
+        changes = [(event["type"].rsplit(":", 1)[1], event["text"]) for event in events
+                   if event["type"].startswith("object:text-changed:")]
+        inserted = [text for kind, text in changes if kind == "insert"]
+        self.assertGreaterEqual(len(inserted), 2, events)
+        # Each new time replaces the whole time before it.
+        last_inserted = None
+        for kind, text in changes:
+            self.assertRegex(text, TIME_TEXT)
+            if kind == "delete" and last_inserted is not None:
+                self.assertEqual(text, last_inserted, events)
+            if kind == "insert":
+                last_inserted = text
 
 
 if __name__ == "__main__":
