@@ -1,12 +1,15 @@
 #include "platform/ErrorMessages.h"
 
 #include "platform/AppError.h"
+#include "platform/LocaleCodec.h"
 
 #include <QCoreApplication>
 #include <cstring>
 
 QString SystemErrorDescription(int errorNumber) {
-    QString text = QString::fromLocal8Bit(std::strerror(errorNumber));
+    // strerror speaks the locale's character set, which need not be the UTF-8 that Qt assumes
+    // of local 8-bit text, so it is decoded the way paths and arguments are.
+    QString text = DecodeLocaleText(std::strerror(errorNumber)).Text;
     while (!text.isEmpty()) {
         const QChar last = text.back();
         if (last != u' ' && last != u'\r' && last != u'\n' && last != u'.')

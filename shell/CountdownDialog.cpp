@@ -8,6 +8,7 @@
 #include "platform/ControlRecord.h"
 #include "platform/ProgramDirectory.h"
 #include "platform/WindowTimer.h"
+#include "shell/DialogAccessibility.h"
 #include "shell/ErrorReport.h"
 #include "shell/IconView.h"
 #include "shell/PaintedLabel.h"
@@ -96,6 +97,7 @@ CountdownDialog::CountdownDialog(DialogEnvironment environment)
              [] { QCoreApplication::processEvents(); }),
       Locations(FindFileLocations(Environment.ProgramDirectory)),
       Settings(Locations.SettingsToRead, Locations.SettingsToSave, Locations.UserFolder) {
+    InstallDialogAccessibility(); // before anything asks how the window and icon read
     setObjectName(QStringLiteral("countdownDialog"));
     TimeLabel->setObjectName(QStringLiteral("timeLabel"));
     MessageLabel->setObjectName(QStringLiteral("messageLabel"));

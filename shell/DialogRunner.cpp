@@ -7,6 +7,7 @@
 #include "shell/CountdownDialog.h"
 #include "shell/CountdownStatusBoard.h"
 #include "shell/ProgramIcon.h"
+#include "shell/ToolkitMessages.h"
 #include "shell/Translations.h"
 
 #include <QApplication>
@@ -105,6 +106,7 @@ extern "C" Q_DECL_EXPORT int TindravelRunDialog(const DialogLaunch& launch) {
     char* argv[] = {const_cast<char*>(launch.ProgramName), nullptr};
     QApplication application(argc, argv);
     qInstallMessageHandler(PreviousHandler);
+    RouteToolkitMessages();
     for (const HeldMessage& held : HeldMessages)
         qt_message_output(held.Type, held.Context(), held.Text);
     QApplication::setApplicationName(QStringLiteral("tindravel"));

@@ -6,16 +6,51 @@
 #include <QAccessibleWidget>
 
 namespace {
-class AccessiblePaintedLabel : public QAccessibleWidget {
+// Read-only text: no selection and a cursor that stays at the start. The painted lines do not
+// map back to characters of the spoken text, so no character has a known place on screen.
+class AccessiblePaintedLabel : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
     explicit AccessiblePaintedLabel(PaintedLabel* label)
         : QAccessibleWidget(label, QAccessible::StaticText) {}
 
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
     QString text(QAccessible::Text kind) const override {
         if (kind == QAccessible::Name)
-            return static_cast<const PaintedLabel*>(widget())->SpokenText();
+            return Spoken();
         return QAccessibleWidget::text(kind);
     }
+
+    QString text(int startOffset, int endOffset) const override {
+        return Spoken().mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return int(Spoken().size()); }
+
+    void selection(int, int* startOffset, int* endOffset) const override {
+        *startOffset = *endOffset = 0;
+    }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+
+    QString attributes(int, int* startOffset, int* endOffset) const override {
+        *startOffset = 0;
+        *endOffset = characterCount();
+        return QString();
+    }
+    QRect characterRect(int) const override { return QRect(); }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+
+private:
+    QString Spoken() const { return static_cast<const PaintedLabel*>(widget())->SpokenText(); }
 };
 
 QAccessibleInterface* CreateLabelInterface(const QString& className, QObject* object) {
@@ -50,9 +85,15 @@ void InstallLabelAccessibility() {
     Q_UNUSED(installed);
 }
 
-void AnnounceTextChange(PaintedLabel* label) {
+void AnnounceTextChange(PaintedLabel* label, const QString& spokenBefore) {
     if (!QAccessible::isActive())
         return;
-    QAccessibleEvent event(label, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&event);
+    const QString spoken = label->SpokenText();
+    if (spoken == spokenBefore)
+        return;
+    QAccessibleEvent named(label, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&named);
+    // The whole text at once: a reader that speaks what was inserted says "00:04:58", not "8".
+    QAccessibleTextUpdateEvent replaced(label, 0, spokenBefore, spoken);
+    QAccessible::updateAccessibility(&replaced);
 }

@@ -28,8 +28,9 @@ QString PaintedLabel::SpokenText() const {
 void PaintedLabel::SetText(const QString& text) {
     if (text == Caption)
         return;
+    const QString spokenBefore = SpokenText();
     Caption = text;
-    AnnounceTextChange(this);
+    AnnounceTextChange(this, spokenBefore);
     update();
 }
 

@@ -173,6 +173,21 @@ def stop_process(process, timeout=5):
             process.wait(timeout=timeout)
 
 
+def stop_process_group(process, timeout=5):
+    """Ends a process this module started in a session of its own, and all in its group:
+    SIGTERM, then SIGKILL after timeout seconds."""
+    for sig in (signal.SIGTERM, signal.SIGKILL):
+        try:
+            os.killpg(process.pid, sig)
+        except ProcessLookupError:
+            break
+        try:
+            process.wait(timeout=timeout)
+            break
+        except subprocess.TimeoutExpired:
+            continue
+
+
 def world():
     """The window manager this run asks for: one of WINDOW_MANAGERS."""
     name = os.environ.get("TINDRAVEL_WM") or "bare"
@@ -243,18 +258,7 @@ class WindowManager:
             raise RuntimeError(f"{name} did not set _NET_SUPPORTING_WM_CHECK (exit code {code})")
 
     def stop(self):
-        # The process group is the one started above, leader included.
-        group = self.process.pid
-        for sig in (signal.SIGTERM, signal.SIGKILL):
-            try:
-                os.killpg(group, sig)
-            except ProcessLookupError:
-                break
-            try:
-                self.process.wait(timeout=5)
-                break
-            except subprocess.TimeoutExpired:
-                continue
+        stop_process_group(self.process)
         shutil.rmtree(self.home, ignore_errors=True)
 
 

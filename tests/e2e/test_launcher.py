@@ -225,6 +225,34 @@ class RuntimeFolderTest(harness.ProgramTestCase):
                 if case == "made by another user":
                     self.assertEqual(os.listdir(folder), [], "the other user's folder was used")
 
+    def test_standard_error_is_the_programs_own(self):
+        # Each row makes the toolkit speak: no XDG_RUNTIME_DIR at all (as under su or a bare
+        # root login), so it makes up a runtime folder in TMPDIR, this test's; and a message in
+        # Thaana, which the installed fonts cannot shape.
+        self.use_fallback()
+        del self.env["XDG_RUNTIME_DIR"]
+        self.env["TMPDIR"] = os.path.join(self.root, "tmp")
+        os.mkdir(self.env["TMPDIR"])
+        rows = {"no runtime folder": ((), "XDG_RUNTIME_DIR not set"),
+                "a script the fonts cannot shape": (("message=\u0780\u07a7",),
+                                                    "OpenType support missing")}
+        for name, (args, toolkit_words) in rows.items():
+            with self.subTest(name):
+                lines = self.lines_of_a_run(args)
+                self.assertEqual([line for line in lines if not line.startswith("tindravel: ")],
+                                 [])
+                # Asked for, the toolkit's words come back: there was something to keep quiet.
+                lines = self.lines_of_a_run(args, QT_LOGGING_RULES="tindravel.toolkit.debug=true")
+                self.assertTrue(any(toolkit_words in line for line in lines), lines)
+
+    def lines_of_a_run(self, args, **variables):
+        """What a dialog started with args and ended by a second start wrote."""
+        dialog = self.start("time=60", *args, env=dict(self.env, **variables))
+        self.wait_window(dialog)
+        self.assertEqual(self.run_second("timer=end")[0], 0)
+        self.assertEqual(self.wait_exit(dialog, timeout=5)[0], 0)
+        return self.output_of(dialog).splitlines()
+
     def test_lock_that_cannot_be_taken_is_said(self):
         os.makedirs(os.path.join(self.runtime_dir, "tindravel", "lock"), mode=0o700)
         os.chmod(os.path.join(self.runtime_dir, "tindravel"), 0o700)

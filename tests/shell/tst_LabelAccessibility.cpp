@@ -45,8 +45,16 @@ void tst_LabelAccessibility::screenReaderSeesStaticText() {
     QCOMPARE(face->text(QAccessible::Name), QStringLiteral("Tea time"));
     QCOMPARE(face->text(QAccessible::Description), QStringLiteral("Message"));
 
+    // Its text can be read as text, too, not only as a name.
+    QAccessibleTextInterface* text = face->textInterface();
+    QVERIFY(text);
+    QCOMPARE(text->characterCount(), 8);
+    QCOMPARE(text->text(0, text->characterCount()), QStringLiteral("Tea time"));
+    QCOMPARE(text->text(4, 8), QStringLiteral("time"));
+
     label->SetText(QStringLiteral("00:00:59"));
     QCOMPARE(face->text(QAccessible::Name), QStringLiteral("00:00:59"));
+    QCOMPARE(text->text(0, text->characterCount()), QStringLiteral("00:00:59"));
 }
 
 QTEST_MAIN(tst_LabelAccessibility)

@@ -1,0 +1,73 @@
+#include "shell/ToolkitMessages.h"
+
+#include <QLoggingCategory>
+#include <QTest>
+
+namespace {
+// What reaches the handler in place before the routing: standard error, in the program.
+QStringList Written;
+
+void RecordMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    const char* kind = type == QtDebugMsg ? "debug" : type == QtInfoMsg ? "info" : "warning";
+    Written.append(QStringLiteral("%1 %2 %3")
+                       .arg(QLatin1String(kind), QLatin1String(context.category), message));
+}
+
+Q_LOGGING_CATEGORY(ProgramLog, "tindravel.test", QtInfoMsg)
+Q_LOGGING_CATEGORY(PlatformLog, "qt.qpa.test", QtInfoMsg)
+} // namespace
+
+// The toolkit's messages leave standard error to the program's own lines, and come back in
+// a debug category when the logging rules ask for it.
+class tst_ToolkitMessages : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void toolkitKeepsQuiet();
+    void programStillSpeaks();
+    void rulesBringTheToolkitBack();
+
+private:
+    QtMessageHandler Previous = nullptr;
+};
+
+void tst_ToolkitMessages::initTestCase() {
+    Previous = qInstallMessageHandler(RecordMessage);
+    RouteToolkitMessages();
+}
+
+void tst_ToolkitMessages::init() {
+    QLoggingCategory::setFilterRules(QString());
+    Written.clear();
+}
+
+void tst_ToolkitMessages::cleanupTestCase() {
+    qInstallMessageHandler(Previous);
+}
+
+void tst_ToolkitMessages::toolkitKeepsQuiet() {
+    qWarning("QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to '/tmp/runtime-root'");
+    qCWarning(PlatformLog) << "OpenType support missing";
+    qCritical("a critical word");
+    QCOMPARE(Written, QStringList());
+}
+
+void tst_ToolkitMessages::programStillSpeaks() {
+    qCWarning(ProgramLog, "one");
+    qCInfo(ProgramLog, "two");
+    QCOMPARE(Written, (QStringList{"warning tindravel.test one", "info tindravel.test two"}));
+}
+
+void tst_ToolkitMessages::rulesBringTheToolkitBack() {
+    QLoggingCategory::setFilterRules(QStringLiteral("tindravel.toolkit.debug=true"));
+    qWarning("plain");
+    qCWarning(PlatformLog, "shaping");
+    QCOMPARE(Written, (QStringList{"debug tindravel.toolkit default: plain",
+                                   "debug tindravel.toolkit qt.qpa.test: shaping"}));
+}
+
+QTEST_GUILESS_MAIN(tst_ToolkitMessages)
+#include "tst_ToolkitMessages.moc"
