@@ -91,7 +91,8 @@ CountdownDialog::CountdownDialog(DialogEnvironment environment)
       Environment(WithDefaults(std::move(environment))), TimeLabel(new PaintedLabel(false, this)),
       MessageLabel(new PaintedLabel(true, this)),
       ToneTimer(new WindowTimer(DialogSettings().BeepInterval, this)), IconArea(new IconView(this)),
-      TickTimer(new WindowTimer(TickInterval, this)), Clock(Environment.Milliseconds),
+      TickTimer(new WindowTimer(TickInterval, this)), m_countdown(Environment.Milliseconds),
+      m_statusBoard(Environment.Milliseconds),
       OwnTones(Environment.Tones ? nullptr : new AlsaToneOutput),
       Player(Environment.Tones ? *Environment.Tones : *OwnTones,
              [] { QCoreApplication::processEvents(); }),
@@ -117,6 +118,7 @@ CountdownDialog::CountdownDialog(DialogEnvironment environment)
     connect(TickTimer, &WindowTimer::Timeout, this, [this] { Guarded([this] { OnTick(); }); });
     connect(ToneTimer, &WindowTimer::Timeout, this,
             [this] { Guarded([this] { PlayTonePass(); }); });
+    m_countdown.setChangeListener([this](const Countdown&) { followCountdown(); });
 
     // The window exists, still hidden, before the start-up sequence: a second start can find
     // it from here on, and what it sends waits until the event loop runs.
@@ -153,8 +155,7 @@ void CountdownDialog::RunStartup() {
         LoadSettings(settings);
         ApplyStartupOptions(Environment.Arguments, settings);
         ApplySettings(settings);
-        Clock.RemainingSeconds = Clock.TotalSeconds;
-        StartCountdown();
+        m_countdown.start();
     });
 }
 
@@ -187,32 +188,22 @@ void CountdownDialog::SaveSettings() {
     Settings.Save(CurrentSettings(), GeometryChangedByUser());
 }
 
-void CountdownDialog::StartCountdown() {
-    Clock.Start();
-    TickTimer->SetEnabled(true);
-    emit CountdownChanged(true, Clock.RemainingSeconds, Clock.StartTick);
-}
-
-void CountdownDialog::StopCountdown() {
-    ShowTime(Clock.Stop());
-    TickTimer->SetEnabled(false);
-    ToneTimer->SetEnabled(false);
-    emit CountdownChanged(false, Clock.RemainingSeconds, Clock.StartTick);
-}
-
-// Same as a start: the remaining time stays as the stop left it, and the tones wait for a tick.
-void CountdownDialog::RestartCountdown() {
-    StartCountdown();
+void CountdownDialog::followCountdown() {
+    m_statusBoard.Publish(m_countdown.isRunning(), m_countdown.remainingSeconds(),
+                          m_countdown.startTick());
+    // A stopped countdown shows its time at once; a running one at its next tick.
+    if (m_countdown.state() == Countdown::State::Stopped)
+        ShowTime(m_countdown.remainingSeconds());
+    TickTimer->SetEnabled(m_countdown.isRunning());
+    ToneTimer->SetEnabled(m_countdown.tonesOn());
 }
 
 void CountdownDialog::OnTick() {
-    const CountdownClock::Tick tick = Clock.ComputeTick();
-    // Still Running until the loop ends: a stop is obeyed, and the status says so.
-    if (tick.TimeUp)
+    const Countdown::Tick tick = m_countdown.tick();
+    if (tick.timeUp)
         CloseDialog();
-    ShowTime(tick.Remaining);
-    if (tick.TonesDue)
-        ToneTimer->SetEnabled(true);
+    ShowTime(tick.remainingSeconds);
+    ToneTimer->SetEnabled(m_countdown.tonesOn());
 }
 
 void CountdownDialog::PlayTonePass() {
@@ -230,6 +221,7 @@ void CountdownDialog::ShowTime(qint32 seconds) {
 
 void CountdownDialog::CloseDialog() {
     // A request: the window stays and handles events until the main loop takes it.
+    m_countdown.requestClose();
     ++CloseRequestCount;
     CloseRequested = true;
     PostEndOfMainLoop();
@@ -309,32 +301,18 @@ void CountdownDialog::HandleControlMessage(const ControlRecord& record) {
     Guarded([&] {
         switch (word->Action) {
         case ControlAction::CloseDialog:
-            OnEndRequested();
+            CloseDialog();
             break;
         case ControlAction::StopCountdown:
-            OnStopRequested();
+            m_countdown.stop();
             break;
         case ControlAction::RestartCountdown:
-            OnRestartRequested();
+            m_countdown.resume();
             break;
         case ControlAction::ReportStatus:
             break; // the control channel answers it
         }
     });
-}
-
-void CountdownDialog::OnEndRequested() {
-    CloseDialog();
-}
-
-void CountdownDialog::OnStopRequested() {
-    if (TickTimer->Enabled())
-        StopCountdown();
-}
-
-void CountdownDialog::OnRestartRequested() {
-    if (!TickTimer->Enabled())
-        RestartCountdown();
 }
 
 void CountdownDialog::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -405,8 +383,8 @@ void CountdownDialog::ApplySettings(const DialogSettings& wanted) {
     }
     ApplyColors(settings);
     ArrangeComponents();
-    Clock.TotalSeconds = settings.TotalSeconds;
-    Clock.BeepStartSeconds = settings.BeepStartSeconds;
+    m_countdown.setTotalSeconds(settings.TotalSeconds);
+    m_countdown.setBeepStartSeconds(settings.BeepStartSeconds);
     ToneTimer->SetInterval(settings.BeepInterval);
     Applied = settings;
 }

@@ -3,8 +3,9 @@
 #include "config/DialogSettings.h"
 #include "config/FileLocations.h"
 #include "config/SettingsFile.h"
-#include "core/CountdownClock.h"
+#include "core/Countdown.h"
 #include "core/TonePlayer.h"
+#include "shell/CountdownStatusBoard.h"
 #include "shell/DialogEnvironment.h"
 
 #include <QRect>
@@ -42,13 +43,13 @@ public:
     WindowTimer* ToneTimer;
     IconView* IconArea;
     WindowTimer* TickTimer;
-    CountdownClock Clock;
     std::unique_ptr<QStringList> BeepList;
 
-    void StartCountdown();
-    void StopCountdown();
-    void RestartCountdown();
-    qint32 ElapsedSeconds() const { return Clock.ElapsedSeconds(); }
+    // The countdown as it runs: the dialog only shows it and forwards what it is asked.
+    const Countdown& countdown() const { return m_countdown; }
+    // What a status query finds, as the countdown last changed; readable from any thread.
+    const CountdownStatusBoard& statusBoard() const { return m_statusBoard; }
+
     void ShowTime(qint32 seconds);
     void CloseDialog();
     void ReportError(const QString& message);
@@ -58,9 +59,6 @@ public:
     // A record a second start forwarded: the action of its control word, when both of its
     // parameters are what a second start writes.
     void HandleControlMessage(const ControlRecord& record);
-    void OnEndRequested();
-    void OnStopRequested();
-    void OnRestartRequested();
     // Raises and activates the window, as a second start asks.
     void BringToFront();
 
@@ -74,10 +72,6 @@ public:
     // Whether the user moved or resized the window since it was first shown.
     bool GeometryChangedByUser() const;
 
-signals:
-    // The countdown started, stopped or restarted, with the clock's readings.
-    void CountdownChanged(bool running, qint32 remainingSeconds, quint32 startTick);
-
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -87,6 +81,9 @@ private:
     void OnDoubleClick();
     void SaveAtExit();
     void OnTick();
+    // The countdown started, stopped or resumed: the timers, the time shown and the status
+    // board follow it.
+    void followCountdown();
     void PlayTonePass();
     void LoadSettings(DialogSettings& settings);
     void SaveSettings();
@@ -102,6 +99,8 @@ private:
     void PostEndOfMainLoop();
     void EndMainLoopIfRequested();
 
+    Countdown m_countdown;
+    CountdownStatusBoard m_statusBoard;
     std::unique_ptr<ToneOutput> OwnTones;
     TonePlayer Player;
     FileLocations Locations;

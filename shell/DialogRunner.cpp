@@ -1,11 +1,9 @@
 #include "launcher/DialogModule.h"
 
 #include "Version.h"
-#include "platform/MillisecondCounter.h"
 #include "platform/ProgramDirectory.h"
 #include "shell/ControlThread.h"
 #include "shell/CountdownDialog.h"
-#include "shell/CountdownStatusBoard.h"
 #include "shell/ProgramIcon.h"
 #include "shell/ToolkitMessages.h"
 #include "shell/Translations.h"
@@ -76,15 +74,14 @@ QStringList ArgumentsAsText(const std::vector<std::u16string>& arguments) {
 // dialog's window exists already, hidden: what a second start sends from now on waits for the
 // event loop.
 std::unique_ptr<ControlThread> StartControlThread(const std::string& socket,
-                                                  CountdownDialog& dialog,
-                                                  CountdownStatusBoard& status) {
+                                                  CountdownDialog& dialog) {
     auto control = std::make_unique<ControlThread>(socket);
     ControlServer& server = control->Server();
     QObject::connect(&server, &ControlServer::RaiseRequested, &dialog,
                      &CountdownDialog::BringToFront);
     QObject::connect(&server, &ControlServer::RecordReceived, &dialog,
                      &CountdownDialog::HandleControlMessage);
-    server.AnswerStatusWith([&status] { return status.Read(); });
+    server.AnswerStatusWith([&status = dialog.statusBoard()] { return status.Read(); });
     if (!control->Start())
         std::fprintf(stderr,
                      "tindravel: cannot listen for control words on %s: %s; further starts "
@@ -118,15 +115,10 @@ extern "C" Q_DECL_EXPORT int TindravelRunDialog(const DialogLaunch& launch) {
     DialogEnvironment environment;
     environment.Arguments = ArgumentsAsText(launch.Arguments);
     auto dialog = std::make_unique<CountdownDialog>(std::move(environment));
-    CountdownStatusBoard status(SystemMilliseconds);
-    QObject::connect(dialog.get(), &CountdownDialog::CountdownChanged, dialog.get(),
-                     [&status](bool running, qint32 remaining, quint32 startTick) {
-                         status.Publish(running, remaining, startTick);
-                     });
     // Without a usable runtime directory there is no socket to listen on.
     std::unique_ptr<ControlThread> control;
     if (launch.Paths)
-        control = StartControlThread(launch.Paths->Socket, *dialog, status);
+        control = StartControlThread(launch.Paths->Socket, *dialog);
     dialog->RunStartup();
     dialog->ShowFirstTime();
     QApplication::exec();

@@ -45,8 +45,8 @@ void tst_CountdownDialog::designTextUntilFirstTick() {
     QVERIFY(fixture.Errors.isEmpty());
     QVERIFY(dialog->TickTimer->Enabled());
     QCOMPARE(dialog->TickTimer->Interval(), 300u);
-    QCOMPARE(dialog->Clock.StartTick, Start);
-    QCOMPARE(dialog->Clock.RemainingSeconds, 90);
+    QCOMPARE(dialog->countdown().startTick(), Start);
+    QCOMPARE(dialog->countdown().remainingSeconds(), 90);
     QCOMPARE(dialog->TimeLabel->Text(), QStringLiteral("00:00:00"));
 
     fixture.Now = Start + 300;
@@ -85,7 +85,7 @@ void tst_CountdownDialog::defaultRun() {
         QVERIFY2(dialog->CloseRequests() == step.Closes, where.constData());
         // The clock stays Running to the end, and a tick stores nothing.
         QVERIFY2(dialog->TickTimer->Enabled(), where.constData());
-        QCOMPARE(dialog->Clock.RemainingSeconds, 180);
+        QCOMPARE(dialog->countdown().remainingSeconds(), 180);
     }
 }
 
@@ -99,42 +99,42 @@ void tst_CountdownDialog::stopAndRestart() {
     Send(*dialog, MessageOf(ControlAction::StopCountdown));
     QVERIFY(!dialog->TickTimer->Enabled());
     QVERIFY(!dialog->ToneTimer->Enabled());
-    QCOMPARE(dialog->Clock.RemainingSeconds, 178);
+    QCOMPARE(dialog->countdown().remainingSeconds(), 178);
     QCOMPARE(dialog->TimeLabel->Text(), QStringLiteral("00:02:58"));
 
     // A second stop must not take the same stretch off again.
     fixture.Now = Start + 10000;
     Send(*dialog, MessageOf(ControlAction::StopCountdown));
-    QCOMPARE(dialog->Clock.RemainingSeconds, 178);
+    QCOMPARE(dialog->countdown().remainingSeconds(), 178);
     QCOMPARE(dialog->TimeLabel->Text(), QStringLiteral("00:02:58"));
 
     fixture.Now = Start + 20000;
     Send(*dialog, MessageOf(ControlAction::RestartCountdown));
     QVERIFY(dialog->TickTimer->Enabled());
     QVERIFY(!dialog->ToneTimer->Enabled());
-    QCOMPARE(dialog->Clock.StartTick, Start + 20000);
+    QCOMPARE(dialog->countdown().startTick(), Start + 20000);
     QCOMPARE(dialog->TimeLabel->Text(), QStringLiteral("00:02:58"));
 
     // Less than a second after a restart a stop takes nothing off.
     fixture.Now = Start + 20900;
     Send(*dialog, MessageOf(ControlAction::StopCountdown));
-    QCOMPARE(dialog->Clock.RemainingSeconds, 178);
+    QCOMPARE(dialog->countdown().remainingSeconds(), 178);
 
     fixture.Now = Start + 30000;
     Send(*dialog, MessageOf(ControlAction::RestartCountdown));
     // A restart of a running countdown keeps its start reading.
     fixture.Now = Start + 30500;
     Send(*dialog, MessageOf(ControlAction::RestartCountdown));
-    QCOMPARE(dialog->Clock.StartTick, Start + 30000);
+    QCOMPARE(dialog->countdown().startTick(), Start + 30000);
 
     fixture.Now = Start + 31500;
     Tick(*dialog);
     QCOMPARE(dialog->TimeLabel->Text(), QStringLiteral("00:02:57"));
-    QCOMPARE(dialog->Clock.RemainingSeconds, 178);
+    QCOMPARE(dialog->countdown().remainingSeconds(), 178);
 
     fixture.Now = Start + 32000;
     Send(*dialog, MessageOf(ControlAction::StopCountdown));
-    QCOMPARE(dialog->Clock.RemainingSeconds, 176);
+    QCOMPARE(dialog->countdown().remainingSeconds(), 176);
     QCOMPARE(dialog->TimeLabel->Text(), QStringLiteral("00:02:56"));
     QCOMPARE(dialog->CloseRequests(), 0);
 }
@@ -186,8 +186,8 @@ void tst_CountdownDialog::commandGuards() {
         Send(*dialog, MessageOf(ControlAction::StopCountdown));
         QVERIFY(!dialog->TickTimer->Enabled());
     }
-    const qint32 remainingBefore = dialog->Clock.RemainingSeconds;
-    const quint32 startBefore = dialog->Clock.StartTick;
+    const qint32 remainingBefore = dialog->countdown().remainingSeconds();
+    const quint32 startBefore = dialog->countdown().startTick();
 
     fixture.Now = Start + 12000;
     Send(*dialog, message, flag, number);
@@ -195,8 +195,9 @@ void tst_CountdownDialog::commandGuards() {
     QCOMPARE(dialog->CloseRequests(), closes);
     const bool stopped = !stoppedBefore && !runningAfter;
     const bool restarted = stoppedBefore && runningAfter;
-    QCOMPARE(dialog->Clock.RemainingSeconds, stopped ? remainingBefore - 12 : remainingBefore);
-    QCOMPARE(dialog->Clock.StartTick, restarted ? Start + 12000 : startBefore);
+    QCOMPARE(dialog->countdown().remainingSeconds(),
+             stopped ? remainingBefore - 12 : remainingBefore);
+    QCOMPARE(dialog->countdown().startTick(), restarted ? Start + 12000 : startBefore);
     QVERIFY(fixture.Errors.isEmpty());
 }
 
@@ -305,7 +306,7 @@ void tst_CountdownDialog::restartBelowThresholdWaitsForTick() {
 
     fixture.Now = Start + 161000;
     Send(*dialog, MessageOf(ControlAction::StopCountdown));
-    QCOMPARE(dialog->Clock.RemainingSeconds, 19);
+    QCOMPARE(dialog->countdown().remainingSeconds(), 19);
     QVERIFY(!dialog->ToneTimer->Enabled());
 
     fixture.Now = Start + 170000;
@@ -325,7 +326,7 @@ void tst_CountdownDialog::stopAfterTimeRanOut() {
     auto dialog = fixture.CreateDialog({QStringLiteral("time=10")});
     fixture.Now = Start + 11000;
     Send(*dialog, MessageOf(ControlAction::StopCountdown));
-    QCOMPARE(dialog->Clock.RemainingSeconds, -1);
+    QCOMPARE(dialog->countdown().remainingSeconds(), -1);
     QCOMPARE(dialog->TimeLabel->Text(), QStringLiteral("00:00:-01"));
     QVERIFY(!dialog->TickTimer->Enabled());
     QCOMPARE(dialog->CloseRequests(), 0);
@@ -343,13 +344,10 @@ void tst_CountdownDialog::stopAfterTimeRanOut() {
 // still Running, and a status query says so, with no time left.
 void tst_CountdownDialog::statusAfterTimeRanOut() {
     DialogFixture fixture;
-    CountdownStatusBoard board([&fixture] { return fixture.Now; });
     fixture.Now = Start;
     auto dialog = fixture.BuildDialog({QStringLiteral("time=10")});
-    QObject::connect(dialog.get(), &CountdownDialog::CountdownChanged,
-                     [&board](bool running, qint32 remaining, quint32 startTick) {
-                         board.Publish(running, remaining, startTick);
-                     });
+    const CountdownStatusBoard& board = dialog->statusBoard();
+    QVERIFY(board.Read() == (CountdownStatus{false, 0}));
     dialog->RunStartup();
     QVERIFY(board.Read() == (CountdownStatus{true, 10}));
 
@@ -362,7 +360,7 @@ void tst_CountdownDialog::statusAfterTimeRanOut() {
     QVERIFY(board.Read() == (CountdownStatus{true, 0}));
 
     Send(*dialog, MessageOf(ControlAction::StopCountdown));
-    QCOMPARE(dialog->Clock.RemainingSeconds, -1);
+    QCOMPARE(dialog->countdown().remainingSeconds(), -1);
     QVERIFY(board.Read() == (CountdownStatus{false, 0}));
 }
 

@@ -20,10 +20,10 @@ const QString SettingsName = QStringLiteral("setting.ini");
 void VerifyNotCounting(const CountdownDialog& dialog) {
     QVERIFY(!dialog.TickTimer->Enabled());
     QVERIFY(!dialog.ToneTimer->Enabled());
-    QCOMPARE(dialog.Clock.TotalSeconds, 0);
-    QCOMPARE(dialog.Clock.RemainingSeconds, 0);
-    QCOMPARE(dialog.Clock.BeepStartSeconds, 0);
-    QCOMPARE(dialog.Clock.StartTick, 0u);
+    QCOMPARE(dialog.countdown().totalSeconds(), 0);
+    QCOMPARE(dialog.countdown().remainingSeconds(), 0);
+    QCOMPARE(dialog.countdown().beepStartSeconds(), 0);
+    QCOMPARE(dialog.countdown().startTick(), 0u);
     QCOMPARE(dialog.TimeLabel->Text(), QStringLiteral("00:00:00"));
 }
 
@@ -123,7 +123,7 @@ void tst_DialogStartup::resumeAfterFailedStartupClosesAtFirstTick() {
     fixture.Now = 8000;
     dialog->HandleControlMessage(ControlRecord{MessageOf(ControlAction::RestartCountdown), 1, 1});
     QVERIFY(dialog->TickTimer->Enabled());
-    QCOMPARE(dialog->Clock.StartTick, 8000u);
+    QCOMPARE(dialog->countdown().startTick(), 8000u);
     QCOMPARE(dialog->CloseRequests(), 0);
     fixture.Now = 8300;
     Tick(*dialog);
@@ -270,7 +270,7 @@ void tst_DialogStartup::startupOptions() {
     QCOMPARE(dialog->CurrentSettings().Message, message);
     QCOMPARE(dialog->IconArea->IconName(), icon);
     QCOMPARE(dialog->CurrentSettings().TotalSeconds, total);
-    QCOMPARE(dialog->Clock.RemainingSeconds, total);
+    QCOMPARE(dialog->countdown().remainingSeconds(), total);
     QCOMPARE(dialog->CurrentSettings().BeepStartSeconds, beepStart);
     QVERIFY(dialog->TickTimer->Enabled());
     QCOMPARE(dialog->CloseRequests(), 0);

@@ -166,7 +166,7 @@ void tst_DialogTones::stopDuringPass() {
     QCOMPARE(runningAtTone, (QList<bool>{true, false, false}));
     QVERIFY(!dialog->ToneTimer->Enabled());
     QVERIFY(!dialog->TickTimer->Enabled());
-    QCOMPARE(dialog->Clock.RemainingSeconds, 178);
+    QCOMPARE(dialog->countdown().remainingSeconds(), 178);
 
     // Tones come back only with a tick after the restart.
     fixture.Tones.OnPlay = nullptr;
