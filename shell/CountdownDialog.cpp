@@ -149,7 +149,6 @@ template <typename Handler> void CountdownDialog::Guarded(Handler&& handler) {
 
 void CountdownDialog::RunStartup() {
     Guarded([this] {
-        BeepList = std::make_unique<QStringList>();
         LoadBeepList();
         DialogSettings settings = CurrentSettings();
         LoadSettings(settings);
@@ -160,10 +159,7 @@ void CountdownDialog::RunStartup() {
 }
 
 void CountdownDialog::SaveAtExit() {
-    Guarded([this] {
-        SaveSettings();
-        BeepList.reset();
-    });
+    Guarded([this] { SaveSettings(); });
 }
 
 void CountdownDialog::OnDoubleClick() {
@@ -171,7 +167,7 @@ void CountdownDialog::OnDoubleClick() {
 }
 
 void CountdownDialog::LoadBeepList() {
-    *BeepList = LoadTextFile(Locations.BeepList).Lines;
+    ToneList = LoadTextFile(Locations.BeepList).Lines;
 }
 
 // A key that fails stops the reading, and the keys before it show all the same.
@@ -211,8 +207,8 @@ void CountdownDialog::PlayTonePass() {
     // taken first. Once a close is asked for, the loop ends as soon as it has control again:
     // the tone timer, overdue after a long pass, must not hold it up with another one.
     QCoreApplication::processEvents();
-    if (BeepList && !CloseRequested)
-        Player.PlayPass(*BeepList);
+    if (!CloseRequested)
+        Player.PlayPass(ToneList);
 }
 
 void CountdownDialog::ShowTime(qint32 seconds) {

@@ -38,21 +38,11 @@ public:
     // error box and skips the rest.
     void RunStartup();
 
-    PaintedLabel* TimeLabel;
-    PaintedLabel* MessageLabel;
-    WindowTimer* ToneTimer;
-    IconView* IconArea;
-    WindowTimer* TickTimer;
-    std::unique_ptr<QStringList> BeepList;
-
     // The countdown as it runs: the dialog only shows it and forwards what it is asked.
     const Countdown& countdown() const { return m_countdown; }
     // What a status query finds, as the countdown last changed; readable from any thread.
     const CountdownStatusBoard& statusBoard() const { return m_statusBoard; }
 
-    void ShowTime(qint32 seconds);
-    void CloseDialog();
-    void ReportError(const QString& message);
     // Centres the window on the primary screen and shows it; once only.
     void ShowFirstTime();
 
@@ -69,8 +59,6 @@ public:
     // Shows the settings, all at once. An index that names no icon leaves the icon, and a font
     // size comes back as the points nearest to the desktop pixels the font is drawn in.
     void ApplySettings(const DialogSettings& settings);
-    // Whether the user moved or resized the window since it was first shown.
-    bool GeometryChangedByUser() const;
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -78,6 +66,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void ShowTime(qint32 seconds);
+    void CloseDialog();
+    void ReportError(const QString& message);
+    // Whether the user moved or resized the window since it was first shown.
+    bool GeometryChangedByUser() const;
     void OnDoubleClick();
     void SaveAtExit();
     void OnTick();
@@ -99,6 +92,13 @@ private:
     void PostEndOfMainLoop();
     void EndMainLoopIfRequested();
 
+    // Found by tests and screen readers by their object names.
+    PaintedLabel* TimeLabel;
+    PaintedLabel* MessageLabel;
+    WindowTimer* ToneTimer;
+    IconView* IconArea;
+    WindowTimer* TickTimer;
+    QStringList ToneList; // beep.txt's lines, empty until the start-up reads them
     Countdown m_countdown;
     CountdownStatusBoard m_statusBoard;
     std::unique_ptr<ToneOutput> OwnTones;

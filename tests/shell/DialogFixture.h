@@ -3,6 +3,8 @@
 #include "platform/ToneOutput.h"
 #include "platform/WindowTimer.h"
 #include "shell/CountdownDialog.h"
+#include "shell/IconView.h"
+#include "shell/PaintedLabel.h"
 
 #include <QDir>
 #include <QFile>
@@ -96,14 +98,37 @@ template <typename Change> void ChangeSettings(CountdownDialog& dialog, Change&&
     dialog.ApplySettings(settings);
 }
 
-// A tick of TickTimer at the counter's current reading, without waiting 300 ms for it.
-inline void Tick(CountdownDialog& dialog) {
-    emit dialog.TickTimer->Timeout();
+// The dialog's parts as tests and screen readers find them: by object name.
+template <typename Part> Part& PartOf(const CountdownDialog& dialog, const char* name) {
+    Part* part = dialog.findChild<Part*>(QLatin1String(name));
+    if (!part)
+        qFatal("the dialog has no part named %s", name);
+    return *part;
+}
+inline PaintedLabel& timeLabelOf(const CountdownDialog& dialog) {
+    return PartOf<PaintedLabel>(dialog, "timeLabel");
+}
+inline PaintedLabel& messageLabelOf(const CountdownDialog& dialog) {
+    return PartOf<PaintedLabel>(dialog, "messageLabel");
+}
+inline IconView& iconViewOf(const CountdownDialog& dialog) {
+    return PartOf<IconView>(dialog, "iconView");
+}
+inline WindowTimer& tickTimerOf(const CountdownDialog& dialog) {
+    return PartOf<WindowTimer>(dialog, "tickTimer");
+}
+inline WindowTimer& toneTimerOf(const CountdownDialog& dialog) {
+    return PartOf<WindowTimer>(dialog, "toneTimer");
 }
 
-// A firing of ToneTimer: one pass over the tone list.
+// A tick of the tick timer at the counter's current reading, without waiting 300 ms for it.
+inline void Tick(CountdownDialog& dialog) {
+    emit tickTimerOf(dialog).Timeout();
+}
+
+// A firing of the tone timer: one pass over the tone list.
 inline void BeepTimerFires(CountdownDialog& dialog) {
-    emit dialog.ToneTimer->Timeout();
+    emit toneTimerOf(dialog).Timeout();
 }
 
 // Runs the application's main loop until it ends or guardMs have passed; returns its code (-2

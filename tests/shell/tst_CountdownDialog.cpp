@@ -43,15 +43,15 @@ void tst_CountdownDialog::designTextUntilFirstTick() {
     fixture.Now = Start;
     auto dialog = fixture.CreateDialog({QStringLiteral("time=90")});
     QVERIFY(fixture.Errors.isEmpty());
-    QVERIFY(dialog->TickTimer->Enabled());
-    QCOMPARE(dialog->TickTimer->Interval(), 300u);
+    QVERIFY(tickTimerOf(*dialog).Enabled());
+    QCOMPARE(tickTimerOf(*dialog).Interval(), 300u);
     QCOMPARE(dialog->countdown().startTick(), Start);
     QCOMPARE(dialog->countdown().remainingSeconds(), 90);
-    QCOMPARE(dialog->TimeLabel->Text(), QStringLiteral("00:00:00"));
+    QCOMPARE(timeLabelOf(*dialog).Text(), QStringLiteral("00:00:00"));
 
     fixture.Now = Start + 300;
     Tick(*dialog);
-    QCOMPARE(dialog->TimeLabel->Text(), QStringLiteral("00:01:30"));
+    QCOMPARE(timeLabelOf(*dialog).Text(), QStringLiteral("00:01:30"));
 }
 
 void tst_CountdownDialog::defaultRun() {
@@ -60,7 +60,7 @@ void tst_CountdownDialog::defaultRun() {
     auto dialog = fixture.CreateDialog();
     QCOMPARE(dialog->CurrentSettings().TotalSeconds, 180);
     QCOMPARE(dialog->CurrentSettings().BeepStartSeconds, 30);
-    QVERIFY(!dialog->ToneTimer->Enabled());
+    QVERIFY(!toneTimerOf(*dialog).Enabled());
 
     struct Step {
         quint32 At; // ms after the start
@@ -79,12 +79,12 @@ void tst_CountdownDialog::defaultRun() {
         fixture.Now = Start + step.At;
         Tick(*dialog);
         const QByteArray where = QByteArray::number(step.At) + " ms";
-        QVERIFY2(dialog->TimeLabel->Text() == QLatin1String(step.Shown),
-                 (where + ": " + dialog->TimeLabel->Text().toUtf8()).constData());
-        QVERIFY2(dialog->ToneTimer->Enabled() == step.Tones, where.constData());
+        QVERIFY2(timeLabelOf(*dialog).Text() == QLatin1String(step.Shown),
+                 (where + ": " + timeLabelOf(*dialog).Text().toUtf8()).constData());
+        QVERIFY2(toneTimerOf(*dialog).Enabled() == step.Tones, where.constData());
         QVERIFY2(dialog->CloseRequests() == step.Closes, where.constData());
         // The clock stays Running to the end, and a tick stores nothing.
-        QVERIFY2(dialog->TickTimer->Enabled(), where.constData());
+        QVERIFY2(tickTimerOf(*dialog).Enabled(), where.constData());
         QCOMPARE(dialog->countdown().remainingSeconds(), 180);
     }
 }
@@ -97,23 +97,23 @@ void tst_CountdownDialog::stopAndRestart() {
     // 2.9 s count as 2: the fraction is dropped. The stopped time shows at once.
     fixture.Now = Start + 2900;
     Send(*dialog, MessageOf(ControlAction::StopCountdown));
-    QVERIFY(!dialog->TickTimer->Enabled());
-    QVERIFY(!dialog->ToneTimer->Enabled());
+    QVERIFY(!tickTimerOf(*dialog).Enabled());
+    QVERIFY(!toneTimerOf(*dialog).Enabled());
     QCOMPARE(dialog->countdown().remainingSeconds(), 178);
-    QCOMPARE(dialog->TimeLabel->Text(), QStringLiteral("00:02:58"));
+    QCOMPARE(timeLabelOf(*dialog).Text(), QStringLiteral("00:02:58"));
 
     // A second stop must not take the same stretch off again.
     fixture.Now = Start + 10000;
     Send(*dialog, MessageOf(ControlAction::StopCountdown));
     QCOMPARE(dialog->countdown().remainingSeconds(), 178);
-    QCOMPARE(dialog->TimeLabel->Text(), QStringLiteral("00:02:58"));
+    QCOMPARE(timeLabelOf(*dialog).Text(), QStringLiteral("00:02:58"));
 
     fixture.Now = Start + 20000;
     Send(*dialog, MessageOf(ControlAction::RestartCountdown));
-    QVERIFY(dialog->TickTimer->Enabled());
-    QVERIFY(!dialog->ToneTimer->Enabled());
+    QVERIFY(tickTimerOf(*dialog).Enabled());
+    QVERIFY(!toneTimerOf(*dialog).Enabled());
     QCOMPARE(dialog->countdown().startTick(), Start + 20000);
-    QCOMPARE(dialog->TimeLabel->Text(), QStringLiteral("00:02:58"));
+    QCOMPARE(timeLabelOf(*dialog).Text(), QStringLiteral("00:02:58"));
 
     // Less than a second after a restart a stop takes nothing off.
     fixture.Now = Start + 20900;
@@ -129,13 +129,13 @@ void tst_CountdownDialog::stopAndRestart() {
 
     fixture.Now = Start + 31500;
     Tick(*dialog);
-    QCOMPARE(dialog->TimeLabel->Text(), QStringLiteral("00:02:57"));
+    QCOMPARE(timeLabelOf(*dialog).Text(), QStringLiteral("00:02:57"));
     QCOMPARE(dialog->countdown().remainingSeconds(), 178);
 
     fixture.Now = Start + 32000;
     Send(*dialog, MessageOf(ControlAction::StopCountdown));
     QCOMPARE(dialog->countdown().remainingSeconds(), 176);
-    QCOMPARE(dialog->TimeLabel->Text(), QStringLiteral("00:02:56"));
+    QCOMPARE(timeLabelOf(*dialog).Text(), QStringLiteral("00:02:56"));
     QCOMPARE(dialog->CloseRequests(), 0);
 }
 
@@ -184,14 +184,14 @@ void tst_CountdownDialog::commandGuards() {
     fixture.Now = Start + 5000;
     if (stoppedBefore) {
         Send(*dialog, MessageOf(ControlAction::StopCountdown));
-        QVERIFY(!dialog->TickTimer->Enabled());
+        QVERIFY(!tickTimerOf(*dialog).Enabled());
     }
     const qint32 remainingBefore = dialog->countdown().remainingSeconds();
     const quint32 startBefore = dialog->countdown().startTick();
 
     fixture.Now = Start + 12000;
     Send(*dialog, message, flag, number);
-    QCOMPARE(dialog->TickTimer->Enabled(), runningAfter);
+    QCOMPARE(tickTimerOf(*dialog).Enabled(), runningAfter);
     QCOMPARE(dialog->CloseRequests(), closes);
     const bool stopped = !stoppedBefore && !runningAfter;
     const bool restarted = stoppedBefore && runningAfter;
@@ -224,7 +224,7 @@ void tst_CountdownDialog::counterWrap() {
     auto dialog = fixture.CreateDialog();
     fixture.Now = tick;
     Tick(*dialog);
-    QCOMPARE(dialog->TimeLabel->Text(), shown);
+    QCOMPARE(timeLabelOf(*dialog).Text(), shown);
     QCOMPARE(dialog->CloseRequests(), 0);
 }
 
@@ -257,10 +257,10 @@ void tst_CountdownDialog::totals() {
     auto dialog = fixture.CreateDialog({option});
     fixture.Now = Start + firstAt;
     Tick(*dialog);
-    QCOMPARE(dialog->TimeLabel->Text(), firstShown);
+    QCOMPARE(timeLabelOf(*dialog).Text(), firstShown);
     fixture.Now = Start + secondAt;
     Tick(*dialog);
-    QCOMPARE(dialog->TimeLabel->Text(), secondShown);
+    QCOMPARE(timeLabelOf(*dialog).Text(), secondShown);
     QCOMPARE(dialog->CloseRequests(), closes);
 }
 
@@ -293,7 +293,7 @@ void tst_CountdownDialog::threshold() {
     auto dialog = fixture.CreateDialog(options);
     fixture.Now = Start + tickAt;
     Tick(*dialog);
-    QCOMPARE(dialog->ToneTimer->Enabled(), tones);
+    QCOMPARE(toneTimerOf(*dialog).Enabled(), tones);
 }
 
 void tst_CountdownDialog::restartBelowThresholdWaitsForTick() {
@@ -302,22 +302,22 @@ void tst_CountdownDialog::restartBelowThresholdWaitsForTick() {
     auto dialog = fixture.CreateDialog();
     fixture.Now = Start + 160000;
     Tick(*dialog);
-    QVERIFY(dialog->ToneTimer->Enabled());
+    QVERIFY(toneTimerOf(*dialog).Enabled());
 
     fixture.Now = Start + 161000;
     Send(*dialog, MessageOf(ControlAction::StopCountdown));
     QCOMPARE(dialog->countdown().remainingSeconds(), 19);
-    QVERIFY(!dialog->ToneTimer->Enabled());
+    QVERIFY(!toneTimerOf(*dialog).Enabled());
 
     fixture.Now = Start + 170000;
     Send(*dialog, MessageOf(ControlAction::RestartCountdown));
-    QVERIFY(dialog->TickTimer->Enabled());
-    QVERIFY(!dialog->ToneTimer->Enabled());
+    QVERIFY(tickTimerOf(*dialog).Enabled());
+    QVERIFY(!toneTimerOf(*dialog).Enabled());
 
     fixture.Now = Start + 170300;
     Tick(*dialog);
-    QCOMPARE(dialog->TimeLabel->Text(), QStringLiteral("00:00:19"));
-    QVERIFY(dialog->ToneTimer->Enabled());
+    QCOMPARE(timeLabelOf(*dialog).Text(), QStringLiteral("00:00:19"));
+    QVERIFY(toneTimerOf(*dialog).Enabled());
 }
 
 void tst_CountdownDialog::stopAfterTimeRanOut() {
@@ -327,8 +327,8 @@ void tst_CountdownDialog::stopAfterTimeRanOut() {
     fixture.Now = Start + 11000;
     Send(*dialog, MessageOf(ControlAction::StopCountdown));
     QCOMPARE(dialog->countdown().remainingSeconds(), -1);
-    QCOMPARE(dialog->TimeLabel->Text(), QStringLiteral("00:00:-01"));
-    QVERIFY(!dialog->TickTimer->Enabled());
+    QCOMPARE(timeLabelOf(*dialog).Text(), QStringLiteral("00:00:-01"));
+    QVERIFY(!tickTimerOf(*dialog).Enabled());
     QCOMPARE(dialog->CloseRequests(), 0);
 
     fixture.Now = Start + 50000;
@@ -337,7 +337,7 @@ void tst_CountdownDialog::stopAfterTimeRanOut() {
     fixture.Now = Start + 50300;
     Tick(*dialog);
     QCOMPARE(dialog->CloseRequests(), 1);
-    QCOMPARE(dialog->TimeLabel->Text(), QStringLiteral("00:00:-01"));
+    QCOMPARE(timeLabelOf(*dialog).Text(), QStringLiteral("00:00:-01"));
 }
 
 // Between the time-up and the end of the loop (a tone pass may still play) the countdown is
@@ -378,10 +378,10 @@ void tst_CountdownDialog::closeIsOnlyARequest() {
     Send(*dialog, MessageOf(ControlAction::CloseDialog));
     QCOMPARE(dialog->CloseRequests(), 2);
     QVERIFY(dialog->isVisible());
-    QVERIFY(dialog->TickTimer->Enabled());
+    QVERIFY(tickTimerOf(*dialog).Enabled());
     fixture.Now = Start + 2000;
     Tick(*dialog);
-    QCOMPARE(dialog->TimeLabel->Text(), QStringLiteral("00:02:58"));
+    QCOMPARE(timeLabelOf(*dialog).Text(), QStringLiteral("00:02:58"));
 }
 
 QTEST_MAIN(tst_CountdownDialog)

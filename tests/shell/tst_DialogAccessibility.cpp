@@ -32,7 +32,7 @@ void tst_DialogAccessibility::windowIsADialogNamedByItsTitle() {
 void tst_DialogAccessibility::iconIsAnImageNamedForIt() {
     DialogFixture fixture;
     auto dialog = fixture.CreateDialog();
-    QAccessibleInterface* icon = QAccessible::queryAccessibleInterface(dialog->IconArea);
+    QAccessibleInterface* icon = QAccessible::queryAccessibleInterface(&iconViewOf(*dialog));
     QVERIFY(icon);
     QCOMPARE(icon->role(), QAccessible::Graphic);
     QCOMPARE(icon->text(QAccessible::Name), QStringLiteral("information"));

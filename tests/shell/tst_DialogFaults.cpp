@@ -61,7 +61,7 @@ void tst_DialogFaults::tickInsideExitBoxLeavesItOpen() {
     fixture.Now += 5000; // the time is up for a tick
     int boxCode = 0;
     fixture.WhileBoxShows = [&] {
-        QVERIFY(!going->TickTimer->Enabled());
+        QVERIFY(!tickTimerOf(*going).Enabled());
         Tick(*going); // one already on its way when the countdown stopped
         boxCode = RunBoxLoop();
     };

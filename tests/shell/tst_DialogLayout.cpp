@@ -19,13 +19,13 @@ namespace {
 // of 3 all round, the icon area 57 wide on the left above it, the message area the rest.
 void VerifyLayout(const CountdownDialog& dialog, QSize client) {
     QCOMPARE(dialog.size(), client);
-    const int line = dialog.TimeLabel->LineHeight();
+    const int line = timeLabelOf(dialog).LineHeight();
     QVERIFY(line > 0);
     const int upper = client.height() - line - 6;
-    QCOMPARE(dialog.TimeLabel->geometry(),
+    QCOMPARE(timeLabelOf(dialog).geometry(),
              QRect(3, client.height() - 3 - line, client.width() - 6, line));
-    QCOMPARE(dialog.IconArea->geometry(), QRect(0, 0, 57, upper));
-    QCOMPARE(dialog.MessageLabel->geometry(), QRect(57, 0, client.width() - 57, upper));
+    QCOMPARE(iconViewOf(dialog).geometry(), QRect(0, 0, 57, upper));
+    QCOMPARE(messageLabelOf(dialog).geometry(), QRect(57, 0, client.width() - 57, upper));
 }
 
 bool HasPixel(const QImage& image, const QColor& color) {
@@ -65,13 +65,9 @@ void tst_DialogLayout::designLayout() {
     DialogFixture fixture;
     auto dialog = fixture.CreateDialog();
     VerifyLayout(*dialog, QSize(316, 115));
-    QCOMPARE(dialog->TimeLabel->geometry().width(), 310);
-    QCOMPARE(dialog->MessageLabel->geometry().width(), 259);
+    QCOMPARE(timeLabelOf(*dialog).geometry().width(), 310);
+    QCOMPARE(messageLabelOf(*dialog).geometry().width(), 259);
     QCOMPARE(dialog->objectName(), QStringLiteral("countdownDialog"));
-    QCOMPARE(dialog->findChild<PaintedLabel*>(QStringLiteral("timeLabel")), dialog->TimeLabel);
-    QCOMPARE(dialog->findChild<PaintedLabel*>(QStringLiteral("messageLabel")),
-             dialog->MessageLabel);
-    QCOMPARE(dialog->findChild<IconView*>(QStringLiteral("iconView")), dialog->IconArea);
     QVERIFY(dialog->windowFlags() & Qt::WindowStaysOnTopHint);
     QVERIFY(!(dialog->windowFlags() & Qt::WindowCloseButtonHint));
 }
@@ -83,8 +79,8 @@ void tst_DialogLayout::designFontsDrawWithStandIns() {
     auto dialog = fixture.CreateDialog();
     QCOMPARE(dialog->CurrentSettings().TimeFont.Name, QStringLiteral("Lucida Console"));
     QCOMPARE(dialog->CurrentSettings().MessageFont.Name, QStringLiteral("MS UI Gothic"));
-    const QFontInfo time(dialog->TimeLabel->font());
-    const QFontInfo message(dialog->MessageLabel->font());
+    const QFontInfo time(timeLabelOf(*dialog).font());
+    const QFontInfo message(messageLabelOf(*dialog).font());
     QVERIFY2(time.fixedPitch(), qPrintable(time.family()));
     QCOMPARE(message.family(), QFontInfo(QApplication::font()).family());
     QCOMPARE(time.pixelSize(), 27);
@@ -93,25 +89,25 @@ void tst_DialogLayout::designFontsDrawWithStandIns() {
     // A family that is installed is drawn as named.
     const QString installed = QFontInfo(QApplication::font()).family();
     ChangeSettings(*dialog, [&](DialogSettings& settings) { settings.TimeFont.Name = installed; });
-    QCOMPARE(QFontInfo(dialog->TimeLabel->font()).family(), installed);
+    QCOMPARE(QFontInfo(timeLabelOf(*dialog).font()).family(), installed);
 }
 
 void tst_DialogLayout::largerTimeFontMakesStripTaller() {
     DialogFixture fixture;
     auto dialog = fixture.CreateDialog();
-    const int designLine = dialog->TimeLabel->LineHeight();
-    const int designIconHeight = dialog->IconArea->height();
+    const int designLine = timeLabelOf(*dialog).LineHeight();
+    const int designIconHeight = iconViewOf(*dialog).height();
 
     ChangeSettings(*dialog, [](DialogSettings& settings) { settings.TimeFont.Size = 40; });
     QCOMPARE(dialog->CurrentSettings().TimeFont.Size, 40);
-    QVERIFY(dialog->TimeLabel->LineHeight() > designLine);
+    QVERIFY(timeLabelOf(*dialog).LineHeight() > designLine);
     VerifyLayout(*dialog, QSize(316, 115));
-    QVERIFY(dialog->IconArea->height() < designIconHeight);
+    QVERIFY(iconViewOf(*dialog).height() < designIconHeight);
 
     // The message font plays no part in the layout.
-    const QRect timeStrip = dialog->TimeLabel->geometry();
+    const QRect timeStrip = timeLabelOf(*dialog).geometry();
     ChangeSettings(*dialog, [](DialogSettings& settings) { settings.MessageFont.Size = 40; });
-    QCOMPARE(dialog->TimeLabel->geometry(), timeStrip);
+    QCOMPARE(timeLabelOf(*dialog).geometry(), timeStrip);
 }
 
 void tst_DialogLayout::layoutFollowsSize() {
@@ -155,21 +151,21 @@ void tst_DialogLayout::iconPlacementInArea() {
 void tst_DialogLayout::iconInDialog() {
     DialogFixture fixture;
     auto dialog = fixture.CreateDialog();
-    QVERIFY(dialog->IconArea->HasIcon());
-    const int line = dialog->TimeLabel->LineHeight();
+    QVERIFY(iconViewOf(*dialog).HasIcon());
+    const int line = timeLabelOf(*dialog).LineHeight();
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
 
     // The design icon area, whatever the time font's line height here.
     dialog->resize(316, 82 + line + 6);
-    QTRY_COMPARE(dialog->IconArea->size(), QSize(57, 82));
-    QCOMPARE(dialog->IconArea->IconPosition(), QPoint(12, 25));
+    QTRY_COMPARE(iconViewOf(*dialog).size(), QSize(57, 82));
+    QCOMPARE(iconViewOf(*dialog).IconPosition(), QPoint(12, 25));
 
     // A window too low for the icon: the corner moves as if the icon were shrunk to fit, and
     // the icon is cut off at the bottom of its area.
     dialog->resize(316, 20 + line + 6);
-    QTRY_COMPARE(dialog->IconArea->size(), QSize(57, 20));
-    QCOMPARE(dialog->IconArea->IconPosition(), QPoint(18, 0));
+    QTRY_COMPARE(iconViewOf(*dialog).size(), QSize(57, 20));
+    QCOMPARE(iconViewOf(*dialog).IconPosition(), QPoint(18, 0));
 }
 
 void tst_DialogLayout::iconTable_data() {
@@ -197,21 +193,22 @@ void tst_DialogLayout::iconTable() {
 
     DialogFixture fixture;
     auto dialog = fixture.CreateDialog({QStringLiteral("icon=2")});
-    QCOMPARE(dialog->IconArea->IconName(), QStringLiteral("question"));
-    const QImage before = dialog->IconArea->grab().toImage();
+    QCOMPARE(iconViewOf(*dialog).IconName(), QStringLiteral("question"));
+    const QImage before = iconViewOf(*dialog).grab().toImage();
 
     ChangeSettings(*dialog, [&](DialogSettings& settings) { settings.IconIndex = index; });
     if (icon.isEmpty()) {
-        QCOMPARE(dialog->IconArea->IconName(), QStringLiteral("question"));
-        QCOMPARE(dialog->IconArea->grab().toImage(), before);
+        QCOMPARE(iconViewOf(*dialog).IconName(), QStringLiteral("question"));
+        QCOMPARE(iconViewOf(*dialog).grab().toImage(), before);
         return;
     }
-    QCOMPARE(dialog->IconArea->IconName(), icon);
-    QVERIFY(dialog->IconArea->HasIcon());
+    QCOMPARE(iconViewOf(*dialog).IconName(), icon);
+    QVERIFY(iconViewOf(*dialog).HasIcon());
     // Every stock icon is 32 x 32, drawn unscaled in the middle of its area.
-    QCOMPARE(dialog->IconArea->IconPosition(), QPoint(12, (dialog->IconArea->height() - 32) / 2));
+    QCOMPARE(iconViewOf(*dialog).IconPosition(),
+             QPoint(12, (iconViewOf(*dialog).height() - 32) / 2));
     if (index != 2)
-        QVERIFY(dialog->IconArea->grab().toImage() != before);
+        QVERIFY(iconViewOf(*dialog).grab().toImage() != before);
 }
 
 // Icon 0, the generic application icon, is the program's own, never the style's picture for
@@ -219,7 +216,7 @@ void tst_DialogLayout::iconTable() {
 void tst_DialogLayout::applicationIconIsTheProgramsOwn() {
     DialogFixture fixture;
     auto dialog = fixture.CreateDialog({QStringLiteral("icon=0")});
-    const QImage shown = dialog->IconArea->Icon().toImage();
+    const QImage shown = iconViewOf(*dialog).Icon().toImage();
     QCOMPARE(shown.size(), QSize(32, 32));
     QCOMPARE(shown, ProgramIcon().pixmap(QSize(32, 32), 1.0).toImage());
     const QImage styleOwn =
@@ -250,13 +247,13 @@ void tst_DialogLayout::stockIconsIgnoreIconTheme() {
 
     DialogFixture fixture;
     auto dialog = fixture.CreateDialog({QStringLiteral("icon=4")});
-    const QImage shown = dialog->IconArea->grab().toImage();
+    const QImage shown = iconViewOf(*dialog).grab().toImage();
     QIcon::setThemeName(themeName);
     QIcon::setThemeSearchPaths(searchPaths);
 
     // The theme is there for whoever asks it: only the dialog does not.
     QVERIFY(HasPixel(themed, Qt::red));
-    QCOMPARE(dialog->IconArea->IconName(), QStringLiteral("information"));
+    QCOMPARE(iconViewOf(*dialog).IconName(), QStringLiteral("information"));
     QVERIFY(!HasPixel(shown, Qt::red));
     QVERIFY(QGuiApplication::desktopSettingsAware());
 }
@@ -355,9 +352,9 @@ void tst_DialogLayout::colours() {
     // Both labels are filled with the window's colour, and so are the margins around the time.
     const QImage window = dialog->grab().toImage();
     QCOMPARE(window.pixelColor(1, dialog->height() - 1), background);
-    const QImage timeLabel = dialog->TimeLabel->grab().toImage();
+    const QImage timeLabel = timeLabelOf(*dialog).grab().toImage();
     QCOMPARE(timeLabel.pixelColor(0, 0), background);
-    QCOMPARE(dialog->MessageLabel->grab().toImage().pixelColor(0, 0), background);
+    QCOMPARE(messageLabelOf(*dialog).grab().toImage().pixelColor(0, 0), background);
     QVERIFY(HasPixel(timeLabel, time));
 }
 

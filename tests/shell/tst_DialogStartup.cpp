@@ -18,13 +18,13 @@ const QString SettingsName = QStringLiteral("setting.ini");
 
 // After a failed start-up nothing counts: all four counters are as the dialog was made.
 void VerifyNotCounting(const CountdownDialog& dialog) {
-    QVERIFY(!dialog.TickTimer->Enabled());
-    QVERIFY(!dialog.ToneTimer->Enabled());
+    QVERIFY(!tickTimerOf(dialog).Enabled());
+    QVERIFY(!toneTimerOf(dialog).Enabled());
     QCOMPARE(dialog.countdown().totalSeconds(), 0);
     QCOMPARE(dialog.countdown().remainingSeconds(), 0);
     QCOMPARE(dialog.countdown().beepStartSeconds(), 0);
     QCOMPARE(dialog.countdown().startTick(), 0u);
-    QCOMPARE(dialog.TimeLabel->Text(), QStringLiteral("00:00:00"));
+    QCOMPARE(timeLabelOf(dialog).Text(), QStringLiteral("00:00:00"));
 }
 
 QStringList FileLines(const QByteArray& content) {
@@ -66,13 +66,14 @@ void tst_DialogStartup::windowExistsBeforeStartup() {
     QVERIFY(dialog->testAttribute(Qt::WA_WState_Created));
     QVERIFY(!dialog->isVisible());
     QCOMPARE(dialog->CurrentSettings().Title, QStringLiteral("Tindravel"));
-    QVERIFY(!dialog->TickTimer->Enabled());
-    QVERIFY(!dialog->BeepList);
+    QVERIFY(!tickTimerOf(*dialog).Enabled());
+    BeepTimerFires(*dialog); // no tone list yet
+    QVERIFY(fixture.Tones.Played.isEmpty());
 
     dialog->RunStartup();
     QVERIFY(!dialog->isVisible());
     QCOMPARE(dialog->CurrentSettings().Title, QStringLiteral("Stored"));
-    QVERIFY(dialog->TickTimer->Enabled());
+    QVERIFY(tickTimerOf(*dialog).Enabled());
 }
 
 void tst_DialogStartup::toneListUnreadable_data() {
@@ -103,12 +104,10 @@ void tst_DialogStartup::toneListUnreadable() {
 
     QCOMPARE(dialog->CurrentSettings().Title, QStringLiteral("Tindravel"));
     QCOMPARE(dialog->CurrentSettings().Message, QStringLiteral("Message"));
-    QVERIFY(!dialog->IconArea->HasIcon());
+    QVERIFY(!iconViewOf(*dialog).HasIcon());
     VerifyNotCounting(*dialog);
 
-    // The list exists, empty: a tone pass plays nothing.
-    QVERIFY(dialog->BeepList);
-    QVERIFY(dialog->BeepList->isEmpty());
+    // No tone list: a tone pass plays nothing.
     BeepTimerFires(*dialog);
     QVERIFY(fixture.Tones.Played.isEmpty());
 }
@@ -122,13 +121,13 @@ void tst_DialogStartup::resumeAfterFailedStartupClosesAtFirstTick() {
 
     fixture.Now = 8000;
     dialog->HandleControlMessage(ControlRecord{MessageOf(ControlAction::RestartCountdown), 1, 1});
-    QVERIFY(dialog->TickTimer->Enabled());
+    QVERIFY(tickTimerOf(*dialog).Enabled());
     QCOMPARE(dialog->countdown().startTick(), 8000u);
     QCOMPARE(dialog->CloseRequests(), 0);
     fixture.Now = 8300;
     Tick(*dialog);
     QCOMPARE(dialog->CloseRequests(), 1);
-    QCOMPARE(dialog->TimeLabel->Text(), QStringLiteral("00:00:00"));
+    QCOMPARE(timeLabelOf(*dialog).Text(), QStringLiteral("00:00:00"));
 }
 
 void tst_DialogStartup::settingsUnreadable_data() {
@@ -184,8 +183,8 @@ void tst_DialogStartup::settingsUnreadable() {
     QCOMPARE(dialog->CurrentSettings().Width, width);
     QCOMPARE(dialog->CurrentSettings().Title, title);
     QCOMPARE(dialog->CurrentSettings().Message, message);
-    QCOMPARE(dialog->IconArea->IconName(), icon);
-    QCOMPARE(dialog->IconArea->HasIcon(), !icon.isEmpty());
+    QCOMPARE(iconViewOf(*dialog).IconName(), icon);
+    QCOMPARE(iconViewOf(*dialog).HasIcon(), !icon.isEmpty());
     QCOMPARE(dialog->CurrentSettings().Color, clBtnFace);
     VerifyNotCounting(*dialog);
 }
@@ -268,11 +267,11 @@ void tst_DialogStartup::startupOptions() {
     QVERIFY(fixture.Errors.isEmpty());
     QCOMPARE(dialog->CurrentSettings().Title, title);
     QCOMPARE(dialog->CurrentSettings().Message, message);
-    QCOMPARE(dialog->IconArea->IconName(), icon);
+    QCOMPARE(iconViewOf(*dialog).IconName(), icon);
     QCOMPARE(dialog->CurrentSettings().TotalSeconds, total);
     QCOMPARE(dialog->countdown().remainingSeconds(), total);
     QCOMPARE(dialog->CurrentSettings().BeepStartSeconds, beepStart);
-    QVERIFY(dialog->TickTimer->Enabled());
+    QVERIFY(tickTimerOf(*dialog).Enabled());
     QCOMPARE(dialog->CloseRequests(), 0);
 }
 
@@ -296,7 +295,7 @@ void tst_DialogStartup::saveErrorReportedAtDestruction() {
     fixture.MakeDirectory(SettingsName); // reads as no file, cannot be written
     auto dialog = fixture.CreateDialog();
     QVERIFY(fixture.Errors.isEmpty());
-    QVERIFY(dialog->TickTimer->Enabled());
+    QVERIFY(tickTimerOf(*dialog).Enabled());
     dialog.reset();
 
     QCOMPARE(fixture.Errors.size(), 1);
@@ -325,8 +324,8 @@ void tst_DialogStartup::failedStartupKeepsStoredSettings() {
 void tst_DialogStartup::labelsDescribedInTheUsersLanguage() {
     DialogFixture fixture;
     auto dialog = fixture.CreateDialog();
-    QCOMPARE(dialog->TimeLabel->accessibleDescription(), QStringLiteral("残り時間"));
-    QCOMPARE(dialog->MessageLabel->accessibleDescription(), QStringLiteral("メッセージ"));
+    QCOMPARE(timeLabelOf(*dialog).accessibleDescription(), QStringLiteral("残り時間"));
+    QCOMPARE(messageLabelOf(*dialog).accessibleDescription(), QStringLiteral("メッセージ"));
 }
 
 QTEST_MAIN(tst_DialogStartup)

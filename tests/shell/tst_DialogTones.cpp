@@ -35,7 +35,7 @@ void RequestClose(DialogFixture& fixture, CountdownDialog& dialog, CloseBy how) 
         dialog.HandleControlMessage(ControlRecord{MessageOf(ControlAction::CloseDialog), 1, 1});
         break;
     case DoubleClick:
-        QTest::mouseDClick(dialog.TimeLabel, Qt::LeftButton);
+        QTest::mouseDClick(&timeLabelOf(dialog), Qt::LeftButton);
         break;
     case TimeUp:
         fixture.Now = Start + 181'000;
@@ -146,11 +146,11 @@ void tst_DialogTones::eventsRunAfterEveryTone() {
 void tst_DialogTones::stopDuringPass() {
     DialogFixture fixture;
     auto dialog = DialogWithTonesOn(fixture);
-    QVERIFY(dialog->ToneTimer->Enabled());
+    QVERIFY(toneTimerOf(*dialog).Enabled());
 
     QList<bool> runningAtTone;
     fixture.Tones.OnPlay = [&] {
-        runningAtTone.append(dialog->TickTimer->Enabled());
+        runningAtTone.append(tickTimerOf(*dialog).Enabled());
         if (runningAtTone.size() == 1) {
             AfterThisTone(*dialog, [&] {
                 fixture.Now = Start + 2500;
@@ -164,18 +164,18 @@ void tst_DialogTones::stopDuringPass() {
     // The pass plays on to its last line; the stop took effect between the first two tones.
     QCOMPARE(fixture.Tones.Played, (QStringList{"440,200", "660,100", "880,50"}));
     QCOMPARE(runningAtTone, (QList<bool>{true, false, false}));
-    QVERIFY(!dialog->ToneTimer->Enabled());
-    QVERIFY(!dialog->TickTimer->Enabled());
+    QVERIFY(!toneTimerOf(*dialog).Enabled());
+    QVERIFY(!tickTimerOf(*dialog).Enabled());
     QCOMPARE(dialog->countdown().remainingSeconds(), 178);
 
     // Tones come back only with a tick after the restart.
     fixture.Tones.OnPlay = nullptr;
     fixture.Now = Start + 10000;
     dialog->HandleControlMessage(ControlRecord{MessageOf(ControlAction::RestartCountdown), 1, 1});
-    QVERIFY(!dialog->ToneTimer->Enabled());
+    QVERIFY(!toneTimerOf(*dialog).Enabled());
     fixture.Now = Start + 10300;
     Tick(*dialog);
-    QVERIFY(dialog->ToneTimer->Enabled());
+    QVERIFY(toneTimerOf(*dialog).Enabled());
 }
 
 void tst_DialogTones::closeDuringPass_data() {
@@ -198,7 +198,6 @@ void tst_DialogTones::closeDuringPass() {
     // The pass under way plays to its end.
     QCOMPARE(fixture.Tones.Played, (QStringList{"440,200", "660,100", "880,50"}));
     QCOMPARE(dialog->CloseRequests(), 1);
-    QVERIFY(dialog->BeepList);
 
     // The tone timer, due again by the end of a long pass, starts no other.
     BeepTimerFires(*dialog);
@@ -238,7 +237,7 @@ void tst_DialogTones::closeEndsTheLoopOnceThePassIsOver() {
 
     DialogFixture fixture;
     auto dialog = DialogWithTonesOn(fixture);
-    dialog->ToneTimer->SetInterval(50);
+    toneTimerOf(*dialog).SetInterval(50);
     fixture.Tones.OnPlay = [&] {
         if (fixture.Tones.Played.size() == tone)
             AfterThisTone(*dialog, [&] { RequestClose(fixture, *dialog, EndWord); });
@@ -294,10 +293,10 @@ void tst_DialogTones::toneInterval() {
     if (!settings.isEmpty())
         fixture.WriteFile(QStringLiteral("setting.ini"), settings);
     auto dialog = fixture.CreateDialog();
-    QCOMPARE(dialog->ToneTimer->Interval(), interval);
+    QCOMPARE(toneTimerOf(*dialog).Interval(), interval);
     QCOMPARE(dialog->CurrentSettings().BeepInterval, interval);
     // Reading the interval does not start the tone timer.
-    QVERIFY(!dialog->ToneTimer->Enabled());
+    QVERIFY(!toneTimerOf(*dialog).Enabled());
 }
 
 QTEST_MAIN(tst_DialogTones)

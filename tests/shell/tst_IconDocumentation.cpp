@@ -28,7 +28,7 @@ QStringList ProgramIcons() {
     QStringList icons;
     for (qint32 index = 0; index < IconCount; ++index) {
         ChangeSettings(*dialog, [&](DialogSettings& settings) { settings.IconIndex = index; });
-        icons.append(QString::number(index) + u' ' + dialog->IconArea->IconName());
+        icons.append(QString::number(index) + u' ' + iconViewOf(*dialog).IconName());
     }
     return icons;
 }
@@ -127,8 +127,8 @@ void tst_IconDocumentation::screenshotShowsTheExamplesIcon() {
     DialogFixture fixture;
     auto dialog = fixture.CreateDialog();
     QCOMPARE(screenshot.size(), dialog->size());
-    const QRect iconRect(dialog->IconArea->mapTo(dialog.get(), dialog->IconArea->IconPosition()),
-                         QSize(32, 32));
+    const QRect iconRect(
+        iconViewOf(*dialog).mapTo(dialog.get(), iconViewOf(*dialog).IconPosition()), QSize(32, 32));
     const QImage shown = screenshot.copy(iconRect);
     QList<int> differences;
     QStringList report;
