@@ -286,7 +286,8 @@ void ControlServer::HandOn() {
     while (!Outbox.empty()) {
         const Entry entry = Outbox.front();
         const bool query = entry.Record && IsStatusQuery(entry.Record->Message);
-        if (query && !RecordsHandedOnAreHandled()) {
+        // A query whose connection was let go has nobody to answer, and waits for nothing.
+        if (query && entry.From->Fd.IsOpen() && !RecordsHandedOnAreHandled()) {
             // Told once; it waits for the same records until they are handled.
             if (WaitingFor.load() == HandedOnCount)
                 break;

@@ -493,6 +493,11 @@ void tst_TextFile::pathIsBytesNotText() {
     const QByteArray folder = QFile::encodeName(dir.path()) + "/caf\xE9";
     QCOMPARE(::mkdir(folder.constData(), 0700), 0);
     const QByteArray path = folder + "/setting.ini";
+    // QTemporaryDir cannot remove a name that is no UTF-8; left behind, it would stay in /tmp.
+    const auto removeFolder = qScopeGuard([&] {
+        ::unlink(path.constData());
+        ::rmdir(folder.constData());
+    });
 
     SaveTextFile(path, {"[timer]", "time=5"}, TextEncoding::Utf8);
     QCOMPARE(LoadTextFile(path).Lines, (QStringList{"[timer]", "time=5"}));

@@ -32,7 +32,16 @@ TONE_LISTS = {
     "1 MB lines": (b"440," + b"7" * MEGABYTE + b"\r\n" + b"7" * MEGABYTE + b",50\r\n" +
                    b"660,100\r\n" * 4, 0.100),
 }
-LOAD_ALLOWANCE = 0.5  # extra start-up time a large tone list may cost
+LOAD_ALLOWANCE = 0.5  # extra start-up CPU time a large tone list may cost
+CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def cpu_seconds(pid):
+    """User and system CPU time a process has used: unlike the wall clock, what other programs
+    on a busy machine do leaves it alone."""
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / CLOCK_TICKS
 STALL_ALLOWANCE = 0.2  # beyond the longest tone, for a loaded 2-core machine
 PROBE_INTERVAL = 0.2
 
@@ -112,13 +121,13 @@ class ToneListScaleTest(harness.ProgramTestCase):
     BEEP_TEXT = None
 
     def time_to_window(self, beep_text):
-        """Seconds from the start to the dialog's window being mapped."""
+        """CPU seconds the program spent until its window was mapped."""
         self.write_program_file("beep.txt", beep_text)
         dialog = self.start("time=60")
         windows = harness.wait_until(lambda: dialog.poll() is None and
                                      self.visible_windows(dialog), 10)
-        shown = time.monotonic() - dialog.started
         self.assertTrue(windows, f"no window within 10 s:\n{self.output_of(dialog)}")
+        shown = cpu_seconds(dialog.pid)
         code, _ = self.run_second("timer=end")
         self.assertEqual(code, 0)
         code, _ = self.wait_exit(dialog, timeout=5)
@@ -132,7 +141,7 @@ class ToneListScaleTest(harness.ProgramTestCase):
         for _ in range(2):
             for name, text in kinds.items():
                 fastest[name] = min(fastest[name], self.time_to_window(text))
-        harness.report(", ".join(f"{name}: {seconds:.2f} s" for name, seconds in fastest.items()))
+        harness.report(", ".join(f"{name}: {seconds:.2f} s CPU" for name, seconds in fastest.items()))
         for name in TONE_LISTS:
             with self.subTest(tone_list=name):
                 self.assertLess(fastest[name] - fastest["small"], LOAD_ALLOWANCE)
