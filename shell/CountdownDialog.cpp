@@ -81,6 +81,8 @@ DialogEnvironment WithDefaults(DialogEnvironment environment) {
         environment.Milliseconds = SystemMilliseconds;
     if (environment.ProgramDirectory.isEmpty())
         environment.ProgramDirectory = QByteArray::fromStdString(ProgramDirectory());
+    if (!environment.ShowError)
+        environment.ShowError = ShowErrorBox;
     return environment;
 }
 } // namespace
@@ -88,8 +90,8 @@ DialogEnvironment WithDefaults(DialogEnvironment environment) {
 CountdownDialog::CountdownDialog(DialogEnvironment environment)
     : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
                            Qt::WindowTitleHint),
-      Environment(WithDefaults(std::move(environment))), TimeLabel(new PaintedLabel(false, this)),
-      MessageLabel(new PaintedLabel(true, this)),
+      Environment(WithDefaults(std::move(environment))), m_loops(Environment.ShowError),
+      TimeLabel(new PaintedLabel(false, this)), MessageLabel(new PaintedLabel(true, this)),
       ToneTimer(new WindowTimer(DialogSettings().BeepInterval, this)), IconArea(new IconView(this)),
       TickTimer(new WindowTimer(TickInterval, this)), m_countdown(Environment.Milliseconds),
       m_statusBoard(Environment.Milliseconds),
@@ -115,9 +117,10 @@ CountdownDialog::CountdownDialog(DialogEnvironment environment)
     for (PaintedLabel* label : {TimeLabel, MessageLabel})
         connect(label, &PaintedLabel::DoubleClicked, this, [this] { OnDoubleClick(); });
     connect(IconArea, &IconView::DoubleClicked, this, [this] { OnDoubleClick(); });
-    connect(TickTimer, &WindowTimer::Timeout, this, [this] { Guarded([this] { OnTick(); }); });
+    connect(TickTimer, &WindowTimer::Timeout, this,
+            [this] { m_loops.handle([this] { OnTick(); }); });
     connect(ToneTimer, &WindowTimer::Timeout, this,
-            [this] { Guarded([this] { PlayTonePass(); }); });
+            [this] { m_loops.handle([this] { PlayTonePass(); }); });
     m_countdown.setChangeListener([this](const Countdown&) { followCountdown(); });
 
     // The window exists, still hidden, before the start-up sequence: a second start can find
@@ -130,25 +133,15 @@ CountdownDialog::CountdownDialog(DialogEnvironment environment)
 
 CountdownDialog::~CountdownDialog() {
     hide();
-    // The countdown is over: a tick inside the box of a failed save must not act on a dialog
-    // that is going away.
     TickTimer->SetEnabled(false);
     ToneTimer->SetEnabled(false);
-    SaveAtExit();
-}
-
-template <typename Handler> void CountdownDialog::Guarded(Handler&& handler) {
-    try {
-        handler();
-    } catch (const AppError& error) {
-        ReportError(error.Message());
-    } catch (const std::exception& error) {
-        ReportError(QString::fromLocal8Bit(error.what()));
-    }
+    // The box of a failed save runs a loop inside this destructor: from here on, a tick, a word
+    // or a raise still on its way finds the dialog going away and does nothing.
+    m_loops.leave([this] { SaveSettings(); });
 }
 
 void CountdownDialog::RunStartup() {
-    Guarded([this] {
+    m_loops.handle([this] {
         LoadBeepList();
         DialogSettings settings = CurrentSettings();
         LoadSettings(settings);
@@ -158,12 +151,8 @@ void CountdownDialog::RunStartup() {
     });
 }
 
-void CountdownDialog::SaveAtExit() {
-    Guarded([this] { SaveSettings(); });
-}
-
 void CountdownDialog::OnDoubleClick() {
-    Guarded([this] { CloseDialog(); });
+    m_loops.handle([this] { CloseDialog(); });
 }
 
 void CountdownDialog::LoadBeepList() {
@@ -207,7 +196,7 @@ void CountdownDialog::PlayTonePass() {
     // taken first. Once a close is asked for, the loop ends as soon as it has control again:
     // the tone timer, overdue after a long pass, must not hold it up with another one.
     QCoreApplication::processEvents();
-    if (!CloseRequested)
+    if (!m_loops.exitRequested())
         Player.PlayPass(ToneList);
 }
 
@@ -218,31 +207,7 @@ void CountdownDialog::ShowTime(qint32 seconds) {
 void CountdownDialog::CloseDialog() {
     // A request: the window stays and handles events until the main loop takes it.
     m_countdown.requestClose();
-    ++CloseRequestCount;
-    CloseRequested = true;
-    PostEndOfMainLoop();
-}
-
-void CountdownDialog::PostEndOfMainLoop() {
-    QMetaObject::invokeMethod(this, &CountdownDialog::EndMainLoopIfRequested, Qt::QueuedConnection);
-}
-
-void CountdownDialog::EndMainLoopIfRequested() {
-    // exit() ends every running loop, an error box's too, and the box would vanish unanswered:
-    // while one is open the request waits, and ReportError posts it again once it is answered.
-    if (CloseRequested && OpenBoxes == 0)
-        QCoreApplication::exit(0);
-}
-
-void CountdownDialog::ReportError(const QString& message) {
-    ++OpenBoxes;
-    if (Environment.ShowError)
-        Environment.ShowError(message);
-    else
-        ShowErrorBox(message);
-    --OpenBoxes;
-    if (CloseRequested && OpenBoxes == 0)
-        PostEndOfMainLoop();
+    m_loops.requestExit();
 }
 
 void CountdownDialog::ShowFirstTime() {
@@ -279,22 +244,22 @@ void CountdownDialog::BringToFront() {
         return;
     FrontRequested = true;
     QMetaObject::invokeMethod(
-        this,
-        [this] {
-            FrontRequested = false;
-            if (isMinimized())
-                showNormal();
-            raise();
-            activateWindow();
-        },
-        Qt::QueuedConnection);
+        this, [this] { m_loops.handle([this] { RaiseNow(); }); }, Qt::QueuedConnection);
+}
+
+void CountdownDialog::RaiseNow() {
+    FrontRequested = false;
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
 }
 
 void CountdownDialog::HandleControlMessage(const ControlRecord& record) {
     const ControlWord* word = FindControlWord(record.Message);
     if (!word || !record.IsWellFormedRequest())
         return;
-    Guarded([&] {
+    m_loops.handle([&] {
         switch (word->Action) {
         case ControlAction::CloseDialog:
             CloseDialog();
@@ -323,7 +288,7 @@ void CountdownDialog::resizeEvent(QResizeEvent*) {
 void CountdownDialog::closeEvent(QCloseEvent* event) {
     // The window system's close request ends the program the same way as a double-click.
     event->ignore();
-    Guarded([this] { CloseDialog(); });
+    m_loops.handle([this] { CloseDialog(); });
 }
 
 void CountdownDialog::ArrangeComponents() {

@@ -7,6 +7,7 @@
 #include "core/TonePlayer.h"
 #include "shell/CountdownStatusBoard.h"
 #include "shell/DialogEnvironment.h"
+#include "shell/EventLoopGuard.h"
 
 #include <QRect>
 #include <QStringList>
@@ -52,7 +53,8 @@ public:
     // Raises and activates the window, as a second start asks.
     void BringToFront();
 
-    int CloseRequests() const { return CloseRequestCount; }
+    // How often a close was asked for: the main loop ends on the first.
+    int CloseRequests() const { return m_loops.exitRequests(); }
 
     // The settings as the dialog shows them, and the window's place and size as they are now.
     DialogSettings CurrentSettings() const;
@@ -68,11 +70,10 @@ protected:
 private:
     void ShowTime(qint32 seconds);
     void CloseDialog();
-    void ReportError(const QString& message);
     // Whether the user moved or resized the window since it was first shown.
     bool GeometryChangedByUser() const;
     void OnDoubleClick();
-    void SaveAtExit();
+    void RaiseNow();
     void OnTick();
     // The countdown started, stopped or resumed: the timers, the time shown and the status
     // board follow it.
@@ -82,16 +83,13 @@ private:
     void SaveSettings();
     void LoadBeepList();
 
-    // Runs a handler, handing any error that leaves it to ReportError.
-    template <typename Handler> void Guarded(Handler&& handler);
-
     void ShowTitle(const QString& title);
     bool ShowIcon(qint32 index);
     void ApplyColors(const DialogSettings& settings);
     void ArrangeComponents();
-    void PostEndOfMainLoop();
-    void EndMainLoopIfRequested();
 
+    // Every handler runs through it; see there for the nested loops it keeps apart.
+    EventLoopGuard m_loops;
     // Found by tests and screen readers by their object names.
     PaintedLabel* TimeLabel;
     PaintedLabel* MessageLabel;
@@ -109,7 +107,4 @@ private:
     bool ShownOnce = false;
     bool FrontRequested = false;
     QRect ShownGeometry; // where the first showing placed the window, and its size
-    int CloseRequestCount = 0;
-    bool CloseRequested = false; // kept until the main loop ends on it
-    int OpenBoxes = 0;           // error boxes showing, each running a loop of its own
 };

@@ -26,7 +26,8 @@ class tst_DialogFaults : public QObject {
     Q_OBJECT
 private slots:
     void closeDuringStartupBoxWaitsForMainLoop();
-    void tickInsideExitBoxLeavesItOpen();
+    void eventsInsideExitBoxDoNothing_data();
+    void eventsInsideExitBoxDoNothing();
     void titleShownAsWritten_data();
     void titleShownAsWritten();
     void extremeFontSizesKeepTheirSign_data();
@@ -51,18 +52,52 @@ void tst_DialogFaults::closeDuringStartupBoxWaitsForMainLoop() {
     QCOMPARE(RunMainLoop(), 0);
 }
 
-void tst_DialogFaults::tickInsideExitBoxLeavesItOpen() {
+void tst_DialogFaults::eventsInsideExitBoxDoNothing_data() {
+    QTest::addColumn<QString>("event");
+    QTest::addColumn<bool>("stoppedBefore");
+    QTest::newRow("tick at the time-up") << "tick" << false;
+    QTest::newRow("tone timer") << "tones" << false;
+    QTest::newRow("end word") << "end" << false;
+    QTest::newRow("restart word") << "restart" << true;
+    QTest::newRow("window system's close") << "close" << false;
+}
+
+// The save at exit fails and its box runs a loop inside the destructor: an event already on its
+// way reaches a dialog that is going away, and neither acts nor ends the box's loop.
+void tst_DialogFaults::eventsInsideExitBoxDoNothing() {
+    QFETCH(QString, event);
+    QFETCH(bool, stoppedBefore);
+
     DialogFixture fixture;
     fixture.MakeDirectory(QStringLiteral("setting.ini")); // the save at exit fails
-    auto dialog = fixture.CreateDialog({QStringLiteral("time=1")});
+    auto dialog = fixture.CreateDialog({QStringLiteral("time=1"), QStringLiteral("beepstart=5")});
     QVERIFY(fixture.Errors.isEmpty());
+    if (stoppedBefore)
+        dialog->HandleControlMessage(ControlRecord{MessageOf(ControlAction::StopCountdown), 1, 1});
+    const bool running = !stoppedBefore;
 
     CountdownDialog* going = dialog.get();
     fixture.Now += 5000; // the time is up for a tick
     int boxCode = 0;
     fixture.WhileBoxShows = [&] {
         QVERIFY(!tickTimerOf(*going).Enabled());
-        Tick(*going); // one already on its way when the countdown stopped
+        const QString shown = timeLabelOf(*going).Text();
+        if (event == QLatin1String("tick"))
+            Tick(*going);
+        else if (event == QLatin1String("tones"))
+            BeepTimerFires(*going);
+        else if (event == QLatin1String("end"))
+            going->HandleControlMessage(ControlRecord{MessageOf(ControlAction::CloseDialog), 1, 1});
+        else if (event == QLatin1String("restart"))
+            going->HandleControlMessage(
+                ControlRecord{MessageOf(ControlAction::RestartCountdown), 1, 1});
+        else if (event == QLatin1String("close"))
+            going->close();
+        QCOMPARE(going->CloseRequests(), 0);
+        QCOMPARE(going->countdown().isRunning(), running);
+        QVERIFY(!tickTimerOf(*going).Enabled());
+        QCOMPARE(timeLabelOf(*going).Text(), shown);
+        QVERIFY(fixture.Tones.Played.isEmpty());
         boxCode = RunBoxLoop();
     };
     dialog.reset();
