@@ -16,6 +16,7 @@ program started here is pointed at it: without one, the toolkit's accessibility 
 autolaunch a bus (where dbus-x11 is installed) that writes ~/.dbus and outlives the test.
 """
 
+import contextlib
 import os
 import re
 import select
@@ -182,7 +183,14 @@ def world():
 
 
 def root_property(name, display_name):
-    result = subprocess.run(["xprop", "-root", "-display", display_name, name],
+    return window_property("-root", name, display_name)
+
+
+def window_property(window, name, display_name):
+    """The raw xprop value of a property of a window ("-root" for the root window), None when
+    it is not set."""
+    where = ["-root"] if window == "-root" else ["-id", str(window)]
+    result = subprocess.run(["xprop", *where, "-display", display_name, name],
                             stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=10)
     value = parse_xprop(result.stdout).get(name)
     # An atom that no client ever interned is reported as text, not as "not found".
@@ -203,6 +211,7 @@ class WindowManager:
     """openbox, xfwm4 or mutter on a display, with a home and configuration of its own."""
 
     def __init__(self, name, display_name):
+        self.name = name
         self.home = tempfile.mkdtemp(prefix=f"tindravel-{name}-")
         env = dict(os.environ)
         for variable in ("DBUS_SESSION_BUS_ADDRESS", "SESSION_MANAGER", "XDG_CONFIG_DIRS"):
@@ -242,6 +251,52 @@ class WindowManager:
             self.stop()
             raise RuntimeError(f"{name} did not set _NET_SUPPORTING_WM_CHECK (exit code {code})")
 
+    def wait_until_it_frames(self, display_name, timeout=60):
+        """Starts the dialog once and waits until the window manager has answered its frame
+        request and mapped it, then ends it. A window manager that has just started may take
+        seconds over its first frame on a busy machine (its theme, its fonts): the first test
+        would otherwise meet that one. The countdown outlives the wait."""
+        folder = tempfile.mkdtemp(prefix="tindravel-warm-up-")
+        try:
+            exe = os.path.join(folder, "tindravel")
+            shutil.copy2(os.environ["TINDRAVEL_EXE"], exe)
+            shutil.copy2(os.path.join(os.path.dirname(os.environ["TINDRAVEL_EXE"]),
+                                      DIALOG_MODULE), os.path.join(folder, DIALOG_MODULE))
+            with open(os.path.join(folder, "beep.txt"), "wb") as file:
+                file.write(DEFAULT_BEEP_TEXT)
+            runtime = os.path.join(folder, "run")
+            os.mkdir(runtime, 0o700)
+            env = program_env(display_name, runtime)
+            process = subprocess.Popen([exe, f"time={timeout + 60}"], env=env, cwd=folder,
+                                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL)
+            try:
+                def framed():
+                    if process.poll() is not None:
+                        raise RuntimeError(f"the warm-up dialog ended with {process.returncode}")
+                    found = subprocess.run(
+                        ["xdotool", "search", "--onlyvisible", "--pid", str(process.pid)],
+                        env=env, stdin=subprocess.DEVNULL, capture_output=True, text=True)
+                    return any(window_property(window, "_NET_FRAME_EXTENTS", display_name)
+                               for window in found.stdout.split())
+
+                if not wait_until(framed, timeout):
+                    raise RuntimeError(f"{self.name} framed no window within {timeout} s")
+            finally:
+                stop_process(process)
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+
+    @contextlib.contextmanager
+    def paused(self):
+        """Stops the window manager (its whole process group) for the time of the block: what
+        it is asked meanwhile waits, as with a window manager too busy to answer."""
+        os.killpg(self.process.pid, signal.SIGSTOP)
+        try:
+            yield
+        finally:
+            os.killpg(self.process.pid, signal.SIGCONT)
+
     def stop(self):
         # The process group is the one started above, leader included.
         group = self.process.pid
@@ -273,6 +328,7 @@ def setUpModule():
         _session_bus = SessionBus()
         if world() != "bare":
             _window_manager = WindowManager(world(), _server.display)
+            _window_manager.wait_until_it_frames(_server.display)
     except Exception:
         tearDownModule()
         raise
@@ -289,6 +345,11 @@ def tearDownModule():
     if _server is not None:
         _server.stop()
         _server = None
+
+
+def window_manager():
+    """The module's window manager; None on a bare server."""
+    return _window_manager
 
 
 def display():
@@ -337,6 +398,30 @@ def wait_until(predicate, timeout, interval=POLL_SECONDS):
         if time.monotonic() >= deadline:
             return None
         time.sleep(interval)
+
+
+def end_with_parent():
+    """For preexec_fn: the child is killed when the test that started it dies, however it dies."""
+    import ctypes
+    pr_set_pdeathsig = 1
+    ctypes.CDLL(None, use_errno=True).prctl(pr_set_pdeathsig, signal.SIGKILL)
+
+
+@contextlib.contextmanager
+def cpu_hogs(count):
+    """Keeps `count` processes spinning on the processors (`yes` into /dev/null) for the time of
+    the block, as on a machine under load; they end with the block, or with the test."""
+    hogs = []
+    try:
+        for _ in range(count):
+            hogs.append(subprocess.Popen(["yes"], stdin=subprocess.DEVNULL,
+                                         stdout=subprocess.DEVNULL,
+                                         preexec_fn=end_with_parent))
+        yield
+    finally:
+        for hog in hogs:
+            hog.kill()
+            hog.wait()
 
 
 def report(text):
