@@ -454,7 +454,8 @@ void CountdownDialog::ApplyColors(const DialogSettings& settings) {
 DialogSettings CountdownDialog::CurrentSettings() const {
     DialogSettings settings = Applied;
     // The position of the window and the size of its client area (a window manager adds its
-    // frame only once the window is mapped), where the user may have moved it since.
+    // frame only once the window is mapped), where the user may have moved it since; in a
+    // maximised, full-screen or minimised state, those of the normal state.
     const QRect normal = NormalStateGeometry();
     settings.Left = normal.x();
     settings.Top = normal.y();

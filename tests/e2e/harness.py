@@ -364,8 +364,9 @@ def session_bus_address():
     return _session_bus.address
 
 
-def program_env(display_name, runtime_dir):
-    """The environment a program under test gets: this X server, the module's session bus, its
+def program_env(display_name, runtime_dir, bus_address=None):
+    """The environment a program under test gets: this X server, the module's session bus (or
+    the bus_address given: the benchmarks, which start no bus, give "disabled:"), its
     own runtime directory with an empty home inside (so it goes with the test), no
     administrators' defaults, no sound device and a fixed locale, and none of the desktop's
     settings that would change it."""
@@ -377,7 +378,7 @@ def program_env(display_name, runtime_dir):
         env.pop(name, None)
     env.update({
         "DISPLAY": display_name,
-        "DBUS_SESSION_BUS_ADDRESS": session_bus_address(),
+        "DBUS_SESSION_BUS_ADDRESS": bus_address or session_bus_address(),
         "XDG_RUNTIME_DIR": runtime_dir,
         "HOME": home,
         "XDG_CONFIG_HOME": os.path.join(home, ".config"),
@@ -722,24 +723,33 @@ class ProgramTestCase(unittest.TestCase):
         return (client["x"] - left, client["y"] - top, client["width"] + left + right,
                 client["height"] + top + bottom)
 
-    def assert_centred(self, window, monitor=None):
+    def assert_centred(self, window, monitor=None, timeout=5):
         """Checks that the outer window, frame included, sits centred in the monitor's share of
         the work area (the whole screen by default), counted from the monitor's own corner as
         the dialog places it: the gaps on either side equal, an odd pixel left after the
-        window. Returns the outer geometry."""
-        x, y, width, height = self.outer_geometry(window)
+        window. A window centred without its frame is centred again once the frame is known:
+        that may take until the timeout. Returns the outer geometry."""
         screen_x, screen_y, screen_width, screen_height = monitor or (0, 0, *self.screen_size())
         work_x, work_y, work_width, work_height = self.work_area()
         work_width = min(work_x + work_width, screen_x + screen_width) - max(work_x, screen_x)
         work_height = min(work_y + work_height, screen_y + screen_height) - max(work_y, screen_y)
-        left_gap = x - screen_x
-        right_gap = screen_x + work_width - (x + width)
-        top_gap = y - screen_y
-        bottom_gap = screen_y + work_height - (y + height)
+
+        def gaps():
+            x, y, width, height = self.outer_geometry(window)
+            horizontal = (x - screen_x) - (screen_x + work_width - (x + width))
+            vertical = (y - screen_y) - (screen_y + work_height - (y + height))
+            return (x, y, width, height), horizontal, vertical
+
+        def centred():
+            _, horizontal, vertical = gaps()
+            return horizontal in (0, -1) and vertical in (0, -1)
+
+        wait_until(centred, timeout)
+        (x, y, width, height), horizontal, vertical = gaps()
         placed = (f"outer window at {x},{y} {width}x{height}, work area {work_width}x"
                   f"{work_height} from {screen_x},{screen_y}")
-        self.assertIn(left_gap - right_gap, (0, -1), placed)
-        self.assertIn(top_gap - bottom_gap, (0, -1), placed)
+        self.assertIn(horizontal, (0, -1), placed)
+        self.assertIn(vertical, (0, -1), placed)
         return x, y, width, height
 
     def wait_settled(self, window, timeout=3, quiet=0.3):

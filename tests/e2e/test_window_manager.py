@@ -4,7 +4,6 @@ centring when the frame is told late. Runs under each window manager (TINDRAVEL_
 bare."""
 
 import re
-import time
 import unittest
 
 import harness
@@ -104,7 +103,7 @@ class WindowManagerTest(harness.ProgramTestCase):
             for attempt in range(5):
                 with self.subTest(attempt=attempt):
                     self.stop_processes()
-                    dialog, window = self.start_dialog("time=60")
+                    _, window = self.start_dialog("time=60")
                     self.wait_settled(window, timeout=10)
                     self.assert_centred(window)
 
