@@ -120,6 +120,14 @@ CountdownDialog::CountdownDialog(DialogEnvironment environment)
 
     setAutoFillBackground(true);
     TimeLabel->SetText(QStringLiteral("00:00:00"));
+    // The window exists, still hidden, before the start-up sequence: a second start can find
+    // it from here on, and what it sends waits until the event loop runs. The window manager
+    // is asked for the frame first of all, to work it out while the dialog makes its fonts and
+    // reads its files.
+    resize(Applied.Width, Applied.Height);
+    winId();
+    SetDecorationHints(*this);
+    FrameRequest.Send(*this);
     ApplySettings(Applied); // the design values
 
     for (PaintedLabel* label : {TimeLabel, MessageLabel})
@@ -131,15 +139,6 @@ CountdownDialog::CountdownDialog(DialogEnvironment environment)
     NormalGeometryTimer->setSingleShot(true);
     NormalGeometryTimer->setInterval(NormalGeometrySettleMs);
     connect(NormalGeometryTimer, &QTimer::timeout, this, [this] { CommitNormalGeometry(); });
-
-    // The window exists, still hidden, before the start-up sequence: a second start can find
-    // it from here on, and what it sends waits until the event loop runs.
-    winId();
-    SetDecorationHints(*this);
-    if (Applied.Title.isEmpty())
-        ShowEmptyTitle(*this);
-    // Asked now, the window manager works out the frame while the start-up reads the files.
-    FrameRequest.Send(*this);
 }
 
 CountdownDialog::~CountdownDialog() {
@@ -311,9 +310,11 @@ void CountdownDialog::OnFrameExtentsChanged(QMargins frame) {
     if (!CentringAwaitsFrame)
         return;
     CentringAwaitsFrame = false;
-    // Its client area still sits where the showing put it unless the user has moved or
-    // resized the window since; then it stays where the user wants it.
-    if (geometry() != ShownGeometry)
+    // Once it shows, its client area still sits where the showing put it unless the user has
+    // moved or resized the window, which then stays where the user wants it. Before, the user
+    // cannot have, and Qt may see it passing through the window manager's new frame.
+    const bool exposed = windowHandle() && windowHandle()->isExposed();
+    if (exposed && geometry() != ShownGeometry)
         return;
     const QPoint origin = CentredOrigin(size().grownBy(frame));
     // Framed now: the client area's own geometry, whatever Qt knows of the frame yet.

@@ -16,11 +16,10 @@ constexpr auto FrameExtentsWait = std::chrono::milliseconds(1000);
 constexpr auto FrameExtentsPoll = std::chrono::milliseconds(2);
 
 // Whether a window manager runs and lists _NET_REQUEST_FRAME_EXTENTS among what it supports.
-bool AnswersFrameRequests(xcb_connection_t* connection, xcb_window_t root) {
-    if (X11Cardinals(connection, root, X11Atom(connection, "_NET_SUPPORTING_WM_CHECK")).isEmpty())
-        return false;
-    const xcb_atom_t request = X11Atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
-    return X11Cardinals(connection, root, X11Atom(connection, "_NET_SUPPORTED")).contains(request);
+bool AnswersFrameRequests(xcb_connection_t* connection) {
+    const X11WindowManager& manager = RunningX11WindowManager(connection);
+    return manager.Running &&
+           manager.Supported.contains(X11Atom(connection, "_NET_REQUEST_FRAME_EXTENTS"));
 }
 
 // _NET_FRAME_EXTENTS holds left, right, top, bottom; null while the property is unset.
@@ -38,15 +37,14 @@ void FrameExtentsRequest::Send(QWidget& window) {
     xcb_connection_t* connection = X11Connection();
     if (!connection)
         return;
-    const xcb_window_t root = X11RootWindow(connection);
-    if (!AnswersFrameRequests(connection, root))
+    if (!AnswersFrameRequests(connection))
         return;
     xcb_client_message_event_t request{};
     request.response_type = XCB_CLIENT_MESSAGE;
     request.format = 32;
     request.window = X11WindowOf(window);
     request.type = X11Atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
-    xcb_send_event(connection, 0, root,
+    xcb_send_event(connection, 0, X11RootWindow(connection),
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&request));
     xcb_flush(connection);

@@ -28,7 +28,7 @@ constexpr quint32 MwmDecorTitle = 1u << 3;
 // close it, which ends the dialog as a double-click does. Other window managers honour the
 // Motif hints and keep the window type Qt gives the window.
 void CallToolbarUnderOpenbox(xcb_connection_t* connection, xcb_window_t window) {
-    if (X11WindowManagerName(connection) != "Openbox")
+    if (RunningX11WindowManager(connection).Name != "Openbox")
         return;
     const xcb_atom_t types[] = {X11Atom(connection, "_NET_WM_WINDOW_TYPE_TOOLBAR"),
                                 X11Atom(connection, "_NET_WM_WINDOW_TYPE_NORMAL")};
