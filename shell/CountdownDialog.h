@@ -8,6 +8,7 @@
 #include "shell/CountdownStatusBoard.h"
 #include "shell/DialogEnvironment.h"
 #include "shell/EventLoopGuard.h"
+#include "shell/FrameExtents.h"
 
 #include <QRect>
 #include <QStringList>
@@ -16,6 +17,7 @@
 
 class IconView;
 class PaintedLabel;
+class QTimer;
 class ToneOutput;
 class WindowTimer;
 struct ControlRecord;
@@ -44,7 +46,9 @@ public:
     // What a status query finds, as the countdown last changed; readable from any thread.
     const CountdownStatusBoard& statusBoard() const { return m_statusBoard; }
 
-    // Centres the window on the primary screen and shows it; once only.
+    // Centres the window on the primary screen and shows it; once only. When the window
+    // manager tells the frame only after that, centres it again with the frame, unless the
+    // user has moved or resized it by then.
     void ShowFirstTime();
 
     // A record a second start forwarded: the action of its control word, when both of its
@@ -56,21 +60,26 @@ public:
     // How often a close was asked for: the main loop ends on the first.
     int CloseRequests() const { return m_loops.exitRequests(); }
 
-    // The settings as the dialog shows them, and the window's place and size as they are now.
+    // The settings as the dialog shows them, and the window's place and size as they are now;
+    // those of its normal state while it is maximised, full screen or minimised.
     DialogSettings CurrentSettings() const;
-    // Shows the settings, all at once. An index that names no icon leaves the icon, and a font
-    // size comes back as the points nearest to the desktop pixels the font is drawn in.
+    // Shows the settings, all at once. An index that names no icon leaves the icon, a width or
+    // height of 0 or less takes the design value, and a font size comes back as the points
+    // nearest to the desktop pixels the font is drawn in.
     void ApplySettings(const DialogSettings& settings);
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void ShowTime(qint32 seconds);
     void CloseDialog();
-    // Whether the user moved or resized the window since it was first shown.
+    // Whether the user moved or resized the window since it was first shown (in its normal
+    // state: a maximised window has not changed its place and size of the normal state).
     bool GeometryChangedByUser() const;
     void OnDoubleClick();
     void RaiseNow();
@@ -87,6 +96,17 @@ private:
     bool ShowIcon(qint32 index);
     void ApplyColors(const DialogSettings& settings);
     void ArrangeComponents();
+    // The first centring's outer corner for a window of that outer size, and what it leaves
+    // to remember of the showing.
+    QPoint CentredOrigin(QSize outer) const;
+    void RememberShownAt(QPoint origin);
+    void OnFrameExtentsChanged(QMargins frame);
+    bool InNormalState() const;
+    QRect NormalStateGeometry() const;
+    // Called on each move, resize and change of state or frame: the place and size of the
+    // normal state count once they have held for a moment.
+    void NoteGeometry();
+    void CommitNormalGeometry();
 
     // Every handler runs through it; see there for the nested loops it keeps apart.
     EventLoopGuard m_loops;
@@ -107,4 +127,12 @@ private:
     bool ShownOnce = false;
     bool FrontRequested = false;
     QRect ShownGeometry; // where the first showing placed the window, and its size
+    FrameExtentsRequest FrameRequest;
+    std::unique_ptr<FrameExtentsWatch> FrameWatch; // from the first showing on
+    bool CentringAwaitsFrame = false; // centred without the frame, which is still to come
+    // The place and size of the normal state once they have held for a moment (see NoteGeometry),
+    // and the latest client area while it waits to count.
+    QRect NormalGeometry;
+    QRect PendingNormalGeometry;
+    QTimer* NormalGeometryTimer;
 };

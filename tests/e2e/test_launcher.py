@@ -229,7 +229,6 @@ class RuntimeFolderTest(harness.ProgramTestCase):
         # Each row makes the toolkit speak: no XDG_RUNTIME_DIR at all (as under su or a bare
         # root login), so it makes up a runtime folder in TMPDIR, this test's; and a message in
         # Thaana, which the installed fonts cannot shape.
-        self.use_fallback()
         del self.env["XDG_RUNTIME_DIR"]
         self.env["TMPDIR"] = os.path.join(self.root, "tmp")
         os.mkdir(self.env["TMPDIR"])

@@ -163,6 +163,9 @@ class ToneListScaleTest(harness.ProgramTestCase):
 
                 dialog = self.start(env=env)
                 self.wait_window(dialog)
+                # The countdown's own moment, not the spawn: a busy machine may take a while to
+                # start the program, and the countdown starts just before the window shows.
+                shown = time.monotonic()
                 probe = LoopProbe(self)
                 deadline = time.monotonic() + total + 10
                 while time.monotonic() < deadline and dialog.poll() is None:
@@ -170,15 +173,17 @@ class ToneListScaleTest(harness.ProgramTestCase):
                     if not probe.measure():
                         break
                 probe.close()
-                code, seconds = self.wait_exit(dialog, timeout=5)
+                code, _ = self.wait_exit(dialog, timeout=5)
+                seconds = time.monotonic() - shown
                 played = sink.seconds_played()
                 worst = max(probe.latencies, default=0.0)
-                harness.report(f"{name}: ended after {seconds:.2f} s, {played:.2f} s of tones, "
-                       f"longest wait {1000 * worst:.0f} ms in {len(probe.latencies)} probes")
+                harness.report(f"{name}: ended {seconds:.2f} s after the window showed, "
+                               f"{played:.2f} s of tones, longest wait {1000 * worst:.0f} ms "
+                               f"in {len(probe.latencies)} probes")
 
                 self.assertEqual(code, 0)
                 # A close waits for the pass under way, which takes under a second here.
-                self.assertGreater(seconds, total)
+                self.assertGreater(seconds, total - 1.0)
                 self.assertLess(seconds, total + 2.0)
                 # Tones did take real time, or nothing was measured.
                 self.assertGreater(played, 1.0)
