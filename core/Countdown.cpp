@@ -6,19 +6,19 @@
 Countdown::Countdown(MillisecondSource milliseconds) : m_clock(std::move(milliseconds)) {}
 
 qint32 Countdown::totalSeconds() const {
-    return m_clock.TotalSeconds;
+    return m_clock.totalSeconds();
 }
 
 void Countdown::setTotalSeconds(qint32 seconds) {
-    m_clock.TotalSeconds = seconds;
+    m_clock.setTotalSeconds(seconds);
 }
 
 qint32 Countdown::beepStartSeconds() const {
-    return m_clock.BeepStartSeconds;
+    return m_clock.beepStartSeconds();
 }
 
 void Countdown::setBeepStartSeconds(qint32 seconds) {
-    m_clock.BeepStartSeconds = seconds;
+    m_clock.setBeepStartSeconds(seconds);
 }
 
 void Countdown::setChangeListener(ChangeListener listener) {
@@ -28,8 +28,8 @@ void Countdown::setChangeListener(ChangeListener listener) {
 bool Countdown::start() {
     if (m_state != State::Created)
         return false;
-    m_clock.RemainingSeconds = m_clock.TotalSeconds;
-    m_clock.Start();
+    m_clock.setRemainingSeconds(m_clock.totalSeconds());
+    m_clock.start();
     m_state = State::Running;
     notifyChange();
     return true;
@@ -38,7 +38,7 @@ bool Countdown::start() {
 bool Countdown::stop() {
     if (m_state != State::Running)
         return false;
-    m_clock.Stop();
+    m_clock.stop();
     m_state = State::Stopped;
     m_tonesOn = false;
     notifyChange();
@@ -48,7 +48,7 @@ bool Countdown::stop() {
 bool Countdown::resume() {
     if (m_state == State::Running)
         return false;
-    m_clock.Start();
+    m_clock.start();
     m_state = State::Running;
     notifyChange();
     return true;
@@ -56,15 +56,15 @@ bool Countdown::resume() {
 
 Countdown::Tick Countdown::tick() {
     if (m_state != State::Running)
-        return Tick{m_clock.RemainingSeconds, false, false};
-    const CountdownClock::Tick computed = m_clock.ComputeTick();
+        return Tick{m_clock.remainingSeconds(), false, false};
+    const CountdownClock::Tick computed = m_clock.computeTick();
     // The time-up leaves the countdown Running: a stop is still obeyed until the owner is gone.
-    if (computed.TimeUp)
+    if (computed.timeUp)
         m_closeRequested = true;
     // Never off here: the tone timer's period runs on from the tick that first switched it on.
-    if (computed.TonesDue)
+    if (computed.tonesDue)
         m_tonesOn = true;
-    return Tick{computed.Remaining, computed.TimeUp, computed.TonesDue};
+    return Tick{computed.remaining, computed.timeUp, computed.tonesDue};
 }
 
 void Countdown::requestClose() {
@@ -88,17 +88,17 @@ bool Countdown::closeRequested() const {
 }
 
 qint32 Countdown::remainingSeconds() const {
-    return m_clock.RemainingSeconds;
+    return m_clock.remainingSeconds();
 }
 
 quint32 Countdown::startTick() const {
-    return m_clock.StartTick;
+    return m_clock.startTick();
 }
 
 CountdownStatus Countdown::status() const {
     // Past zero the owner is closing, or was stopped in the moment the time ran out: no time is
     // left either way.
-    const qint32 now = isRunning() ? m_clock.ComputeTick().Remaining : m_clock.RemainingSeconds;
+    const qint32 now = isRunning() ? m_clock.computeTick().remaining : m_clock.remainingSeconds();
     return {isRunning(), std::max(now, 0)};
 }
 

@@ -5,30 +5,30 @@
 namespace {
 
 // Signed 32-bit subtraction that wraps like the counters always have, without overflow.
-qint32 WrappingSubtract(qint32 a, qint32 b) {
+qint32 wrappingSubtract(qint32 a, qint32 b) {
     return qint32(quint32(a) - quint32(b));
 }
 
 } // namespace
 
 CountdownClock::CountdownClock(MillisecondSource milliseconds)
-    : Milliseconds(std::move(milliseconds)) {}
+    : m_milliseconds(std::move(milliseconds)) {}
 
-qint32 CountdownClock::ElapsedSeconds() const {
-    const quint32 elapsedMs = Milliseconds() - StartTick;
+qint32 CountdownClock::elapsedSeconds() const {
+    const quint32 elapsedMs = m_milliseconds() - m_startTick;
     return qint32(elapsedMs / 1000);
 }
 
-void CountdownClock::Start() {
-    StartTick = Milliseconds();
+void CountdownClock::start() {
+    m_startTick = m_milliseconds();
 }
 
-qint32 CountdownClock::Stop() {
-    RemainingSeconds = WrappingSubtract(RemainingSeconds, ElapsedSeconds());
-    return RemainingSeconds;
+qint32 CountdownClock::stop() {
+    m_remainingSeconds = wrappingSubtract(m_remainingSeconds, elapsedSeconds());
+    return m_remainingSeconds;
 }
 
-CountdownClock::Tick CountdownClock::ComputeTick() const {
-    const qint32 remaining = WrappingSubtract(RemainingSeconds, ElapsedSeconds());
-    return Tick{remaining, remaining <= 0, remaining < BeepStartSeconds};
+CountdownClock::Tick CountdownClock::computeTick() const {
+    const qint32 remaining = wrappingSubtract(m_remainingSeconds, elapsedSeconds());
+    return Tick{remaining, remaining <= 0, remaining < m_beepStartSeconds};
 }

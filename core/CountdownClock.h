@@ -4,30 +4,40 @@
 
 // The countdown's arithmetic. It never counts ticks: every tick recomputes the remaining time
 // from two counter readings, so late or missed ticks cost no accuracy. Whether it runs is the
-// caller's timer; this class only keeps the four counters.
+// caller's business; this class only keeps the four numbers.
 class CountdownClock {
 public:
     explicit CountdownClock(MillisecondSource milliseconds);
 
-    qint32 TotalSeconds = 0;
-    quint32 StartTick = 0;
-    qint32 RemainingSeconds = 0;
-    qint32 BeepStartSeconds = 0;
+    qint32 totalSeconds() const { return m_totalSeconds; }
+    void setTotalSeconds(qint32 seconds) { m_totalSeconds = seconds; }
+    qint32 beepStartSeconds() const { return m_beepStartSeconds; }
+    void setBeepStartSeconds(qint32 seconds) { m_beepStartSeconds = seconds; }
+    // As of the last stop; a tick computes the time left from it and the start reading.
+    qint32 remainingSeconds() const { return m_remainingSeconds; }
+    void setRemainingSeconds(qint32 seconds) { m_remainingSeconds = seconds; }
+    // The counter's reading at the last start.
+    quint32 startTick() const { return m_startTick; }
+    void setStartTick(quint32 reading) { m_startTick = reading; }
 
-    // Whole seconds since StartTick, the difference taken modulo 2^32 ms: 0 to 4294967.
-    qint32 ElapsedSeconds() const;
+    // Whole seconds since the start reading, the difference taken modulo 2^32 ms: 0 to 4294967.
+    qint32 elapsedSeconds() const;
     // Takes a new start reading (start and restart alike).
-    void Start();
-    // Folds the elapsed whole seconds into RemainingSeconds and returns the new value.
-    qint32 Stop();
+    void start();
+    // Folds the elapsed whole seconds into the remaining seconds and returns the new value.
+    qint32 stop();
 
     struct Tick {
-        qint32 Remaining; // not stored
-        bool TimeUp;      // Remaining <= 0
-        bool TonesDue;    // Remaining < BeepStartSeconds
+        qint32 remaining; // not stored
+        bool timeUp;      // remaining <= 0
+        bool tonesDue;    // remaining < beepStartSeconds()
     };
-    Tick ComputeTick() const;
+    Tick computeTick() const;
 
 private:
-    MillisecondSource Milliseconds;
+    MillisecondSource m_milliseconds;
+    qint32 m_totalSeconds = 0;
+    quint32 m_startTick = 0;
+    qint32 m_remainingSeconds = 0;
+    qint32 m_beepStartSeconds = 0;
 };

@@ -1,25 +1,25 @@
 #include "core/TimeText.h"
 
-SplitTime SplitSeconds(qint32 seconds) {
+SplitTime splitSeconds(qint32 seconds) {
     SplitTime split;
     if (seconds < 60) {
-        split.Seconds = seconds;
+        split.seconds = seconds;
         return split;
     }
-    split.Minutes = seconds / 60;
-    split.Seconds = seconds % 60;
-    if (split.Minutes >= 60) {
-        split.Hours = split.Minutes / 60;
-        split.Minutes %= 60;
+    split.minutes = seconds / 60;
+    split.seconds = seconds % 60;
+    if (split.minutes >= 60) {
+        split.hours = split.minutes / 60;
+        split.minutes %= 60;
     }
-    if (split.Hours >= 24)
+    if (split.hours >= 24)
         return SplitTime{24, 0, 0};
     return split;
 }
 
-QString FormatTime(qint32 seconds) {
-    const SplitTime split = SplitSeconds(seconds);
+QString formatTime(qint32 seconds) {
+    const SplitTime split = splitSeconds(seconds);
     // The precision pads the digits, not the sign: -3 becomes "-03".
-    return QString::asprintf("%.2d:%.2d:%.2d", int(split.Hours), int(split.Minutes),
-                             int(split.Seconds));
+    return QString::asprintf("%.2d:%.2d:%.2d", int(split.hours), int(split.minutes),
+                             int(split.seconds));
 }

@@ -3,7 +3,7 @@
 #include "config/IntegerText.h"
 #include "platform/ToneOutput.h"
 
-std::optional<Tone> ParseToneLine(QStringView line) {
+std::optional<Tone> parseToneLine(QStringView line) {
     const qsizetype comma = line.indexOf(u',');
     if (comma < 0)
         return std::nullopt;
@@ -12,7 +12,7 @@ std::optional<Tone> ParseToneLine(QStringView line) {
                 IntegerTextOr(line.sliced(comma + 1), fallback)};
 }
 
-bool IsPlayable(const Tone& tone) {
-    return tone.Frequency >= qint32(LowestToneHz) && tone.Frequency <= qint32(HighestToneHz) &&
-           tone.Duration >= 0;
+bool isPlayable(const Tone& tone) {
+    return tone.frequency >= qint32(LowestToneHz) && tone.frequency <= qint32(HighestToneHz) &&
+           tone.duration >= 0;
 }

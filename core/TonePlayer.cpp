@@ -7,18 +7,18 @@
 #include <utility>
 
 TonePlayer::TonePlayer(ToneOutput& output, std::function<void()> processEvents)
-    : Output(output), ProcessEvents(std::move(processEvents)) {}
+    : m_output(output), m_processEvents(std::move(processEvents)) {}
 
-bool TonePlayer::PlayPass(const QStringList& lines) {
-    if (InPass)
+bool TonePlayer::playPass(const QStringList& lines) {
+    if (m_inPass)
         return false;
-    InPass = true;
-    Output.BeginPass();
+    m_inPass = true;
+    m_output.BeginPass();
     // An error escaping the event processing must not leave the player refusing every pass,
     // nor the sound device open.
     const auto leavePass = qScopeGuard([this] {
-        Output.EndPass();
-        InPass = false;
+        m_output.EndPass();
+        m_inPass = false;
     });
 
     // A cheap shared copy: the pass keeps its lines even if the caller's list changes while
@@ -26,12 +26,12 @@ bool TonePlayer::PlayPass(const QStringList& lines) {
     const QStringList passLines = lines;
     const qsizetype count = passLines.size();
     for (qsizetype i = 0; i < count; ++i) {
-        const std::optional<Tone> tone = ParseToneLine(passLines.at(i));
+        const std::optional<Tone> tone = parseToneLine(passLines.at(i));
         if (!tone)
             continue;
-        if (IsPlayable(*tone))
-            Output.Play(quint32(tone->Frequency), quint32(tone->Duration));
-        ProcessEvents();
+        if (isPlayable(*tone))
+            m_output.Play(quint32(tone->frequency), quint32(tone->duration));
+        m_processEvents();
     }
     return true;
 }

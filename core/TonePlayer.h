@@ -13,11 +13,11 @@ public:
     TonePlayer(ToneOutput& output, std::function<void()> processEvents);
 
     // Returns false when it did nothing because a pass was already playing.
-    bool PlayPass(const QStringList& lines);
-    bool Playing() const { return InPass; }
+    bool playPass(const QStringList& lines);
+    bool isPlaying() const { return m_inPass; }
 
 private:
-    ToneOutput& Output;
-    std::function<void()> ProcessEvents;
-    bool InPass = false;
+    ToneOutput& m_output;
+    std::function<void()> m_processEvents;
+    bool m_inPass = false;
 };

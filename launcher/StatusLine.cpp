@@ -6,7 +6,8 @@ namespace {
 
 // The dialog's time text: "%.2d:%.2d:%.2d", a day or more as 24:00:00, and a negative count
 // left whole in the seconds field (-3 as 00:00:-03). Written again here because the dialog's
-// FormatTime needs Qt, which the launcher never loads; tst_StatusLine holds the two together.
+// formatTime (core/TimeText) needs Qt, which the launcher never loads; tst_StatusLine holds
+// the two together.
 std::string TimeText(std::int32_t seconds) {
     int hours = 0;
     int minutes = 0;

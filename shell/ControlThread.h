@@ -18,18 +18,18 @@ public:
     ControlThread(const ControlThread&) = delete;
     ControlThread& operator=(const ControlThread&) = delete;
 
-    // Connect to it before Start; its signals arrive on the receivers' threads, which for
+    // Connect to it before start(); its signals arrive on the receivers' threads, which for
     // RecordReceived must be the thread that made this object: a record counts as handled once
-    // the receivers connected before Start have had it.
-    ControlServer& Server() { return *Channel; }
+    // the receivers connected before start() have had it.
+    ControlServer& server() { return *m_channel; }
     // Listens and hands the server to its thread; false when the socket cannot be made.
-    bool Start();
+    bool start();
 
 private:
-    QThread Thread;
-    ControlServer* Channel;
+    QThread m_thread;
+    ControlServer* m_channel;
     // Lives on the receivers' thread and goes before the server, so that nothing it relays can
     // reach a server that is gone.
-    std::unique_ptr<QObject> Relay;
-    quint64 Handled = 0; // records the receivers have had, counted on their thread
+    std::unique_ptr<QObject> m_relay;
+    quint64 m_handled = 0; // records the receivers have had, counted on their thread
 };

@@ -1,342 +1,204 @@
 #include "shell/CountdownDialog.h"
 
 #include "config/StartupOptions.h"
-#include "config/TextFile.h"
 #include "core/TimeText.h"
 #include "platform/AlsaToneOutput.h"
-#include "platform/AppError.h"
 #include "platform/ControlRecord.h"
 #include "platform/ProgramDirectory.h"
 #include "platform/WindowTimer.h"
 #include "shell/DialogAccessibility.h"
 #include "shell/ErrorReport.h"
 #include "shell/IconView.h"
+#include "shell/LabelFonts.h"
 #include "shell/PaintedLabel.h"
-#include "shell/ProgramIcon.h"
+#include "shell/StockIcons.h"
 #include "shell/SystemColors.h"
-#include "shell/WindowPlacement.h"
 #include "shell/X11WindowHints.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMouseEvent>
-#include <QScreen>
-#include <QStyle>
-#include <QTimer>
-#include <QWindow>
-#include <algorithm>
-#include <climits>
-#include <cmath>
+#include <utility>
 
 namespace {
 constexpr int TimeMargin = 3;
 constexpr int IconAreaWidth = 57;
 constexpr quint32 TickInterval = 300;
-constexpr int DesktopDpi = 96;
-constexpr int PointsPerInch = 72;
-
-constexpr int LargestFontPixels = 2000; // beyond this a typo in the settings would stall drawing
-
-// A window manager maximises or minimises the window, or makes it full screen, by moving and
-// resizing it, and may tell of the new state only after that: a place and size count as the
-// normal state's once they have held this long.
-constexpr int NormalGeometrySettleMs = 500;
 
 // A window of no width or height is never mapped: such a side takes its design value.
-int UsableSide(int wanted, int design) {
+int usableSide(int wanted, int design) {
     return wanted > 0 ? wanted : design;
-}
-
-// a * b / c rounded to the nearest integer, halves away from zero, kept within -INT_MAX to
-// INT_MAX so that the result can always be negated.
-int ScaledAndRounded(int a, int b, int c) {
-    const double exact = std::round(double(a) * b / c);
-    return int(std::clamp(exact, -double(INT_MAX), double(INT_MAX)));
-}
-
-// A font size in points as a character height in the desktop's pixels (negative: without leading).
-int HeightOfPoints(int points) {
-    return -ScaledAndRounded(points, DesktopDpi, PointsPerInch);
-}
-
-// The font size in points nearest to such a height.
-int PointsOfHeight(int height) {
-    return -ScaledAndRounded(height, PointsPerInch, DesktopDpi);
-}
-
-// A label's font as the settings describe it; the time's falls back on a monospace face.
-QFont FontOf(const LabelFont& wanted, bool monospace) {
-    QFont font(wanted.Name);
-    if (monospace)
-        font.setStyleHint(QFont::TypeWriter); // a stand-in where the family is missing
-    // A negative height is the character height without leading, as Qt's pixel size is.
-    const int height = HeightOfPoints(wanted.Size);
-    const int pixels = height == INT_MIN ? INT_MAX : std::abs(height);
-    // 0 asks for the default size, which setPixelSize refuses: 13 px is 10 points at 96 dpi.
-    font.setPixelSize(pixels != 0 ? std::min(pixels, LargestFontPixels) : 13);
-    font.setBold(wanted.Style.Bold);
-    font.setItalic(wanted.Style.Italic);
-    font.setUnderline(wanted.Style.Underline);
-    font.setStrikeOut(wanted.Style.StrikeOut);
-    return font;
 }
 
 // Qt reads "[*]" in a window title as the place of its modified-document mark and drops it;
 // doubled, it shows as written.
-QString LiteralWindowTitle(const QString& title) {
+QString literalWindowTitle(const QString& title) {
     QString shown = title;
     return shown.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
 }
 
-DialogEnvironment WithDefaults(DialogEnvironment environment) {
-    if (!environment.Milliseconds)
-        environment.Milliseconds = SystemMilliseconds;
-    if (environment.ProgramDirectory.isEmpty())
-        environment.ProgramDirectory = QByteArray::fromStdString(ProgramDirectory());
-    if (!environment.ShowError)
-        environment.ShowError = ShowErrorBox;
+DialogEnvironment withDefaults(DialogEnvironment environment) {
+    if (!environment.milliseconds)
+        environment.milliseconds = SystemMilliseconds;
+    if (environment.programDirectory.isEmpty())
+        environment.programDirectory = QByteArray::fromStdString(ProgramDirectory());
+    if (!environment.showError)
+        environment.showError = showErrorBox;
     return environment;
+}
+
+// A part of the dialog, under the name tests and screen readers find it by.
+template <typename Part, typename... Arguments>
+Part* namedPart(const char* name, Arguments&&... arguments) {
+    auto* part = new Part(std::forward<Arguments>(arguments)...);
+    part->setObjectName(QLatin1String(name));
+    return part;
 }
 } // namespace
 
 CountdownDialog::CountdownDialog(DialogEnvironment environment)
     : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
                            Qt::WindowTitleHint),
-      Environment(WithDefaults(std::move(environment))), m_loops(Environment.ShowError),
-      TimeLabel(new PaintedLabel(false, this)), MessageLabel(new PaintedLabel(true, this)),
-      ToneTimer(new WindowTimer(DialogSettings().BeepInterval, this)), IconArea(new IconView(this)),
-      TickTimer(new WindowTimer(TickInterval, this)), m_countdown(Environment.Milliseconds),
-      m_statusBoard(Environment.Milliseconds),
-      OwnTones(Environment.Tones ? nullptr : new AlsaToneOutput),
-      Player(Environment.Tones ? *Environment.Tones : *OwnTones,
-             [] { QCoreApplication::processEvents(); }),
-      Locations(FindFileLocations(Environment.ProgramDirectory)),
-      Settings(Locations.SettingsToRead, Locations.SettingsToSave, Locations.UserFolder),
-      NormalGeometryTimer(new QTimer(this)) {
-    InstallDialogAccessibility(); // before anything asks how the window and icon read
+      m_environment(withDefaults(std::move(environment))), m_loops(m_environment.showError),
+      m_timeLabel(namedPart<PaintedLabel>("timeLabel", false, this)),
+      m_messageLabel(namedPart<PaintedLabel>("messageLabel", true, this)),
+      m_toneTimer(namedPart<WindowTimer>("toneTimer", DialogSettings().BeepInterval, this)),
+      m_iconView(namedPart<IconView>("iconView", this)),
+      m_tickTimer(namedPart<WindowTimer>("tickTimer", TickInterval, this)),
+      m_countdown(m_environment.milliseconds), m_statusBoard(m_environment.milliseconds),
+      m_ownTones(m_environment.tones ? nullptr : new AlsaToneOutput),
+      m_player(m_environment.tones ? *m_environment.tones : *m_ownTones,
+               [] { QCoreApplication::processEvents(); }),
+      m_files(m_environment.programDirectory), m_placement(*this) {
+    installDialogAccessibility(); // before anything asks how the window and icon read
     setObjectName(QStringLiteral("countdownDialog"));
-    TimeLabel->setObjectName(QStringLiteral("timeLabel"));
-    MessageLabel->setObjectName(QStringLiteral("messageLabel"));
-    IconArea->setObjectName(QStringLiteral("iconView"));
-    ToneTimer->setObjectName(QStringLiteral("toneTimer"));
-    TickTimer->setObjectName(QStringLiteral("tickTimer"));
-    TimeLabel->setAccessibleDescription(tr("Remaining time"));
-    MessageLabel->setAccessibleDescription(tr("Message"));
-
+    m_timeLabel->setAccessibleDescription(tr("Remaining time"));
+    m_messageLabel->setAccessibleDescription(tr("Message"));
     setAutoFillBackground(true);
-    TimeLabel->SetText(QStringLiteral("00:00:00"));
-    // The window exists, still hidden, before the start-up sequence: a second start can find
-    // it from here on, and what it sends waits until the event loop runs. The window manager
-    // is asked for the frame first of all, to work it out while the dialog makes its fonts and
-    // reads its files.
-    resize(Applied.Width, Applied.Height);
-    winId();
-    SetDecorationHints(*this);
-    FrameRequest.Send(*this);
-    ApplySettings(Applied); // the design values
+    m_timeLabel->setText(QStringLiteral("00:00:00"));
+    createWindow();
+    applySettings(m_applied); // the design values
+    connectParts();
+}
 
-    for (PaintedLabel* label : {TimeLabel, MessageLabel})
-        connect(label, &PaintedLabel::DoubleClicked, this, [this] { OnDoubleClick(); });
-    connect(IconArea, &IconView::DoubleClicked, this, [this] { OnDoubleClick(); });
-    connect(TickTimer, &WindowTimer::Timeout, this,
-            [this] { m_loops.handle([this] { OnTick(); }); });
-    connect(ToneTimer, &WindowTimer::Timeout, this,
-            [this] { m_loops.handle([this] { PlayTonePass(); }); });
-    m_countdown.setChangeListener([this](const Countdown&) { followCountdown(); });
-    NormalGeometryTimer->setSingleShot(true);
-    NormalGeometryTimer->setInterval(NormalGeometrySettleMs);
-    connect(NormalGeometryTimer, &QTimer::timeout, this, [this] { CommitNormalGeometry(); });
+// The window exists, still hidden, before the start-up sequence: a second start can find it
+// from here on, and what it sends waits until the event loop runs. The window manager is asked
+// for the frame first of all, to work it out while the dialog makes its fonts and reads its
+// files.
+void CountdownDialog::createWindow() {
+    resize(m_applied.Width, m_applied.Height);
+    winId();
+    setDecorationHints(*this);
+    m_placement.requestFrame();
 }
 
 CountdownDialog::~CountdownDialog() {
     hide();
-    TickTimer->SetEnabled(false);
-    ToneTimer->SetEnabled(false);
+    m_tickTimer->SetEnabled(false);
+    m_toneTimer->SetEnabled(false);
     // The box of a failed save runs a loop inside this destructor: from here on, a tick, a word
     // or a raise still on its way finds the dialog going away and does nothing.
-    m_loops.leave([this] { SaveSettings(); });
+    m_loops.leave([this] { m_files.saveSettings(currentSettings(), m_placement.changedByUser()); });
 }
 
-void CountdownDialog::RunStartup() {
+void CountdownDialog::connectParts() {
+    const auto close = [this] { m_loops.handle([this] { requestClose(); }); };
+    for (PaintedLabel* label : {m_timeLabel, m_messageLabel})
+        connect(label, &PaintedLabel::doubleClicked, this, close);
+    connect(m_iconView, &IconView::doubleClicked, this, close);
+    connect(m_tickTimer, &WindowTimer::Timeout, this,
+            [this] { m_loops.handle([this] { tick(); }); });
+    connect(m_toneTimer, &WindowTimer::Timeout, this,
+            [this] { m_loops.handle([this] { playTonePass(); }); });
+    m_countdown.setChangeListener([this](const Countdown&) { countdownChanged(); });
+}
+
+void CountdownDialog::runStartup() {
     m_loops.handle([this] {
-        LoadBeepList();
-        DialogSettings settings = CurrentSettings();
-        LoadSettings(settings);
-        ApplyStartupOptions(Environment.Arguments, settings);
-        ApplySettings(settings);
+        m_toneList = m_files.readToneList();
+        DialogSettings settings = currentSettings();
+        readSettings(settings);
+        ApplyStartupOptions(m_environment.arguments, settings);
+        applySettings(settings);
         m_countdown.start();
     });
 }
 
-void CountdownDialog::OnDoubleClick() {
-    m_loops.handle([this] { CloseDialog(); });
-}
-
-void CountdownDialog::LoadBeepList() {
-    ToneList = LoadTextFile(Locations.BeepList).Lines;
-}
-
 // A key that fails stops the reading, and the keys before it show all the same.
-void CountdownDialog::LoadSettings(DialogSettings& settings) {
+void CountdownDialog::readSettings(DialogSettings& settings) {
     try {
-        Settings.Load(settings);
+        m_files.readSettings(settings);
     } catch (...) {
-        ApplySettings(settings);
+        applySettings(settings);
         throw;
     }
 }
 
-void CountdownDialog::SaveSettings() {
-    Settings.Save(CurrentSettings(), GeometryChangedByUser());
-}
-
-void CountdownDialog::followCountdown() {
-    m_statusBoard.Publish(m_countdown.isRunning(), m_countdown.remainingSeconds(),
+void CountdownDialog::countdownChanged() {
+    m_statusBoard.publish(m_countdown.isRunning(), m_countdown.remainingSeconds(),
                           m_countdown.startTick());
     // A stopped countdown shows its time at once; a running one at its next tick.
     if (m_countdown.state() == Countdown::State::Stopped)
-        ShowTime(m_countdown.remainingSeconds());
-    TickTimer->SetEnabled(m_countdown.isRunning());
-    ToneTimer->SetEnabled(m_countdown.tonesOn());
+        showTime(m_countdown.remainingSeconds());
+    m_tickTimer->SetEnabled(m_countdown.isRunning());
+    m_toneTimer->SetEnabled(m_countdown.tonesOn());
 }
 
-void CountdownDialog::OnTick() {
-    const Countdown::Tick tick = m_countdown.tick();
-    if (tick.timeUp)
-        CloseDialog();
-    ShowTime(tick.remainingSeconds);
-    ToneTimer->SetEnabled(m_countdown.tonesOn());
+void CountdownDialog::tick() {
+    const Countdown::Tick ticked = m_countdown.tick();
+    if (ticked.timeUp)
+        requestClose();
+    showTime(ticked.remainingSeconds);
+    m_toneTimer->SetEnabled(m_countdown.tonesOn());
 }
 
-void CountdownDialog::PlayTonePass() {
+void CountdownDialog::playTonePass() {
     // What came while the last pass held the loop (a double-click as its sound died away) is
     // taken first. Once a close is asked for, the loop ends as soon as it has control again:
     // the tone timer, overdue after a long pass, must not hold it up with another one.
     QCoreApplication::processEvents();
     if (!m_loops.exitRequested())
-        Player.PlayPass(ToneList);
+        m_player.playPass(m_toneList);
 }
 
-void CountdownDialog::ShowTime(qint32 seconds) {
-    TimeLabel->SetText(FormatTime(seconds));
+void CountdownDialog::showTime(qint32 seconds) {
+    m_timeLabel->setText(formatTime(seconds));
 }
 
-void CountdownDialog::CloseDialog() {
-    // A request: the window stays and handles events until the main loop takes it.
+void CountdownDialog::requestClose() {
     m_countdown.requestClose();
     m_loops.requestExit();
 }
 
-void CountdownDialog::ShowFirstTime() {
-    if (ShownOnce)
-        return;
-    ShownOnce = true;
-    // The frame counts: an X11 window manager was asked for it as the window was made, as Qt
-    // learns it only once the window is mapped.
-    const std::optional<QMargins> frame = FrameRequest.Wait(*this);
-    const QMargins known = frame.value_or(QMargins());
-    const QPoint origin = CentredOrigin(frame ? size().grownBy(known) : frameGeometry().size());
-    // Until the window is framed, Qt places the client area at the position given; with the
-    // frame known, the client goes where the frame's corner puts it.
-    move(origin + QPoint(known.left(), known.top()));
-    RememberShownAt(origin);
-    // Centred by its client area, the window is centred again with the frame when a window
-    // manager answers late, or tells the frame only as it maps the window.
-    CentringAwaitsFrame = !frame;
-    FrameWatch = std::make_unique<FrameExtentsWatch>(
-        *this, [this](QMargins extents) { OnFrameExtentsChanged(extents); });
-    show();
-    raise();
-    activateWindow();
+void CountdownDialog::showFirstTime() {
+    m_placement.showFirstTime();
 }
 
-QPoint CountdownDialog::CentredOrigin(QSize outer) const {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return CentredWindowOrigin(outer, screen->availableGeometry(), screen->geometry(),
-                               screen->virtualGeometry());
-}
-
-void CountdownDialog::RememberShownAt(QPoint origin) {
-    // Where the window was put, not where it is right now: a window manager frames it after
-    // this, and that framing is no move by the user.
-    ShownGeometry = QRect(origin, size());
-    NormalGeometry = ShownGeometry;
-}
-
-void CountdownDialog::OnFrameExtentsChanged(QMargins frame) {
-    // The frame moves the window's outer corner, and with it the place of the normal state.
-    NoteGeometry();
-    if (!CentringAwaitsFrame)
-        return;
-    CentringAwaitsFrame = false;
-    // Once it shows, its client area still sits where the showing put it unless the user has
-    // moved or resized the window, which then stays where the user wants it. Before, the user
-    // cannot have, and Qt may see it passing through the window manager's new frame.
-    const bool exposed = windowHandle() && windowHandle()->isExposed();
-    if (exposed && geometry() != ShownGeometry)
-        return;
-    const QPoint origin = CentredOrigin(size().grownBy(frame));
-    // Framed now: the client area's own geometry, whatever Qt knows of the frame yet.
-    setGeometry(QRect(origin + QPoint(frame.left(), frame.top()), size()));
-    RememberShownAt(origin);
-}
-
-bool CountdownDialog::GeometryChangedByUser() const {
-    return ShownOnce && NormalStateGeometry() != ShownGeometry;
-}
-
-bool CountdownDialog::InNormalState() const {
-    return !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
-}
-
-QRect CountdownDialog::NormalStateGeometry() const {
-    return InNormalState() ? QRect(pos(), size()) : NormalGeometry;
-}
-
-void CountdownDialog::NoteGeometry() {
-    if (!ShownOnce)
-        return;
-    if (!InNormalState()) {
-        // What waited to count was already the new state's.
-        NormalGeometryTimer->stop();
-        return;
-    }
-    // The client area: Qt may learn the frame around it only after this.
-    PendingNormalGeometry = geometry();
-    NormalGeometryTimer->start();
-}
-
-void CountdownDialog::CommitNormalGeometry() {
-    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    NormalGeometry = QRect(PendingNormalGeometry.topLeft() - QPoint(frame.left(), frame.top()),
-                           PendingNormalGeometry.size());
-}
-
-void CountdownDialog::BringToFront() {
+void CountdownDialog::bringToFront() {
     // Once per turn of the event loop, however many starts connect in it.
-    if (FrontRequested)
+    if (m_raiseRequested)
         return;
-    FrontRequested = true;
+    m_raiseRequested = true;
     QMetaObject::invokeMethod(
-        this, [this] { m_loops.handle([this] { RaiseNow(); }); }, Qt::QueuedConnection);
+        this, [this] { m_loops.handle([this] { raiseNow(); }); }, Qt::QueuedConnection);
 }
 
-void CountdownDialog::RaiseNow() {
-    FrontRequested = false;
+void CountdownDialog::raiseNow() {
+    m_raiseRequested = false;
     if (isMinimized())
         showNormal();
     raise();
     activateWindow();
 }
 
-void CountdownDialog::HandleControlMessage(const ControlRecord& record) {
+void CountdownDialog::handleControlRecord(const ControlRecord& record) {
     const ControlWord* word = FindControlWord(record.Message);
     if (!word || !record.IsWellFormedRequest())
         return;
     m_loops.handle([&] {
         switch (word->Action) {
         case ControlAction::CloseDialog:
-            CloseDialog();
+            requestClose();
             break;
         case ControlAction::StopCountdown:
             m_countdown.stop();
@@ -352,57 +214,44 @@ void CountdownDialog::HandleControlMessage(const ControlRecord& record) {
 
 void CountdownDialog::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton)
-        OnDoubleClick();
+        m_loops.handle([this] { requestClose(); });
 }
 
 void CountdownDialog::resizeEvent(QResizeEvent*) {
-    ArrangeComponents();
-    NoteGeometry();
+    arrangeComponents();
+    m_placement.noteGeometry();
 }
 
 void CountdownDialog::moveEvent(QMoveEvent*) {
-    NoteGeometry();
+    m_placement.noteGeometry();
 }
 
 void CountdownDialog::changeEvent(QEvent* event) {
     if (event->type() == QEvent::WindowStateChange)
-        NoteGeometry();
+        m_placement.noteGeometry();
     QWidget::changeEvent(event);
 }
 
 void CountdownDialog::closeEvent(QCloseEvent* event) {
     // The window system's close request ends the program the same way as a double-click.
     event->ignore();
-    m_loops.handle([this] { CloseDialog(); });
+    m_loops.handle([this] { requestClose(); });
 }
 
-void CountdownDialog::ArrangeComponents() {
-    const int timeHeight = TimeLabel->LineHeight();
+void CountdownDialog::arrangeComponents() {
+    const int timeHeight = m_timeLabel->lineHeight();
     const int upperHeight = height() - (timeHeight + 2 * TimeMargin);
-    TimeLabel->setGeometry(TimeMargin, height() - TimeMargin - timeHeight, width() - 2 * TimeMargin,
-                           timeHeight);
-    IconArea->setGeometry(0, 0, IconAreaWidth, upperHeight);
-    MessageLabel->setGeometry(IconAreaWidth, 0, width() - IconAreaWidth, upperHeight);
+    m_timeLabel->setGeometry(TimeMargin, height() - TimeMargin - timeHeight,
+                             width() - 2 * TimeMargin, timeHeight);
+    m_iconView->setGeometry(0, 0, IconAreaWidth, upperHeight);
+    m_messageLabel->setGeometry(IconAreaWidth, 0, width() - IconAreaWidth, upperHeight);
 }
 
-void CountdownDialog::ApplyColors(const DialogSettings& settings) {
-    const QPalette desktop = QApplication::palette();
-    const QColor background = ResolveColor(settings.Color, desktop);
-    QPalette own = palette();
-    own.setColor(QPalette::Window, background);
-    setPalette(own);
-    for (PaintedLabel* label : {TimeLabel, MessageLabel})
-        label->SetBackground(background);
-    TimeLabel->SetTextColor(ResolveColor(settings.TimeFont.Color, desktop));
-    MessageLabel->SetTextColor(ResolveColor(settings.MessageFont.Color, desktop));
-}
-
-DialogSettings CountdownDialog::CurrentSettings() const {
-    DialogSettings settings = Applied;
+DialogSettings CountdownDialog::currentSettings() const {
+    DialogSettings settings = m_applied;
     // The position of the window and the size of its client area (a window manager adds its
-    // frame only once the window is mapped), where the user may have moved it since; in a
-    // maximised, full-screen or minimised state, those of the normal state.
-    const QRect normal = NormalStateGeometry();
+    // frame only once the window is mapped), where the user may have moved it since.
+    const QRect normal = m_placement.normalGeometry();
     settings.Left = normal.x();
     settings.Top = normal.y();
     settings.Width = normal.width();
@@ -410,66 +259,66 @@ DialogSettings CountdownDialog::CurrentSettings() const {
     return settings;
 }
 
-void CountdownDialog::ApplySettings(const DialogSettings& wanted) {
+void CountdownDialog::applySettings(const DialogSettings& wanted) {
     DialogSettings settings = wanted;
-    settings.Width = UsableSide(settings.Width, DialogSettings().Width);
-    settings.Height = UsableSide(settings.Height, DialogSettings().Height);
+    applyGeometry(settings);
+    showTitle(settings.Title);
+    m_messageLabel->setText(settings.Message);
+    if (!showIcon(settings.IconIndex))
+        settings.IconIndex = m_applied.IconIndex;
+    applyFonts(settings);
+    applyColors(settings);
+    arrangeComponents();
+    m_countdown.setTotalSeconds(settings.TotalSeconds);
+    m_countdown.setBeepStartSeconds(settings.BeepStartSeconds);
+    m_toneTimer->SetInterval(settings.BeepInterval);
+    m_applied = settings;
+}
+
+void CountdownDialog::applyGeometry(DialogSettings& settings) {
+    settings.Width = usableSide(settings.Width, DialogSettings().Width);
+    settings.Height = usableSide(settings.Height, DialogSettings().Height);
     if (pos() != QPoint(settings.Left, settings.Top))
         move(settings.Left, settings.Top);
     if (size() != QSize(settings.Width, settings.Height))
         resize(settings.Width, settings.Height);
-    ShowTitle(settings.Title);
-    MessageLabel->SetText(settings.Message);
-    if (!ShowIcon(settings.IconIndex))
-        settings.IconIndex = Applied.IconIndex;
-    for (LabelFont* font : {&settings.TimeFont, &settings.MessageFont})
-        font->Size = PointsOfHeight(HeightOfPoints(font->Size));
-    // Each font is made and measured only when it changes.
-    for (auto [label, font] : {std::pair{TimeLabel, &settings.TimeFont},
-                               std::pair{MessageLabel, &settings.MessageFont}}) {
-        const QFont wantedFont = FontOf(*font, label == TimeLabel);
-        if (label->font() != wantedFont)
-            label->setFont(wantedFont);
+}
+
+// A size is kept as the points of the pixels it is drawn in, and each font is made and
+// measured only when it changes.
+void CountdownDialog::applyFonts(DialogSettings& settings) {
+    for (auto [label, font] : {std::pair{m_timeLabel, &settings.TimeFont},
+                               std::pair{m_messageLabel, &settings.MessageFont}}) {
+        font->Size = pointsOfPixels(pixelsOfPoints(font->Size));
+        const QFont wanted = labelFont(*font, label == m_timeLabel);
+        if (label->font() != wanted)
+            label->setFont(wanted);
     }
-    ApplyColors(settings);
-    ArrangeComponents();
-    m_countdown.setTotalSeconds(settings.TotalSeconds);
-    m_countdown.setBeepStartSeconds(settings.BeepStartSeconds);
-    ToneTimer->SetInterval(settings.BeepInterval);
-    Applied = settings;
+}
+
+void CountdownDialog::applyColors(const DialogSettings& settings) {
+    const QPalette desktop = QApplication::palette();
+    const QColor background = resolveColor(settings.Color, desktop);
+    QPalette own = palette();
+    own.setColor(QPalette::Window, background);
+    setPalette(own);
+    for (PaintedLabel* label : {m_timeLabel, m_messageLabel})
+        label->setBackground(background);
+    m_timeLabel->setTextColor(resolveColor(settings.TimeFont.Color, desktop));
+    m_messageLabel->setTextColor(resolveColor(settings.MessageFont.Color, desktop));
 }
 
 // Qt would show the application's name in place of an empty title.
-void CountdownDialog::ShowTitle(const QString& title) {
-    setWindowTitle(LiteralWindowTitle(title));
+void CountdownDialog::showTitle(const QString& title) {
+    setWindowTitle(literalWindowTitle(title));
     if (title.isEmpty() && testAttribute(Qt::WA_WState_Created))
-        ShowEmptyTitle(*this);
+        showEmptyTitle(*this);
 }
 
-bool CountdownDialog::ShowIcon(qint32 index) {
-    struct StockIcon {
-        QStyle::StandardPixmap Pixmap; // SP_CustomBase: the program's own icon
-        const char* Name;
-    };
-    static constexpr StockIcon Table[] = {
-        // The generic application icon: the style's is the toolkit's logo, so the program
-        // shows its own.
-        {QStyle::SP_CustomBase, "application"},
-        {QStyle::SP_MessageBoxCritical, "error"},
-        {QStyle::SP_MessageBoxQuestion, "question"},
-        {QStyle::SP_MessageBoxWarning, "warning"},
-        {QStyle::SP_MessageBoxInformation, "information"},
-        {QStyle::SP_ComputerIcon, "computer"},
-        // 6 and 7 show the warning and error icons again: setting.ini and icon= accept 0 to 7.
-        {QStyle::SP_MessageBoxWarning, "warning"},
-        {QStyle::SP_MessageBoxCritical, "error"},
-    };
-    static_assert(std::size(Table) == IconCount);
-    if (!IsIconIndex(index))
+bool CountdownDialog::showIcon(qint32 index) {
+    const std::optional<StockIcon> icon = stockIcon(index, *style());
+    if (!icon)
         return false;
-    const StockIcon& stock = Table[index];
-    const QIcon icon = stock.Pixmap == QStyle::SP_CustomBase ? ProgramIcon()
-                                                             : StyleOwnIcon(*style(), stock.Pixmap);
-    IconArea->SetIcon(icon, QString::fromLatin1(stock.Name));
+    m_iconView->setIcon(icon->icon, icon->name);
     return true;
 }

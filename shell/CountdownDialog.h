@@ -1,37 +1,37 @@
 #pragma once
 
 #include "config/DialogSettings.h"
-#include "config/FileLocations.h"
-#include "config/SettingsFile.h"
 #include "core/Countdown.h"
 #include "core/TonePlayer.h"
 #include "shell/CountdownStatusBoard.h"
 #include "shell/DialogEnvironment.h"
+#include "shell/DialogFiles.h"
 #include "shell/EventLoopGuard.h"
-#include "shell/FrameExtents.h"
+#include "shell/WindowPlacement.h"
 
-#include <QRect>
 #include <QStringList>
 #include <QWidget>
 #include <memory>
 
 class IconView;
 class PaintedLabel;
-class QTimer;
 class ToneOutput;
 class WindowTimer;
 struct ControlRecord;
 
-// The countdown dialog: icon, message and remaining time in a small always-on-top window.
-// The countdown arithmetic, the tone player, the settings file and the start-up options live
-// in plain classes; this class wires them to widgets and timers.
+// The countdown dialog: icon, message and remaining time in a small always-on-top window. It
+// shows what its Countdown says and forwards what the user and the control channel ask; the
+// countdown's rules, the files, the window's placement and the nested event loops each live in
+// a class of their own.
 //
 // Its life: the constructor builds the widgets and creates the window, hidden, with the design
-// values; RunStartup reads beep.txt, setting.ini and the start-up options and starts the
-// countdown; ShowFirstTime centres and shows the window; the destructor saves setting.ini.
+// values; runStartup reads beep.txt, setting.ini and the start-up options and starts the
+// countdown; showFirstTime centres and shows the window; the destructor saves setting.ini.
+// Tests and screen readers find its parts by their object names: timeLabel, messageLabel,
+// iconView, tickTimer, toneTimer.
 class CountdownDialog : public QWidget {
     Q_OBJECT
-    DialogEnvironment Environment; // first, as the members below are made from it
+    DialogEnvironment m_environment; // first, as the members below are made from it
 
 public:
     explicit CountdownDialog(DialogEnvironment environment = {});
@@ -39,34 +39,32 @@ public:
 
     // beep.txt, setting.ini, the start-up options, the countdown. A step that fails shows the
     // error box and skips the rest.
-    void RunStartup();
+    void runStartup();
+    // Centres the window on the primary screen and shows it; once only. When the window
+    // manager tells the frame only after that, centres it again with the frame, unless the
+    // user has moved or resized it by then.
+    void showFirstTime();
+
+    // A record a second start forwarded: the action of its control word, when both of its
+    // parameters are what a second start writes.
+    void handleControlRecord(const ControlRecord& record);
+    // Raises and activates the window, as a second start asks.
+    void bringToFront();
 
     // The countdown as it runs: the dialog only shows it and forwards what it is asked.
     const Countdown& countdown() const { return m_countdown; }
     // What a status query finds, as the countdown last changed; readable from any thread.
     const CountdownStatusBoard& statusBoard() const { return m_statusBoard; }
-
-    // Centres the window on the primary screen and shows it; once only. When the window
-    // manager tells the frame only after that, centres it again with the frame, unless the
-    // user has moved or resized it by then.
-    void ShowFirstTime();
-
-    // A record a second start forwarded: the action of its control word, when both of its
-    // parameters are what a second start writes.
-    void HandleControlMessage(const ControlRecord& record);
-    // Raises and activates the window, as a second start asks.
-    void BringToFront();
-
     // How often a close was asked for: the main loop ends on the first.
-    int CloseRequests() const { return m_loops.exitRequests(); }
+    int closeRequests() const { return m_loops.exitRequests(); }
 
     // The settings as the dialog shows them, and the window's place and size as they are now;
     // those of its normal state while it is maximised, full screen or minimised.
-    DialogSettings CurrentSettings() const;
+    DialogSettings currentSettings() const;
     // Shows the settings, all at once. An index that names no icon leaves the icon, a width or
     // height of 0 or less takes the design value, and a font size comes back as the points
     // nearest to the desktop pixels the font is drawn in.
-    void ApplySettings(const DialogSettings& settings);
+    void applySettings(const DialogSettings& settings);
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -76,63 +74,40 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void ShowTime(qint32 seconds);
-    void CloseDialog();
-    // Whether the user moved or resized the window since it was first shown (in its normal
-    // state: a maximised window has not changed its place and size of the normal state).
-    bool GeometryChangedByUser() const;
-    void OnDoubleClick();
-    void RaiseNow();
-    void OnTick();
-    // The countdown started, stopped or resumed: the timers, the time shown and the status
-    // board follow it.
-    void followCountdown();
-    void PlayTonePass();
-    void LoadSettings(DialogSettings& settings);
-    void SaveSettings();
-    void LoadBeepList();
+    void createWindow();
+    void connectParts();
+    void readSettings(DialogSettings& settings);
+    // The countdown's change listener: the status board, a stopped time and the timers follow.
+    void countdownChanged();
+    void tick();
+    void playTonePass();
+    void showTime(qint32 seconds);
+    // Only a request: the window stays and handles events until the main loop takes it.
+    void requestClose();
+    void raiseNow();
 
-    void ShowTitle(const QString& title);
-    bool ShowIcon(qint32 index);
-    void ApplyColors(const DialogSettings& settings);
-    void ArrangeComponents();
-    // The first centring's outer corner for a window of that outer size, and what it leaves
-    // to remember of the showing.
-    QPoint CentredOrigin(QSize outer) const;
-    void RememberShownAt(QPoint origin);
-    void OnFrameExtentsChanged(QMargins frame);
-    bool InNormalState() const;
-    QRect NormalStateGeometry() const;
-    // Called on each move, resize and change of state or frame: the place and size of the
-    // normal state count once they have held for a moment.
-    void NoteGeometry();
-    void CommitNormalGeometry();
+    void applyGeometry(DialogSettings& settings);
+    void applyFonts(DialogSettings& settings);
+    void applyColors(const DialogSettings& settings);
+    void showTitle(const QString& title);
+    bool showIcon(qint32 index);
+    void arrangeComponents();
 
     // Every handler runs through it; see there for the nested loops it keeps apart.
     EventLoopGuard m_loops;
-    // Found by tests and screen readers by their object names.
-    PaintedLabel* TimeLabel;
-    PaintedLabel* MessageLabel;
-    WindowTimer* ToneTimer;
-    IconView* IconArea;
-    WindowTimer* TickTimer;
-    QStringList ToneList; // beep.txt's lines, empty until the start-up reads them
+    // Made in this order, which is also the order screen readers list them in.
+    PaintedLabel* m_timeLabel;
+    PaintedLabel* m_messageLabel;
+    WindowTimer* m_toneTimer;
+    IconView* m_iconView;
+    WindowTimer* m_tickTimer;
+    QStringList m_toneList; // beep.txt's lines, empty until the start-up reads them
     Countdown m_countdown;
     CountdownStatusBoard m_statusBoard;
-    std::unique_ptr<ToneOutput> OwnTones;
-    TonePlayer Player;
-    FileLocations Locations;
-    SettingsFile Settings;
-    DialogSettings Applied; // what the dialog shows, the design values until the start-up
-    bool ShownOnce = false;
-    bool FrontRequested = false;
-    QRect ShownGeometry; // where the first showing placed the window, and its size
-    FrameExtentsRequest FrameRequest;
-    std::unique_ptr<FrameExtentsWatch> FrameWatch; // from the first showing on
-    bool CentringAwaitsFrame = false; // centred without the frame, which is still to come
-    // The place and size of the normal state once they have held for a moment (see NoteGeometry),
-    // and the latest client area while it waits to count.
-    QRect NormalGeometry;
-    QRect PendingNormalGeometry;
-    QTimer* NormalGeometryTimer;
+    std::unique_ptr<ToneOutput> m_ownTones;
+    TonePlayer m_player;
+    DialogFiles m_files;
+    DialogSettings m_applied; // what the dialog shows, the design values until the start-up
+    WindowPlacement m_placement;
+    bool m_raiseRequested = false;
 };

@@ -5,24 +5,24 @@
 #include <algorithm>
 
 CountdownStatusBoard::CountdownStatusBoard(MillisecondSource milliseconds)
-    : Milliseconds(std::move(milliseconds)) {}
+    : m_milliseconds(std::move(milliseconds)) {}
 
-void CountdownStatusBoard::Publish(bool running, qint32 remainingSeconds, quint32 startTick) {
-    const std::lock_guard lock(Guard);
-    Running = running;
-    RemainingSeconds = remainingSeconds;
-    StartTick = startTick;
+void CountdownStatusBoard::publish(bool running, qint32 remainingSeconds, quint32 startTick) {
+    const std::lock_guard lock(m_mutex);
+    m_running = running;
+    m_remainingSeconds = remainingSeconds;
+    m_startTick = startTick;
 }
 
-CountdownStatus CountdownStatusBoard::Read() const {
-    const std::lock_guard lock(Guard);
+CountdownStatus CountdownStatusBoard::read() const {
+    const std::lock_guard lock(m_mutex);
     // Past zero the dialog is closing (a tone pass may still be playing) or was stopped in the
     // moment it ran out: no time is left either way.
-    if (!Running)
-        return {false, std::max(RemainingSeconds, 0)};
+    if (!m_running)
+        return {false, std::max(m_remainingSeconds, 0)};
     // The clock's own arithmetic, so the answer is the value the next tick shows.
-    CountdownClock clock(Milliseconds);
-    clock.RemainingSeconds = RemainingSeconds;
-    clock.StartTick = StartTick;
-    return {true, std::max(clock.ComputeTick().Remaining, 0)};
+    CountdownClock clock(m_milliseconds);
+    clock.setRemainingSeconds(m_remainingSeconds);
+    clock.setStartTick(m_startTick);
+    return {true, std::max(clock.computeTick().remaining, 0)};
 }

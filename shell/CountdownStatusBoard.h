@@ -14,15 +14,15 @@ public:
     explicit CountdownStatusBoard(MillisecondSource milliseconds);
 
     // On every change of the countdown, from the dialog's thread.
-    void Publish(bool running, qint32 remainingSeconds, quint32 startTick);
+    void publish(bool running, qint32 remainingSeconds, quint32 startTick);
     // The state now: a running countdown's remaining seconds come from the clock at this moment,
     // never below 0.
-    CountdownStatus Read() const;
+    CountdownStatus read() const;
 
 private:
-    MillisecondSource Milliseconds;
-    mutable std::mutex Guard;
-    bool Running = false;
-    qint32 RemainingSeconds = 0;
-    quint32 StartTick = 0;
+    MillisecondSource m_milliseconds;
+    mutable std::mutex m_mutex;
+    bool m_running = false;
+    qint32 m_remainingSeconds = 0;
+    quint32 m_startTick = 0;
 };

@@ -7,8 +7,8 @@
 namespace {
 // Without this the window and the icon are plain widgets, which screen readers pass over as
 // fillers. The class names are those of the dialog's own classes; the icon's name is the one
-// IconView::SetIcon gives it.
-QAccessibleInterface* CreateDialogInterface(const QString& className, QObject* object) {
+// IconView::setIcon gives it.
+QAccessibleInterface* createDialogInterface(const QString& className, QObject* object) {
     if (!object || !object->isWidgetType())
         return nullptr;
     auto* widget = static_cast<QWidget*>(object);
@@ -20,9 +20,9 @@ QAccessibleInterface* CreateDialogInterface(const QString& className, QObject* o
 }
 } // namespace
 
-void InstallDialogAccessibility() {
+void installDialogAccessibility() {
     static const bool installed = [] {
-        QAccessible::installFactory(CreateDialogInterface);
+        QAccessible::installFactory(createDialogInterface);
         return true;
     }();
     Q_UNUSED(installed);

@@ -2,4 +2,4 @@
 
 // Lets screen readers meet the countdown's window as a dialog named by its title, and its icon
 // as an image named for the stock icon it shows.
-void InstallDialogAccessibility();
+void installDialogAccessibility();

@@ -13,9 +13,9 @@ class ToneOutput;
 // the program directory at a temporary folder and catch error boxes. Empty members mean the
 // real thing.
 struct DialogEnvironment {
-    MillisecondSource Milliseconds;
-    ToneOutput* Tones = nullptr;
-    QByteArray ProgramDirectory; // the file system's bytes, with a trailing '/'
-    QStringList Arguments;       // element 0 is the program path
-    std::function<void(const QString&)> ShowError;
+    MillisecondSource milliseconds;
+    ToneOutput* tones = nullptr;
+    QByteArray programDirectory; // the file system's bytes, with a trailing '/'
+    QStringList arguments;       // element 0 is the program path
+    std::function<void(const QString&)> showError;
 };

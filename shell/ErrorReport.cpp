@@ -7,14 +7,14 @@
 #include <QWidget>
 #include <cstdio>
 
-QString ErrorBoxText(const QString& message) {
+QString errorBoxText(const QString& message) {
     if (!message.isEmpty() && message.back().unicode() > u'.')
         return message + u'.';
     return message;
 }
 
-QByteArray ErrorLine(const QString& message) {
-    QString line = ErrorBoxText(message);
+QByteArray errorLine(const QString& message) {
+    QString line = errorBoxText(message);
     // A path may hold line breaks; the journal keeps one line per message.
     for (QChar& character : line) {
         if (character == u'\n' || character == u'\r')
@@ -23,13 +23,13 @@ QByteArray ErrorLine(const QString& message) {
     return "tindravel: " + EncodeLocaleText(line) + '\n';
 }
 
-void ShowErrorBox(const QString& message) {
-    const QByteArray line = ErrorLine(message);
+void showErrorBox(const QString& message) {
+    const QByteArray line = errorLine(message);
     std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
     std::fflush(stderr);
     if (QWidget* grabber = QWidget::mouseGrabber())
         grabber->releaseMouse();
-    QMessageBox box(QMessageBox::Critical, ApplicationTitle(), ErrorBoxText(message),
+    QMessageBox box(QMessageBox::Critical, ApplicationTitle(), errorBoxText(message),
                     QMessageBox::Ok, QApplication::activeWindow());
     box.setObjectName(QStringLiteral("ErrorBox"));
     box.exec();

@@ -16,16 +16,16 @@ constexpr auto FrameExtentsWait = std::chrono::milliseconds(1000);
 constexpr auto FrameExtentsPoll = std::chrono::milliseconds(2);
 
 // Whether a window manager runs and lists _NET_REQUEST_FRAME_EXTENTS among what it supports.
-bool AnswersFrameRequests(xcb_connection_t* connection) {
-    const X11WindowManager& manager = RunningX11WindowManager(connection);
-    return manager.Running &&
-           manager.Supported.contains(X11Atom(connection, "_NET_REQUEST_FRAME_EXTENTS"));
+bool answersFrameRequests(xcb_connection_t* connection) {
+    const X11WindowManager& manager = runningX11WindowManager(connection);
+    return manager.running &&
+           manager.supported.contains(x11Atom(connection, "_NET_REQUEST_FRAME_EXTENTS"));
 }
 
 // _NET_FRAME_EXTENTS holds left, right, top, bottom; null while the property is unset.
-std::optional<QMargins> ReadExtents(xcb_connection_t* connection, xcb_window_t window) {
+std::optional<QMargins> readExtents(xcb_connection_t* connection, xcb_window_t window) {
     const QList<quint32> values =
-        X11Cardinals(connection, window, X11Atom(connection, "_NET_FRAME_EXTENTS"));
+        x11Cardinals(connection, window, x11Atom(connection, "_NET_FRAME_EXTENTS"));
     if (values.size() != 4)
         return std::nullopt;
     return QMargins(int(values[0]), int(values[2]), int(values[1]), int(values[3]));
@@ -33,60 +33,60 @@ std::optional<QMargins> ReadExtents(xcb_connection_t* connection, xcb_window_t w
 
 } // namespace
 
-void FrameExtentsRequest::Send(QWidget& window) {
-    xcb_connection_t* connection = X11Connection();
+void FrameExtentsRequest::send(QWidget& window) {
+    xcb_connection_t* connection = x11Connection();
     if (!connection)
         return;
-    if (!AnswersFrameRequests(connection))
+    if (!answersFrameRequests(connection))
         return;
     xcb_client_message_event_t request{};
     request.response_type = XCB_CLIENT_MESSAGE;
     request.format = 32;
-    request.window = X11WindowOf(window);
-    request.type = X11Atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
-    xcb_send_event(connection, 0, X11RootWindow(connection),
+    request.window = x11WindowOf(window);
+    request.type = x11Atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
+    xcb_send_event(connection, 0, x11RootWindow(connection),
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&request));
     xcb_flush(connection);
-    Pending = true;
-    Deadline = std::chrono::steady_clock::now() + FrameExtentsWait;
+    m_pending = true;
+    m_deadline = std::chrono::steady_clock::now() + FrameExtentsWait;
 }
 
-std::optional<QMargins> FrameExtentsRequest::Wait(QWidget& window) const {
-    xcb_connection_t* connection = X11Connection();
-    if (!Pending || !connection)
+std::optional<QMargins> FrameExtentsRequest::wait(QWidget& window) const {
+    xcb_connection_t* connection = x11Connection();
+    if (!m_pending || !connection)
         return std::nullopt;
     // Polled rather than waited for as an event: Qt's own event reader owns the connection's
     // events, and the answer is a property, readable at any time.
-    const xcb_window_t id = X11WindowOf(window);
+    const xcb_window_t id = x11WindowOf(window);
     for (;;) {
-        if (const auto extents = ReadExtents(connection, id))
+        if (const auto extents = readExtents(connection, id))
             return extents;
-        if (std::chrono::steady_clock::now() >= Deadline)
+        if (std::chrono::steady_clock::now() >= m_deadline)
             return std::nullopt;
         std::this_thread::sleep_for(FrameExtentsPoll);
     }
 }
 
-QMargins CurrentFrameExtents(QWidget& window) {
-    xcb_connection_t* connection = X11Connection();
+QMargins currentFrameExtents(QWidget& window) {
+    xcb_connection_t* connection = x11Connection();
     if (!connection)
         return {};
-    return ReadExtents(connection, X11WindowOf(window)).value_or(QMargins());
+    return readExtents(connection, x11WindowOf(window)).value_or(QMargins());
 }
 
 FrameExtentsWatch::FrameExtentsWatch(QWidget& window, std::function<void(QMargins)> changed)
-    : Window(window), Changed(std::move(changed)) {
-    xcb_connection_t* connection = X11Connection();
+    : m_window(window), m_changed(std::move(changed)) {
+    xcb_connection_t* connection = x11Connection();
     if (!connection)
         return;
-    WindowId = X11WindowOf(window);
-    ExtentsAtom = X11Atom(connection, "_NET_FRAME_EXTENTS");
+    m_windowId = x11WindowOf(window);
+    m_extentsAtom = x11Atom(connection, "_NET_FRAME_EXTENTS");
     QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
 FrameExtentsWatch::~FrameExtentsWatch() {
-    if (WindowId != 0 && QCoreApplication::instance())
+    if (m_windowId != 0 && QCoreApplication::instance())
         QCoreApplication::instance()->removeNativeEventFilter(this);
 }
 
@@ -97,8 +97,8 @@ bool FrameExtentsWatch::nativeEventFilter(const QByteArray& eventType, void* mes
     if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
         return false;
     const auto* notify = static_cast<const xcb_property_notify_event_t*>(message);
-    if (notify->window == WindowId && notify->atom == ExtentsAtom &&
+    if (notify->window == m_windowId && notify->atom == m_extentsAtom &&
         notify->state == XCB_PROPERTY_NEW_VALUE)
-        Changed(CurrentFrameExtents(Window));
+        m_changed(currentFrameExtents(m_window));
     return false; // Qt reads the same event for its own frame margins
 }

@@ -19,20 +19,20 @@ class FrameExtentsRequest {
 public:
     // Sends _NET_REQUEST_FRAME_EXTENTS for the window, when a window manager runs that says it
     // answers such requests; outside X11 and on a bare server, nothing.
-    void Send(QWidget& window);
+    void send(QWidget& window);
     // Whether an answer is expected: a request went to a window manager.
-    bool Sent() const { return Pending; }
+    bool isSent() const { return m_pending; }
     // The frame once the answer is there, waited for until a second after the request was
     // sent; none without a request or an answer within that time.
-    std::optional<QMargins> Wait(QWidget& window) const;
+    std::optional<QMargins> wait(QWidget& window) const;
 
 private:
-    bool Pending = false;
-    std::chrono::steady_clock::time_point Deadline;
+    bool m_pending = false;
+    std::chrono::steady_clock::time_point m_deadline;
 };
 
 // The frame as the window manager has set it on the window right now; zero when unset.
-QMargins CurrentFrameExtents(QWidget& window);
+QMargins currentFrameExtents(QWidget& window);
 
 // Calls back with the frame each time the window manager sets _NET_FRAME_EXTENTS on the window,
 // from the event loop, for as long as it lives. Outside X11, never.
@@ -46,8 +46,8 @@ public:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
-    QWidget& Window;
-    std::function<void(QMargins)> Changed;
-    quint32 WindowId = 0;
-    quint32 ExtentsAtom = 0;
+    QWidget& m_window;
+    std::function<void(QMargins)> m_changed;
+    quint32 m_windowId = 0;
+    quint32 m_extentsAtom = 0;
 };

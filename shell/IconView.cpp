@@ -8,7 +8,7 @@ namespace {
 constexpr int StockIconSize = 32;
 }
 
-QPoint IconPlacement(QSize iconSize, QSize areaSize) {
+QPoint iconPlacement(QSize iconSize, QSize areaSize) {
     int w = iconSize.width();
     int h = iconSize.height();
     const int cw = areaSize.width();
@@ -34,7 +34,7 @@ QPoint IconPlacement(QSize iconSize, QSize areaSize) {
     return QPoint((cw - w) / 2, (ch - h) / 2);
 }
 
-QIcon StyleOwnIcon(const QStyle& style, QStyle::StandardPixmap which) {
+QIcon styleOwnIcon(const QStyle& style, QStyle::StandardPixmap which) {
     // Styles consult the icon theme only for an application that follows the desktop's
     // settings; for this one call the dialog does not. Nothing else runs meanwhile.
     const bool desktopAware = QGuiApplication::desktopSettingsAware();
@@ -46,32 +46,32 @@ QIcon StyleOwnIcon(const QStyle& style, QStyle::StandardPixmap which) {
 
 IconView::IconView(QWidget* parent) : QWidget(parent) {}
 
-void IconView::SetIcon(const QIcon& icon, const QString& name) {
-    Name = name;
+void IconView::setIcon(const QIcon& icon, const QString& name) {
+    m_name = name;
     setAccessibleName(name);
     // One device pixel per icon pixel: the stock icons are shown at their standard size.
-    Picture = icon.pixmap(QSize(StockIconSize, StockIconSize), 1.0);
+    m_picture = icon.pixmap(QSize(StockIconSize, StockIconSize), 1.0);
     // pixmap() never enlarges, and some styles carry an icon only at 16 pixels (Fusion's
     // computer icon): bring it to the standard size, or it would sit off-centre and small.
-    if (!Picture.isNull() && Picture.size() != QSize(StockIconSize, StockIconSize))
-        Picture = Picture.scaled(StockIconSize, StockIconSize, Qt::KeepAspectRatio,
-                                 Qt::SmoothTransformation);
-    Picture.setDevicePixelRatio(1.0);
+    if (!m_picture.isNull() && m_picture.size() != QSize(StockIconSize, StockIconSize))
+        m_picture = m_picture.scaled(StockIconSize, StockIconSize, Qt::KeepAspectRatio,
+                                     Qt::SmoothTransformation);
+    m_picture.setDevicePixelRatio(1.0);
     update();
 }
 
-QPoint IconView::IconPosition() const {
-    return IconPlacement(Picture.size(), size());
+QPoint IconView::iconPosition() const {
+    return iconPlacement(m_picture.size(), size());
 }
 
 void IconView::paintEvent(QPaintEvent*) {
-    if (Picture.isNull())
+    if (m_picture.isNull())
         return;
     QPainter painter(this);
-    painter.drawPixmap(IconPosition(), Picture);
+    painter.drawPixmap(iconPosition(), m_picture);
 }
 
 void IconView::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton)
-        emit DoubleClicked();
+        emit doubleClicked();
 }

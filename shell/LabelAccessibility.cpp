@@ -21,14 +21,14 @@ public:
 
     QString text(QAccessible::Text kind) const override {
         if (kind == QAccessible::Name)
-            return Spoken();
+            return spoken();
         return QAccessibleWidget::text(kind);
     }
 
     QString text(int startOffset, int endOffset) const override {
-        return Spoken().mid(startOffset, endOffset - startOffset);
+        return spoken().mid(startOffset, endOffset - startOffset);
     }
-    int characterCount() const override { return int(Spoken().size()); }
+    int characterCount() const override { return int(spoken().size()); }
 
     void selection(int, int* startOffset, int* endOffset) const override {
         *startOffset = *endOffset = 0;
@@ -50,45 +50,45 @@ public:
     void scrollToSubstring(int, int) override {}
 
 private:
-    QString Spoken() const { return static_cast<const PaintedLabel*>(widget())->SpokenText(); }
+    QString spoken() const { return static_cast<const PaintedLabel*>(widget())->spokenText(); }
 };
 
-QAccessibleInterface* CreateLabelInterface(const QString& className, QObject* object) {
+QAccessibleInterface* createLabelInterface(const QString& className, QObject* object) {
     if (className == QLatin1String("PaintedLabel") && object && object->isWidgetType())
         return new AccessiblePaintedLabel(static_cast<PaintedLabel*>(object));
     return nullptr;
 }
 } // namespace
 
-QString SpokenText(const QString& caption, bool showPrefix) {
+QString spokenText(const QString& text, bool showPrefix) {
     QString spoken;
-    spoken.reserve(caption.size());
-    for (qsizetype i = 0; i < caption.size(); ++i) {
-        const QChar c = caption[i];
+    spoken.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
         if (showPrefix && c == u'&') {
-            if (i + 1 < caption.size() && caption[i + 1] == u'&')
-                spoken += caption[++i];
+            if (i + 1 < text.size() && text[i + 1] == u'&')
+                spoken += text[++i];
             continue;
         }
-        if (c == u'\r' && i + 1 < caption.size() && caption[i + 1] == u'\n')
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
             continue; // CR LF is one break
         spoken += (c == u'\r' || c == u'\n') ? QChar(u' ') : c;
     }
     return spoken;
 }
 
-void InstallLabelAccessibility() {
+void installLabelAccessibility() {
     static const bool installed = [] {
-        QAccessible::installFactory(CreateLabelInterface);
+        QAccessible::installFactory(createLabelInterface);
         return true;
     }();
     Q_UNUSED(installed);
 }
 
-void AnnounceTextChange(PaintedLabel* label, const QString& spokenBefore) {
+void announceTextChange(PaintedLabel* label, const QString& spokenBefore) {
     if (!QAccessible::isActive())
         return;
-    const QString spoken = label->SpokenText();
+    const QString spoken = label->spokenText();
     if (spoken == spokenBefore)
         return;
     QAccessibleEvent named(label, QAccessible::NameChanged);

@@ -6,12 +6,12 @@ class PaintedLabel;
 
 // The text a screen reader speaks for a label: prefix characters resolved ("&&" is "&", a single
 // "&" disappears) and line breaks read as blanks.
-QString SpokenText(const QString& caption, bool showPrefix);
+QString spokenText(const QString& text, bool showPrefix);
 
 // Lets screen readers see painted labels as static text whose name and text are the text they
 // show.
-void InstallLabelAccessibility();
+void installLabelAccessibility();
 
 // Tells a running screen reader that the label's spoken text changed from spokenBefore: as a
 // new name and as the old text replaced by the new one.
-void AnnounceTextChange(PaintedLabel* label, const QString& spokenBefore);
+void announceTextChange(PaintedLabel* label, const QString& spokenBefore);

@@ -9,7 +9,7 @@
 
 namespace {
 // CR LF, a lone CR and a lone LF all start a new line.
-QString ToDrawnLines(QString text) {
+QString toDrawnLines(QString text) {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(u'\r', u'\n');
     return text;
@@ -17,48 +17,48 @@ QString ToDrawnLines(QString text) {
 } // namespace
 
 PaintedLabel::PaintedLabel(bool showPrefix, QWidget* parent)
-    : QWidget(parent), ShowPrefix(showPrefix) {
-    InstallLabelAccessibility();
+    : QWidget(parent), m_showPrefix(showPrefix) {
+    installLabelAccessibility();
 }
 
-QString PaintedLabel::SpokenText() const {
-    return ::SpokenText(Caption, ShowPrefix);
+QString PaintedLabel::spokenText() const {
+    return ::spokenText(m_text, m_showPrefix);
 }
 
-void PaintedLabel::SetText(const QString& text) {
-    if (text == Caption)
+void PaintedLabel::setText(const QString& text) {
+    if (text == m_text)
         return;
-    const QString spokenBefore = SpokenText();
-    Caption = text;
-    AnnounceTextChange(this, spokenBefore);
+    const QString spokenBefore = spokenText();
+    m_text = text;
+    announceTextChange(this, spokenBefore);
     update();
 }
 
-void PaintedLabel::SetTextColor(const QColor& color) {
-    TextColor = color;
+void PaintedLabel::setTextColor(const QColor& color) {
+    m_textColor = color;
     update();
 }
 
-void PaintedLabel::SetBackground(const QColor& color) {
-    Background = color;
+void PaintedLabel::setBackground(const QColor& color) {
+    m_background = color;
     update();
 }
 
-int PaintedLabel::LineHeight() const {
+int PaintedLabel::lineHeight() const {
     return QFontMetrics(font()).height();
 }
 
 void PaintedLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), Background);
-    painter.setPen(TextColor);
+    painter.fillRect(rect(), m_background);
+    painter.setPen(m_textColor);
     // Qt expands tabs (every eight 'x' widths) only in left-aligned text and lays out no more
     // lines than fit: so each line is measured and drawn left-aligned from the x that centres
     // it, and the block is centred even when it is taller than the label.
     int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextExpandTabs | Qt::TextDontClip;
-    if (ShowPrefix)
+    if (m_showPrefix)
         flags |= Qt::TextShowMnemonic;
-    const QStringList lines = ToDrawnLines(Caption).split(u'\n');
+    const QStringList lines = toDrawnLines(m_text).split(u'\n');
     const qreal leading = QFontMetricsF(font()).leading();
     QList<QRectF> boxes;
     qreal blockHeight = 0;
@@ -77,5 +77,5 @@ void PaintedLabel::paintEvent(QPaintEvent*) {
 
 void PaintedLabel::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton)
-        emit DoubleClicked();
+        emit doubleClicked();
 }

@@ -6,31 +6,31 @@
 
 // A label that paints its text itself: every line centred, the block centred, never wrapped,
 // cut off at its edges on all sides, on an opaque background of the window's colour. With
-// ShowPrefix, "&" underlines the next character and "&&" shows one "&".
+// showPrefix, "&" underlines the next character and "&&" shows one "&".
 class PaintedLabel : public QWidget {
     Q_OBJECT
 public:
     PaintedLabel(bool showPrefix, QWidget* parent);
 
-    QString Text() const { return Caption; }
+    QString text() const { return m_text; }
     // The text as a screen reader speaks it.
-    QString SpokenText() const;
-    void SetText(const QString& text);
-    void SetTextColor(const QColor& color);
-    void SetBackground(const QColor& color);
+    QString spokenText() const;
+    void setText(const QString& text);
+    void setTextColor(const QColor& color);
+    void setBackground(const QColor& color);
     // The height of one line of text in the current font.
-    int LineHeight() const;
+    int lineHeight() const;
 
 signals:
-    void DoubleClicked();
+    void doubleClicked();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    bool ShowPrefix;
-    QString Caption;
-    QColor TextColor;
-    QColor Background;
+    bool m_showPrefix;
+    QString m_text;
+    QColor m_textColor;
+    QColor m_background;
 };

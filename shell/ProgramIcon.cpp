@@ -3,7 +3,7 @@
 #include <QImageReader>
 #include <QPixmap>
 
-QIcon ProgramIcon() {
+QIcon programIcon() {
     QIcon icon;
     for (int size : {16, 24, 48}) {
         // Read as PNG without probing: a probe (QIcon::addFile, or a reader told the format but

@@ -4,14 +4,14 @@
 
 namespace {
 // The palette role closest to each system colour index; indices without one use the window.
-QPalette::ColorRole RoleOfSystemColor(int index) {
+QPalette::ColorRole roleOfSystemColor(int index) {
     switch (index) {
     case 1:
         return QPalette::Window; // desktop background
     case 2:
-        return QPalette::Highlight; // active caption
+        return QPalette::Highlight; // active title bar
     case 3:
-        return QPalette::Mid; // inactive caption
+        return QPalette::Mid; // inactive title bar
     case 5:
         return QPalette::Base; // window
     case 6:
@@ -21,7 +21,7 @@ QPalette::ColorRole RoleOfSystemColor(int index) {
     case 8:
         return QPalette::WindowText; // window text
     case 9:
-        return QPalette::HighlightedText; // caption text
+        return QPalette::HighlightedText; // title bar text
     case 12:
         return QPalette::Dark; // application workspace
     case 13:
@@ -37,7 +37,7 @@ QPalette::ColorRole RoleOfSystemColor(int index) {
     case 18:
         return QPalette::ButtonText;
     case 19:
-        return QPalette::PlaceholderText; // inactive caption text
+        return QPalette::PlaceholderText; // inactive title bar text
     case 20:
         return QPalette::Light; // button highlight
     case 21:
@@ -58,9 +58,9 @@ QPalette::ColorRole RoleOfSystemColor(int index) {
 }
 } // namespace
 
-QColor ResolveColor(ColorValue color, const QPalette& palette) {
+QColor resolveColor(ColorValue color, const QPalette& palette) {
     const quint32 bits = quint32(color);
     if ((bits & 0xFF000000u) == 0xFF000000u)
-        return palette.color(QPalette::Active, RoleOfSystemColor(int(bits & 0xFFu)));
+        return palette.color(QPalette::Active, roleOfSystemColor(int(bits & 0xFFu)));
     return QColor(int(bits & 0xFFu), int((bits >> 8) & 0xFFu), int((bits >> 16) & 0xFFu));
 }

@@ -8,7 +8,4 @@ class QPalette;
 
 // Turns a stored colour value into a colour to paint with: 0x00BBGGRR directly, 0xFF0000nn as
 // the desktop's own colour for system colour nn, taken from the palette.
-QColor ResolveColor(ColorValue color, const QPalette& palette);
-
-constexpr ColorValue clBtnFace = ColorValue(0xFF00000F);
-constexpr ColorValue clWindowText = ColorValue(0xFF000008);
+QColor resolveColor(ColorValue color, const QPalette& palette);

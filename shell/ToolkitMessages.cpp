@@ -5,31 +5,31 @@
 
 namespace {
 
-Q_LOGGING_CATEGORY(ToolkitLog, "tindravel.toolkit", QtInfoMsg)
+Q_LOGGING_CATEGORY(toolkitLog, "tindravel.toolkit", QtInfoMsg)
 
-QtMessageHandler HandlerBelow = nullptr;
+QtMessageHandler handlerBelow = nullptr;
 
-bool IsProgramCategory(const char* category) {
+bool isProgramCategory(const char* category) {
     return category && std::strncmp(category, "tindravel.", 10) == 0;
 }
 
-void RouteMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type == QtFatalMsg || IsProgramCategory(context.category)) {
-        HandlerBelow(type, context, message);
+void routeMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtFatalMsg || isProgramCategory(context.category)) {
+        handlerBelow(type, context, message);
         return;
     }
-    if (!ToolkitLog().isDebugEnabled())
+    if (!toolkitLog().isDebugEnabled())
         return;
     // The toolkit's own category stays readable in front of its words.
     const QMessageLogContext routed(context.file, context.line, context.function,
-                                    ToolkitLog().categoryName());
+                                    toolkitLog().categoryName());
     const char* origin = context.category ? context.category : "default";
-    HandlerBelow(QtDebugMsg, routed, QString::fromLatin1(origin) + QStringLiteral(": ") + message);
+    handlerBelow(QtDebugMsg, routed, QString::fromLatin1(origin) + QStringLiteral(": ") + message);
 }
 
 } // namespace
 
-void RouteToolkitMessages() {
-    if (HandlerBelow == nullptr)
-        HandlerBelow = qInstallMessageHandler(RouteMessage);
+void routeToolkitMessages() {
+    if (handlerBelow == nullptr)
+        handlerBelow = qInstallMessageHandler(routeMessage);
 }

@@ -5,4 +5,4 @@
 // without shaping tables) goes to the debug category "tindravel.toolkit", which is off unless
 // QT_LOGGING_RULES turns it on ("tindravel.toolkit.debug=true"). Messages of the program's own
 // categories ("tindravel.*") and fatal ones pass unchanged to the handler in place before.
-void RouteToolkitMessages();
+void routeToolkitMessages();

@@ -8,19 +8,19 @@
 #include <QTranslator>
 
 namespace {
-bool IsPlainLocale(const QByteArray& name) {
+bool isPlainLocale(const QByteArray& name) {
     return name.isEmpty() || name == "C" || name == "POSIX";
 }
 
 // "de_AT.UTF-8@euro" gives "de_AT" and "de"; "C" and "POSIX" give nothing.
-void AddLanguage(const QByteArray& entry, QStringList& languages) {
+void addLanguage(const QByteArray& entry, QStringList& languages) {
     QByteArray name = entry;
     for (const char end : {'@', '.'}) {
         const qsizetype at = name.indexOf(end);
         if (at >= 0)
             name.truncate(at);
     }
-    if (IsPlainLocale(name))
+    if (isPlainLocale(name))
         return;
     const QString full = QString::fromLatin1(name);
     const QString bare = full.section(u'_', 0, 0);
@@ -32,13 +32,13 @@ void AddLanguage(const QByteArray& entry, QStringList& languages) {
 
 // Beside the program in a build tree or an unpacked copy, in the shared data folder once
 // installed.
-QStringList CatalogueFolders(const QByteArray& programDirectory) {
+QStringList catalogueFolders(const QByteArray& programDirectory) {
     const QString directory = QFile::decodeName(programDirectory);
     return {directory + QStringLiteral("translations"),
             directory + QStringLiteral(TINDRAVEL_TRANSLATIONS_FROM_PROGRAM)};
 }
 
-void InstallCatalogue(const QString& name, const QStringList& languages,
+void installCatalogue(const QString& name, const QStringList& languages,
                       const QStringList& folders) {
     for (const QString& language : languages) {
         const QString file = name + u'_' + language;
@@ -57,7 +57,7 @@ void InstallCatalogue(const QString& name, const QStringList& languages,
 }
 } // namespace
 
-QStringList MessageLanguages(const std::function<QByteArray(const char*)>& variable) {
+QStringList messageLanguages(const std::function<QByteArray(const char*)>& variable) {
     QByteArray locale;
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         locale = variable(name);
@@ -65,25 +65,25 @@ QStringList MessageLanguages(const std::function<QByteArray(const char*)>& varia
             break;
     }
     QStringList languages;
-    if (IsPlainLocale(locale))
+    if (isPlainLocale(locale))
         return languages;
     const QByteArray preferred = variable("LANGUAGE");
     if (preferred.isEmpty()) {
-        AddLanguage(locale, languages);
+        addLanguage(locale, languages);
     } else {
         for (const QByteArray& entry : preferred.split(':'))
-            AddLanguage(entry, languages);
+            addLanguage(entry, languages);
     }
     return languages;
 }
 
-void InstallTranslations(const QByteArray& programDirectory, const QStringList& languages) {
-    InstallCatalogue(QStringLiteral("qtbase"), languages,
+void installTranslations(const QByteArray& programDirectory, const QStringList& languages) {
+    installCatalogue(QStringLiteral("qtbase"), languages,
                      {QLibraryInfo::path(QLibraryInfo::TranslationsPath)});
-    InstallCatalogue(QStringLiteral("tindravel"), languages, CatalogueFolders(programDirectory));
+    installCatalogue(QStringLiteral("tindravel"), languages, catalogueFolders(programDirectory));
 }
 
-void InstallTranslations(const QByteArray& programDirectory) {
-    InstallTranslations(programDirectory,
-                        MessageLanguages([](const char* name) { return qgetenv(name); }));
+void installTranslations(const QByteArray& programDirectory) {
+    installTranslations(programDirectory,
+                        messageLanguages([](const char* name) { return qgetenv(name); }));
 }

@@ -11,10 +11,10 @@
 // under the C or POSIX locale (also when none is set), which keeps the English texts. Each
 // language gives its full name without codeset or modifier ("pt_BR"), then the bare language
 // ("pt"). Empty means English.
-QStringList MessageLanguages(const std::function<QByteArray(const char*)>& variable);
+QStringList messageLanguages(const std::function<QByteArray(const char*)>& variable);
 
 // Loads the program's message catalogue and Qt's own (the error box's button) for the first
 // of those languages that has one, from the process's environment. A missing catalogue
 // leaves English.
-void InstallTranslations(const QByteArray& programDirectory);
-void InstallTranslations(const QByteArray& programDirectory, const QStringList& languages);
+void installTranslations(const QByteArray& programDirectory);
+void installTranslations(const QByteArray& programDirectory, const QStringList& languages);

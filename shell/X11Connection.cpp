@@ -27,35 +27,35 @@ constexpr const char* KnownAtoms[] = {
     "_NET_WM_WINDOW_TYPE_NORMAL",
 };
 
-xcb_intern_atom_cookie_t AskAtom(xcb_connection_t* connection, const char* name) {
+xcb_intern_atom_cookie_t askAtom(xcb_connection_t* connection, const char* name) {
     return xcb_intern_atom(connection, 0, quint16(std::strlen(name)), name);
 }
 
-xcb_atom_t AtomOf(xcb_connection_t* connection, xcb_intern_atom_cookie_t cookie) {
+xcb_atom_t atomOf(xcb_connection_t* connection, xcb_intern_atom_cookie_t cookie) {
     const ReplyPointer<xcb_intern_atom_reply_t> reply(
         xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
-xcb_get_property_cookie_t AskProperty(xcb_connection_t* connection, xcb_window_t window,
+xcb_get_property_cookie_t askProperty(xcb_connection_t* connection, xcb_window_t window,
                                       xcb_atom_t property) {
     // 1024 values: _NET_SUPPORTED lists a hundred atoms and more.
     return xcb_get_property(connection, 0, window, property, XCB_ATOM_ANY, 0, 1024);
 }
 
-ReplyPointer<xcb_get_property_reply_t> PropertyOf(xcb_connection_t* connection,
+ReplyPointer<xcb_get_property_reply_t> propertyOf(xcb_connection_t* connection,
                                                   xcb_get_property_cookie_t cookie) {
     return {xcb_get_property_reply(connection, cookie, nullptr), &std::free};
 }
 
-QList<quint32> CardinalsOf(const xcb_get_property_reply_t* reply) {
+QList<quint32> cardinalsOf(const xcb_get_property_reply_t* reply) {
     if (!reply || reply->format != 32)
         return {};
     const auto* data = static_cast<const quint32*>(xcb_get_property_value(reply));
     return QList<quint32>(data, data + xcb_get_property_value_length(reply) / 4);
 }
 
-QByteArray BytesOf(const xcb_get_property_reply_t* reply) {
+QByteArray bytesOf(const xcb_get_property_reply_t* reply) {
     if (!reply || reply->format != 8)
         return {};
     return QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
@@ -64,55 +64,55 @@ QByteArray BytesOf(const xcb_get_property_reply_t* reply) {
 
 } // namespace
 
-xcb_connection_t* X11Connection() {
+xcb_connection_t* x11Connection() {
     const auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return x11 ? x11->connection() : nullptr;
 }
 
-xcb_window_t X11RootWindow(xcb_connection_t* connection) {
+xcb_window_t x11RootWindow(xcb_connection_t* connection) {
     return xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
 }
 
-xcb_window_t X11WindowOf(QWidget& window) {
+xcb_window_t x11WindowOf(QWidget& window) {
     return xcb_window_t(window.winId());
 }
 
-xcb_atom_t X11Atom(xcb_connection_t* connection, const char* name) {
+xcb_atom_t x11Atom(xcb_connection_t* connection, const char* name) {
     // One connection per process, used from the GUI thread alone.
     static QHash<QByteArray, xcb_atom_t> atoms;
     if (atoms.isEmpty()) {
         xcb_intern_atom_cookie_t cookies[std::size(KnownAtoms)];
         for (std::size_t i = 0; i < std::size(KnownAtoms); ++i)
-            cookies[i] = AskAtom(connection, KnownAtoms[i]);
+            cookies[i] = askAtom(connection, KnownAtoms[i]);
         for (std::size_t i = 0; i < std::size(KnownAtoms); ++i)
-            atoms.insert(KnownAtoms[i], AtomOf(connection, cookies[i]));
+            atoms.insert(KnownAtoms[i], atomOf(connection, cookies[i]));
     }
     auto found = atoms.constFind(name);
     if (found == atoms.constEnd())
-        found = atoms.insert(name, AtomOf(connection, AskAtom(connection, name)));
+        found = atoms.insert(name, atomOf(connection, askAtom(connection, name)));
     return *found;
 }
 
-QList<quint32> X11Cardinals(xcb_connection_t* connection, xcb_window_t window,
+QList<quint32> x11Cardinals(xcb_connection_t* connection, xcb_window_t window,
                             xcb_atom_t property) {
-    const auto reply = PropertyOf(connection, AskProperty(connection, window, property));
-    return CardinalsOf(reply.get());
+    const auto reply = propertyOf(connection, askProperty(connection, window, property));
+    return cardinalsOf(reply.get());
 }
 
-const X11WindowManager& RunningX11WindowManager(xcb_connection_t* connection) {
+const X11WindowManager& runningX11WindowManager(xcb_connection_t* connection) {
     static const X11WindowManager manager = [connection] {
         X11WindowManager read;
-        const xcb_window_t root = X11RootWindow(connection);
+        const xcb_window_t root = x11RootWindow(connection);
         const auto check =
-            AskProperty(connection, root, X11Atom(connection, "_NET_SUPPORTING_WM_CHECK"));
-        const auto supported = AskProperty(connection, root, X11Atom(connection, "_NET_SUPPORTED"));
-        const QList<quint32> owner = CardinalsOf(PropertyOf(connection, check).get());
-        read.Supported = CardinalsOf(PropertyOf(connection, supported).get());
+            askProperty(connection, root, x11Atom(connection, "_NET_SUPPORTING_WM_CHECK"));
+        const auto supported = askProperty(connection, root, x11Atom(connection, "_NET_SUPPORTED"));
+        const QList<quint32> owner = cardinalsOf(propertyOf(connection, check).get());
+        read.supported = cardinalsOf(propertyOf(connection, supported).get());
         if (owner.isEmpty())
             return read;
-        read.Running = true;
-        read.Name = BytesOf(PropertyOf(connection, AskProperty(connection, owner.first(),
-                                                               X11Atom(connection, "_NET_WM_NAME")))
+        read.running = true;
+        read.name = bytesOf(propertyOf(connection, askProperty(connection, owner.first(),
+                                                               x11Atom(connection, "_NET_WM_NAME")))
                                 .get());
         return read;
     }();

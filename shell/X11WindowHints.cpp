@@ -27,39 +27,39 @@ constexpr quint32 MwmDecorTitle = 1u << 3;
 // of a toolbar window alone, which keeps its title bar and sizing frame. It still offers to
 // close it, which ends the dialog as a double-click does. Other window managers honour the
 // Motif hints and keep the window type Qt gives the window.
-void CallToolbarUnderOpenbox(xcb_connection_t* connection, xcb_window_t window) {
-    if (RunningX11WindowManager(connection).Name != "Openbox")
+void callToolbarUnderOpenbox(xcb_connection_t* connection, xcb_window_t window) {
+    if (runningX11WindowManager(connection).name != "Openbox")
         return;
-    const xcb_atom_t types[] = {X11Atom(connection, "_NET_WM_WINDOW_TYPE_TOOLBAR"),
-                                X11Atom(connection, "_NET_WM_WINDOW_TYPE_NORMAL")};
+    const xcb_atom_t types[] = {x11Atom(connection, "_NET_WM_WINDOW_TYPE_TOOLBAR"),
+                                x11Atom(connection, "_NET_WM_WINDOW_TYPE_NORMAL")};
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window,
-                        X11Atom(connection, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32,
+                        x11Atom(connection, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32,
                         std::size(types), types);
 }
 
 } // namespace
 
-void SetDecorationHints(QWidget& window) {
-    xcb_connection_t* connection = X11Connection();
+void setDecorationHints(QWidget& window) {
+    xcb_connection_t* connection = x11Connection();
     if (!connection)
         return;
-    const xcb_window_t id = X11WindowOf(window);
+    const xcb_window_t id = x11WindowOf(window);
     const MotifHints hints{MwmHintsFunctions | MwmHintsDecorations, MwmFuncMove | MwmFuncResize,
                            MwmDecorBorder | MwmDecorResizeHandles | MwmDecorTitle, 0, 0};
-    const xcb_atom_t property = X11Atom(connection, "_MOTIF_WM_HINTS");
+    const xcb_atom_t property = x11Atom(connection, "_MOTIF_WM_HINTS");
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, property, property, 32,
                         sizeof hints / 4, &hints);
-    CallToolbarUnderOpenbox(connection, id);
+    callToolbarUnderOpenbox(connection, id);
     xcb_flush(connection);
 }
 
-void ShowEmptyTitle(QWidget& window) {
-    xcb_connection_t* connection = X11Connection();
+void showEmptyTitle(QWidget& window) {
+    xcb_connection_t* connection = x11Connection();
     if (!connection)
         return;
-    const xcb_window_t id = X11WindowOf(window);
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, X11Atom(connection, "_NET_WM_NAME"),
-                        X11Atom(connection, "UTF8_STRING"), 8, 0, nullptr);
+    const xcb_window_t id = x11WindowOf(window);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, x11Atom(connection, "_NET_WM_NAME"),
+                        x11Atom(connection, "UTF8_STRING"), 8, 0, nullptr);
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
                         0, nullptr);
     xcb_flush(connection);

@@ -10,8 +10,8 @@ class QWidget;
 // to each window manager's taste. Under openbox, which reads only the resizing and moving of
 // these, the window also calls itself a toolbar: openbox then offers neither minimising nor
 // maximising nor full screen, and keeps the title bar and the sizing frame.
-void SetDecorationHints(QWidget& window);
+void setDecorationHints(QWidget& window);
 
 // Shows an empty title as empty: Qt puts the application's name in place of an empty title.
 // Call after each change of the title while the window exists.
-void ShowEmptyTitle(QWidget& window);
+void showEmptyTitle(QWidget& window);

@@ -21,7 +21,7 @@ struct FakeCounterClock {
 
     void StartAt(quint32 reading) {
         Now = reading;
-        Clock.Start();
+        Clock.start();
     }
 };
 
@@ -64,9 +64,9 @@ void tst_CountdownClock::elapsedSecondsModulo32Bits() {
 
     FakeCounterClock fake;
     fake.StartAt(start);
-    QCOMPARE(fake.Clock.StartTick, start);
+    QCOMPARE(fake.Clock.startTick(), start);
     fake.Now = now;
-    QCOMPARE(fake.Clock.ElapsedSeconds(), elapsed);
+    QCOMPARE(fake.Clock.elapsedSeconds(), elapsed);
 }
 
 void tst_CountdownClock::stopFoldsWholeSeconds_data() {
@@ -94,46 +94,46 @@ void tst_CountdownClock::stopFoldsWholeSeconds() {
     QFETCH(qint32, after);
 
     FakeCounterClock fake;
-    fake.Clock.RemainingSeconds = remaining;
+    fake.Clock.setRemainingSeconds(remaining);
     fake.StartAt(start);
     fake.Now = now;
-    QCOMPARE(fake.Clock.Stop(), after);
-    QCOMPARE(fake.Clock.RemainingSeconds, after);
+    QCOMPARE(fake.Clock.stop(), after);
+    QCOMPARE(fake.Clock.remainingSeconds(), after);
 }
 
 // Start, stop, restart, stop: each stretch is measured from its own start and loses its
 // fraction of a second.
 void tst_CountdownClock::stopAndRestartSequence() {
     FakeCounterClock fake;
-    fake.Clock.TotalSeconds = 180;
-    fake.Clock.RemainingSeconds = 180;
+    fake.Clock.setTotalSeconds(180);
+    fake.Clock.setRemainingSeconds(180);
     fake.StartAt(1000);
 
     fake.Now = 3900;
-    QCOMPARE(fake.Clock.Stop(), 178);
+    QCOMPARE(fake.Clock.stop(), 178);
 
     fake.StartAt(60000);
     fake.Now = 60999;
-    QCOMPARE(fake.Clock.ComputeTick().Remaining, 178);
-    QCOMPARE(fake.Clock.Stop(), 178);
+    QCOMPARE(fake.Clock.computeTick().remaining, 178);
+    QCOMPARE(fake.Clock.stop(), 178);
 
     fake.StartAt(70000);
     fake.Now = 75500;
-    QCOMPARE(fake.Clock.ComputeTick().Remaining, 173);
-    QCOMPARE(fake.Clock.Stop(), 173);
-    QCOMPARE(fake.Clock.TotalSeconds, 180);
+    QCOMPARE(fake.Clock.computeTick().remaining, 173);
+    QCOMPARE(fake.Clock.stop(), 173);
+    QCOMPARE(fake.Clock.totalSeconds(), 180);
 }
 
 void tst_CountdownClock::tickDoesNotStore() {
     FakeCounterClock fake;
-    fake.Clock.RemainingSeconds = 180;
+    fake.Clock.setRemainingSeconds(180);
     fake.StartAt(0);
     fake.Now = 10000;
-    QCOMPARE(fake.Clock.ComputeTick().Remaining, 170);
-    QCOMPARE(fake.Clock.RemainingSeconds, 180);
+    QCOMPARE(fake.Clock.computeTick().remaining, 170);
+    QCOMPARE(fake.Clock.remainingSeconds(), 180);
     fake.Now = 20000;
-    QCOMPARE(fake.Clock.ComputeTick().Remaining, 160);
-    QCOMPARE(fake.Clock.StartTick, 0u);
+    QCOMPARE(fake.Clock.computeTick().remaining, 160);
+    QCOMPARE(fake.Clock.startTick(), 0u);
 }
 
 void tst_CountdownClock::tickValues_data() {
@@ -202,16 +202,16 @@ void tst_CountdownClock::tickValues() {
     QFETCH(bool, tonesDue);
 
     FakeCounterClock fake;
-    fake.Clock.TotalSeconds = total;
-    fake.Clock.BeepStartSeconds = threshold;
-    fake.Clock.RemainingSeconds = total;
+    fake.Clock.setTotalSeconds(total);
+    fake.Clock.setBeepStartSeconds(threshold);
+    fake.Clock.setRemainingSeconds(total);
     fake.StartAt(start);
     fake.Now = start + elapsedMs;
 
-    const CountdownClock::Tick tick = fake.Clock.ComputeTick();
-    QCOMPARE(tick.Remaining, remaining);
-    QCOMPARE(tick.TimeUp, timeUp);
-    QCOMPARE(tick.TonesDue, tonesDue);
+    const CountdownClock::Tick tick = fake.Clock.computeTick();
+    QCOMPARE(tick.remaining, remaining);
+    QCOMPARE(tick.timeUp, timeUp);
+    QCOMPARE(tick.tonesDue, tonesDue);
 }
 
 QTEST_GUILESS_MAIN(tst_CountdownClock)

@@ -44,11 +44,11 @@ void tst_TimeText::splitsAndFormats() {
     QFETCH(qint32, secs);
     QFETCH(QString, text);
 
-    const SplitTime split = SplitSeconds(seconds);
-    QCOMPARE(split.Hours, hours);
-    QCOMPARE(split.Minutes, minutes);
-    QCOMPARE(split.Seconds, secs);
-    QCOMPARE(FormatTime(seconds), text);
+    const SplitTime split = splitSeconds(seconds);
+    QCOMPARE(split.hours, hours);
+    QCOMPARE(split.minutes, minutes);
+    QCOMPARE(split.seconds, secs);
+    QCOMPARE(formatTime(seconds), text);
 }
 
 QTEST_GUILESS_MAIN(tst_TimeText)

@@ -53,11 +53,11 @@ void tst_ToneList::parsesLine() {
     QFETCH(QString, line);
     QFETCH(std::optional<Tone>, tone);
 
-    const std::optional<Tone> parsed = ParseToneLine(line);
+    const std::optional<Tone> parsed = parseToneLine(line);
     QCOMPARE(parsed.has_value(), tone.has_value());
     if (tone) {
-        QCOMPARE(parsed->Frequency, tone->Frequency);
-        QCOMPARE(parsed->Duration, tone->Duration);
+        QCOMPARE(parsed->frequency, tone->frequency);
+        QCOMPARE(parsed->duration, tone->duration);
     }
 }
 
@@ -83,7 +83,7 @@ void tst_ToneList::isPlayable() {
     QFETCH(qint32, duration);
     QFETCH(bool, playable);
 
-    QCOMPARE(IsPlayable(Tone{frequency, duration}), playable);
+    QCOMPARE(::isPlayable(Tone{frequency, duration}), playable);
 }
 
 QTEST_GUILESS_MAIN(tst_ToneList)

@@ -92,16 +92,16 @@ void tst_TonePlayer::playsPass() {
     QFETCH(QStringList, log);
 
     PlayerFixture fixture;
-    QVERIFY(fixture.Player.PlayPass(lines));
+    QVERIFY(fixture.Player.playPass(lines));
     QCOMPARE(fixture.Log, log);
-    QVERIFY(!fixture.Player.Playing());
+    QVERIFY(!fixture.Player.isPlaying());
 }
 
 void tst_TonePlayer::everyPassStartsAtTheFirstLine() {
     PlayerFixture fixture;
     const QStringList lines{"440,200", "880,100"};
-    QVERIFY(fixture.Player.PlayPass(lines));
-    QVERIFY(fixture.Player.PlayPass(lines));
+    QVERIFY(fixture.Player.playPass(lines));
+    QVERIFY(fixture.Player.playPass(lines));
     const QStringList once{"play 440 200", "events", "play 880 100", "events"};
     QCOMPARE(fixture.Log, once + once);
 }
@@ -109,11 +109,11 @@ void tst_TonePlayer::everyPassStartsAtTheFirstLine() {
 void tst_TonePlayer::playingOnlyDuringPass() {
     PlayerFixture fixture;
     QList<bool> seen;
-    fixture.OnEvents = [&] { seen.append(fixture.Player.Playing()); };
-    QVERIFY(!fixture.Player.Playing());
-    QVERIFY(fixture.Player.PlayPass({"440,200", "880,100"}));
+    fixture.OnEvents = [&] { seen.append(fixture.Player.isPlaying()); };
+    QVERIFY(!fixture.Player.isPlaying());
+    QVERIFY(fixture.Player.playPass({"440,200", "880,100"}));
     QCOMPARE(seen, (QList<bool>{true, true}));
-    QVERIFY(!fixture.Player.Playing());
+    QVERIFY(!fixture.Player.isPlaying());
 }
 
 // The tone timer's own firing is among the events run between tones; it must not start a second
@@ -122,20 +122,20 @@ void tst_TonePlayer::nestedPassRefused() {
     PlayerFixture fixture;
     QList<bool> nestedResults;
     fixture.OnEvents = [&] {
-        nestedResults.append(fixture.Player.PlayPass({"1000,50", "2000,50"}));
+        nestedResults.append(fixture.Player.playPass({"1000,50", "2000,50"}));
     };
-    QVERIFY(fixture.Player.PlayPass({"440,200", "880,100", "660,300"}));
+    QVERIFY(fixture.Player.playPass({"440,200", "880,100", "660,300"}));
     QCOMPARE(fixture.Log, (QStringList{"play 440 200", "events", "play 880 100", "events",
                                        "play 660 300", "events"}));
     QCOMPARE(nestedResults, (QList<bool>{false, false, false}));
-    QVERIFY(!fixture.Player.Playing());
+    QVERIFY(!fixture.Player.isPlaying());
 }
 
 void tst_TonePlayer::passKeepsItsLinesWhenCallerChangesThem() {
     PlayerFixture fixture;
     QStringList lines{"440,200", "880,100", "660,300"};
     fixture.OnEvents = [&] { lines.clear(); };
-    QVERIFY(fixture.Player.PlayPass(lines));
+    QVERIFY(fixture.Player.playPass(lines));
     QCOMPARE(fixture.Log, (QStringList{"play 440 200", "events", "play 880 100", "events",
                                        "play 660 300", "events"}));
 }
@@ -143,13 +143,13 @@ void tst_TonePlayer::passKeepsItsLinesWhenCallerChangesThem() {
 void tst_TonePlayer::errorFromEventsLeavesPlayerUsable() {
     PlayerFixture fixture;
     fixture.OnEvents = [] { throw AppError(QStringLiteral("handler failed")); };
-    QVERIFY_THROWS_EXCEPTION(AppError, fixture.Player.PlayPass({"440,200", "880,100"}));
+    QVERIFY_THROWS_EXCEPTION(AppError, fixture.Player.playPass({"440,200", "880,100"}));
     QCOMPARE(fixture.Log, (QStringList{"play 440 200", "events"}));
-    QVERIFY(!fixture.Player.Playing());
+    QVERIFY(!fixture.Player.isPlaying());
 
     fixture.OnEvents = nullptr;
     fixture.Log.clear();
-    QVERIFY(fixture.Player.PlayPass({"440,200", "880,100"}));
+    QVERIFY(fixture.Player.playPass({"440,200", "880,100"}));
     QCOMPARE(fixture.Log, (QStringList{"play 440 200", "events", "play 880 100", "events"}));
 }
 
@@ -157,17 +157,17 @@ void tst_TonePlayer::errorFromEventsLeavesPlayerUsable() {
 // opens none of its own, and an error from the events still ends the pass.
 void tst_TonePlayer::eachPassIsOneOutputPass() {
     PlayerFixture fixture;
-    QVERIFY(fixture.Player.PlayPass({"440,200", "880,100"}));
+    QVERIFY(fixture.Player.playPass({"440,200", "880,100"}));
     QCOMPARE(fixture.Output.PassesBegun, 1);
     QCOMPARE(fixture.Output.PassesEnded, 1);
 
-    fixture.OnEvents = [&] { QVERIFY(!fixture.Player.PlayPass({"1000,50"})); };
-    QVERIFY(fixture.Player.PlayPass({"440,200", "880,100"}));
+    fixture.OnEvents = [&] { QVERIFY(!fixture.Player.playPass({"1000,50"})); };
+    QVERIFY(fixture.Player.playPass({"440,200", "880,100"}));
     QCOMPARE(fixture.Output.PassesBegun, 2);
     QCOMPARE(fixture.Output.PassesEnded, 2);
 
     fixture.OnEvents = [] { throw AppError(QStringLiteral("handler failed")); };
-    QVERIFY_THROWS_EXCEPTION(AppError, fixture.Player.PlayPass({"440,200"}));
+    QVERIFY_THROWS_EXCEPTION(AppError, fixture.Player.playPass({"440,200"}));
     QCOMPARE(fixture.Output.PassesBegun, 3);
     QCOMPARE(fixture.Output.PassesEnded, 3);
     QVERIFY(!fixture.Log.join(u'\n').contains(QStringLiteral("outside a pass")));

@@ -8,16 +8,16 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString line = FuzzText(data, size);
-    const std::optional<Tone> tone = ParseToneLine(line);
+    const std::optional<Tone> tone = parseToneLine(line);
 
     const qsizetype comma = line.indexOf(u',');
     FUZZ_CHECK(tone.has_value() == (comma >= 0));
     if (tone) {
         // Only the first comma divides: a later one belongs to the duration, which then fails.
-        FUZZ_CHECK(tone->Frequency == IntegerTextOr(line.left(comma), 100));
-        FUZZ_CHECK(tone->Duration == IntegerTextOr(line.mid(comma + 1), 100));
-        FUZZ_CHECK(IsPlayable(*tone) ==
-                   (tone->Frequency >= 37 && tone->Frequency <= 32767 && tone->Duration >= 0));
+        FUZZ_CHECK(tone->frequency == IntegerTextOr(line.left(comma), 100));
+        FUZZ_CHECK(tone->duration == IntegerTextOr(line.mid(comma + 1), 100));
+        FUZZ_CHECK(isPlayable(*tone) ==
+                   (tone->frequency >= 37 && tone->frequency <= 32767 && tone->duration >= 0));
     }
 
     // Any pair of numbers written as a line reads back as that pair.
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         qint32 numbers[2];
         std::memcpy(numbers, data + size - 8, sizeof numbers);
         const QString written = QString::number(numbers[0]) + u',' + QString::number(numbers[1]);
-        FUZZ_CHECK(ParseToneLine(written) == (Tone{numbers[0], numbers[1]}));
+        FUZZ_CHECK(parseToneLine(written) == (Tone{numbers[0], numbers[1]}));
     }
     return 0;
 }

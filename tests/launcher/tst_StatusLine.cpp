@@ -40,7 +40,7 @@ void tst_StatusLine::line() {
     const QString line = QString::fromStdString(StatusLine({running, seconds}));
     QCOMPARE(line, expected);
     // The time as the dialog would show the same seconds.
-    QCOMPARE(line.section(u' ', 2).chopped(1), FormatTime(seconds));
+    QCOMPARE(line.section(u' ', 2).chopped(1), formatTime(seconds));
 }
 
 QTEST_APPLESS_MAIN(tst_StatusLine)

@@ -68,18 +68,18 @@ public:
     // sequence has run when this returns.
     std::unique_ptr<CountdownDialog> CreateDialog(const QStringList& options = {}) {
         auto dialog = BuildDialog(options);
-        dialog->RunStartup();
+        dialog->runStartup();
         return dialog;
     }
 
     // The dialog with its window made, hidden, before the start-up sequence.
     std::unique_ptr<CountdownDialog> BuildDialog(const QStringList& options = {}) {
         DialogEnvironment environment;
-        environment.Milliseconds = [this] { return Now; };
-        environment.Tones = &Tones;
-        environment.ProgramDirectory = QFile::encodeName(Directory());
-        environment.Arguments = QStringList{PathOf(QStringLiteral("tindravel"))} + options;
-        environment.ShowError = [this](const QString& message) {
+        environment.milliseconds = [this] { return Now; };
+        environment.tones = &Tones;
+        environment.programDirectory = QFile::encodeName(Directory());
+        environment.arguments = QStringList{PathOf(QStringLiteral("tindravel"))} + options;
+        environment.showError = [this](const QString& message) {
             Errors.append(message);
             if (WhileBoxShows)
                 WhileBoxShows();
@@ -93,32 +93,32 @@ private:
 
 // Changes what the dialog shows as the start-up sequence does: its settings, all at once.
 template <typename Change> void ChangeSettings(CountdownDialog& dialog, Change&& change) {
-    DialogSettings settings = dialog.CurrentSettings();
+    DialogSettings settings = dialog.currentSettings();
     change(settings);
-    dialog.ApplySettings(settings);
+    dialog.applySettings(settings);
 }
 
 // The dialog's parts as tests and screen readers find them: by object name.
-template <typename Part> Part& PartOf(const CountdownDialog& dialog, const char* name) {
+template <typename Part> Part& partOf(const CountdownDialog& dialog, const char* name) {
     Part* part = dialog.findChild<Part*>(QLatin1String(name));
     if (!part)
         qFatal("the dialog has no part named %s", name);
     return *part;
 }
 inline PaintedLabel& timeLabelOf(const CountdownDialog& dialog) {
-    return PartOf<PaintedLabel>(dialog, "timeLabel");
+    return partOf<PaintedLabel>(dialog, "timeLabel");
 }
 inline PaintedLabel& messageLabelOf(const CountdownDialog& dialog) {
-    return PartOf<PaintedLabel>(dialog, "messageLabel");
+    return partOf<PaintedLabel>(dialog, "messageLabel");
 }
 inline IconView& iconViewOf(const CountdownDialog& dialog) {
-    return PartOf<IconView>(dialog, "iconView");
+    return partOf<IconView>(dialog, "iconView");
 }
 inline WindowTimer& tickTimerOf(const CountdownDialog& dialog) {
-    return PartOf<WindowTimer>(dialog, "tickTimer");
+    return partOf<WindowTimer>(dialog, "tickTimer");
 }
 inline WindowTimer& toneTimerOf(const CountdownDialog& dialog) {
-    return PartOf<WindowTimer>(dialog, "toneTimer");
+    return partOf<WindowTimer>(dialog, "toneTimer");
 }
 
 // A tick of the tick timer at the counter's current reading, without waiting 300 ms for it.

@@ -41,19 +41,19 @@ class RecordingDialog {
 public:
     explicit RecordingDialog(int busyMs = 0)
         : Path(SocketPathIn(Dir)), Board([this] { return Now; }), Control(Path) {
-        Board.Publish(true, 100, 1000);
+        Board.publish(true, 100, 1000);
         Now = 6500;
-        QObject::connect(&Control.Server(), &ControlServer::RecordReceived, &Receiver,
+        QObject::connect(&Control.server(), &ControlServer::RecordReceived, &Receiver,
                          [this, busyMs](const ControlRecord& record) {
                              if (HandedOn.isEmpty())
                                  QThread::msleep(busyMs);
                              HandedOn.append(record.Message);
                              if (record.Message == StopMessage)
-                                 Board.Publish(false, 95, 0);
+                                 Board.publish(false, 95, 0);
                              else if (record.Message == RestartMessage)
-                                 Board.Publish(true, 95, Now);
+                                 Board.publish(true, 95, Now);
                          });
-        Control.Server().AnswerStatusWith([this] { return Board.Read(); });
+        Control.server().AnswerStatusWith([this] { return Board.read(); });
     }
 
     QTemporaryDir Dir;
@@ -74,17 +74,17 @@ void tst_ControlThread::statusWhileOwnerBusy() {
 
     quint32 now = 1000;
     CountdownStatusBoard board([&now] { return now; });
-    board.Publish(true, 100, 1000);
+    board.publish(true, 100, 1000);
     now = 6500; // five and a half seconds later
 
     QList<quint32> handedOn;
     QObject dialog;
     {
         ControlThread control(path);
-        QObject::connect(&control.Server(), &ControlServer::RecordReceived, &dialog,
+        QObject::connect(&control.server(), &ControlServer::RecordReceived, &dialog,
                          [&](const ControlRecord& record) { handedOn.append(record.Message); });
-        control.Server().AnswerStatusWith([&board] { return board.Read(); });
-        QVERIFY(control.Start());
+        control.server().AnswerStatusWith([&board] { return board.read(); });
+        QVERIFY(control.start());
 
         // This thread turns no event loop while it waits, as during a tone: a status with no
         // words ahead of it is answered all the same, and the words after it wait.
@@ -107,7 +107,7 @@ void tst_ControlThread::statusWhileOwnerBusy() {
 void tst_ControlThread::statusAfterWordsHandledWhileOwnerBusy() {
     RecordingDialog dialog;
     QVERIFY(dialog.Dir.isValid());
-    QVERIFY(dialog.Control.Start());
+    QVERIFY(dialog.Control.start());
 
     QCOMPARE(SendControlRecords(dialog.Path, {{StopMessage, 1, 1}, {RestartMessage, 1, 1}}),
              std::optional<size_t>(2));
@@ -142,7 +142,7 @@ void tst_ControlThread::statusAfterWordsAhead() {
 
     RecordingDialog dialog(busyMs);
     QVERIFY(dialog.Dir.isValid());
-    QVERIFY(dialog.Control.Start());
+    QVERIFY(dialog.Control.start());
 
     // Asked from a thread of its own, as a second start would, while this one turns its loop.
     std::vector<ControlRecord> records(ahead, {MessageOf(ControlAction::RestartCountdown), 1, 1});
@@ -200,9 +200,9 @@ void tst_ControlThread::board() {
     QFETCH(qint32, expectedRemaining);
 
     CountdownStatusBoard board([now] { return now; });
-    QVERIFY(board.Read() == (CountdownStatus{false, 0})); // nothing published yet
-    board.Publish(running, remaining, startTick);
-    QVERIFY(board.Read() == (CountdownStatus{expectedRunning, expectedRemaining}));
+    QVERIFY(board.read() == (CountdownStatus{false, 0})); // nothing published yet
+    board.publish(running, remaining, startTick);
+    QVERIFY(board.read() == (CountdownStatus{expectedRunning, expectedRemaining}));
 }
 
 QTEST_GUILESS_MAIN(tst_ControlThread)

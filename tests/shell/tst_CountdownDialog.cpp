@@ -9,7 +9,7 @@
 namespace {
 
 void Send(CountdownDialog& dialog, quint32 message, quint32 flag = 1, quint32 number = 1) {
-    dialog.HandleControlMessage(ControlRecord{message, flag, number});
+    dialog.handleControlRecord(ControlRecord{message, flag, number});
 }
 
 constexpr quint32 Start = 1'000'000;
@@ -47,19 +47,19 @@ void tst_CountdownDialog::designTextUntilFirstTick() {
     QCOMPARE(tickTimerOf(*dialog).Interval(), 300u);
     QCOMPARE(dialog->countdown().startTick(), Start);
     QCOMPARE(dialog->countdown().remainingSeconds(), 90);
-    QCOMPARE(timeLabelOf(*dialog).Text(), QStringLiteral("00:00:00"));
+    QCOMPARE(timeLabelOf(*dialog).text(), QStringLiteral("00:00:00"));
 
     fixture.Now = Start + 300;
     Tick(*dialog);
-    QCOMPARE(timeLabelOf(*dialog).Text(), QStringLiteral("00:01:30"));
+    QCOMPARE(timeLabelOf(*dialog).text(), QStringLiteral("00:01:30"));
 }
 
 void tst_CountdownDialog::defaultRun() {
     DialogFixture fixture;
     fixture.Now = Start;
     auto dialog = fixture.CreateDialog();
-    QCOMPARE(dialog->CurrentSettings().TotalSeconds, 180);
-    QCOMPARE(dialog->CurrentSettings().BeepStartSeconds, 30);
+    QCOMPARE(dialog->currentSettings().TotalSeconds, 180);
+    QCOMPARE(dialog->currentSettings().BeepStartSeconds, 30);
     QVERIFY(!toneTimerOf(*dialog).Enabled());
 
     struct Step {
@@ -79,10 +79,10 @@ void tst_CountdownDialog::defaultRun() {
         fixture.Now = Start + step.At;
         Tick(*dialog);
         const QByteArray where = QByteArray::number(step.At) + " ms";
-        QVERIFY2(timeLabelOf(*dialog).Text() == QLatin1String(step.Shown),
-                 (where + ": " + timeLabelOf(*dialog).Text().toUtf8()).constData());
+        QVERIFY2(timeLabelOf(*dialog).text() == QLatin1String(step.Shown),
+                 (where + ": " + timeLabelOf(*dialog).text().toUtf8()).constData());
         QVERIFY2(toneTimerOf(*dialog).Enabled() == step.Tones, where.constData());
-        QVERIFY2(dialog->CloseRequests() == step.Closes, where.constData());
+        QVERIFY2(dialog->closeRequests() == step.Closes, where.constData());
         // The clock stays Running to the end, and a tick stores nothing.
         QVERIFY2(tickTimerOf(*dialog).Enabled(), where.constData());
         QCOMPARE(dialog->countdown().remainingSeconds(), 180);
@@ -100,20 +100,20 @@ void tst_CountdownDialog::stopAndRestart() {
     QVERIFY(!tickTimerOf(*dialog).Enabled());
     QVERIFY(!toneTimerOf(*dialog).Enabled());
     QCOMPARE(dialog->countdown().remainingSeconds(), 178);
-    QCOMPARE(timeLabelOf(*dialog).Text(), QStringLiteral("00:02:58"));
+    QCOMPARE(timeLabelOf(*dialog).text(), QStringLiteral("00:02:58"));
 
     // A second stop must not take the same stretch off again.
     fixture.Now = Start + 10000;
     Send(*dialog, MessageOf(ControlAction::StopCountdown));
     QCOMPARE(dialog->countdown().remainingSeconds(), 178);
-    QCOMPARE(timeLabelOf(*dialog).Text(), QStringLiteral("00:02:58"));
+    QCOMPARE(timeLabelOf(*dialog).text(), QStringLiteral("00:02:58"));
 
     fixture.Now = Start + 20000;
     Send(*dialog, MessageOf(ControlAction::RestartCountdown));
     QVERIFY(tickTimerOf(*dialog).Enabled());
     QVERIFY(!toneTimerOf(*dialog).Enabled());
     QCOMPARE(dialog->countdown().startTick(), Start + 20000);
-    QCOMPARE(timeLabelOf(*dialog).Text(), QStringLiteral("00:02:58"));
+    QCOMPARE(timeLabelOf(*dialog).text(), QStringLiteral("00:02:58"));
 
     // Less than a second after a restart a stop takes nothing off.
     fixture.Now = Start + 20900;
@@ -129,14 +129,14 @@ void tst_CountdownDialog::stopAndRestart() {
 
     fixture.Now = Start + 31500;
     Tick(*dialog);
-    QCOMPARE(timeLabelOf(*dialog).Text(), QStringLiteral("00:02:57"));
+    QCOMPARE(timeLabelOf(*dialog).text(), QStringLiteral("00:02:57"));
     QCOMPARE(dialog->countdown().remainingSeconds(), 178);
 
     fixture.Now = Start + 32000;
     Send(*dialog, MessageOf(ControlAction::StopCountdown));
     QCOMPARE(dialog->countdown().remainingSeconds(), 176);
-    QCOMPARE(timeLabelOf(*dialog).Text(), QStringLiteral("00:02:56"));
-    QCOMPARE(dialog->CloseRequests(), 0);
+    QCOMPARE(timeLabelOf(*dialog).text(), QStringLiteral("00:02:56"));
+    QCOMPARE(dialog->closeRequests(), 0);
 }
 
 void tst_CountdownDialog::commandGuards_data() {
@@ -192,7 +192,7 @@ void tst_CountdownDialog::commandGuards() {
     fixture.Now = Start + 12000;
     Send(*dialog, message, flag, number);
     QCOMPARE(tickTimerOf(*dialog).Enabled(), runningAfter);
-    QCOMPARE(dialog->CloseRequests(), closes);
+    QCOMPARE(dialog->closeRequests(), closes);
     const bool stopped = !stoppedBefore && !runningAfter;
     const bool restarted = stoppedBefore && runningAfter;
     QCOMPARE(dialog->countdown().remainingSeconds(),
@@ -224,8 +224,8 @@ void tst_CountdownDialog::counterWrap() {
     auto dialog = fixture.CreateDialog();
     fixture.Now = tick;
     Tick(*dialog);
-    QCOMPARE(timeLabelOf(*dialog).Text(), shown);
-    QCOMPARE(dialog->CloseRequests(), 0);
+    QCOMPARE(timeLabelOf(*dialog).text(), shown);
+    QCOMPARE(dialog->closeRequests(), 0);
 }
 
 void tst_CountdownDialog::totals_data() {
@@ -257,11 +257,11 @@ void tst_CountdownDialog::totals() {
     auto dialog = fixture.CreateDialog({option});
     fixture.Now = Start + firstAt;
     Tick(*dialog);
-    QCOMPARE(timeLabelOf(*dialog).Text(), firstShown);
+    QCOMPARE(timeLabelOf(*dialog).text(), firstShown);
     fixture.Now = Start + secondAt;
     Tick(*dialog);
-    QCOMPARE(timeLabelOf(*dialog).Text(), secondShown);
-    QCOMPARE(dialog->CloseRequests(), closes);
+    QCOMPARE(timeLabelOf(*dialog).text(), secondShown);
+    QCOMPARE(dialog->closeRequests(), closes);
 }
 
 void tst_CountdownDialog::threshold_data() {
@@ -316,7 +316,7 @@ void tst_CountdownDialog::restartBelowThresholdWaitsForTick() {
 
     fixture.Now = Start + 170300;
     Tick(*dialog);
-    QCOMPARE(timeLabelOf(*dialog).Text(), QStringLiteral("00:00:19"));
+    QCOMPARE(timeLabelOf(*dialog).text(), QStringLiteral("00:00:19"));
     QVERIFY(toneTimerOf(*dialog).Enabled());
 }
 
@@ -327,17 +327,17 @@ void tst_CountdownDialog::stopAfterTimeRanOut() {
     fixture.Now = Start + 11000;
     Send(*dialog, MessageOf(ControlAction::StopCountdown));
     QCOMPARE(dialog->countdown().remainingSeconds(), -1);
-    QCOMPARE(timeLabelOf(*dialog).Text(), QStringLiteral("00:00:-01"));
+    QCOMPARE(timeLabelOf(*dialog).text(), QStringLiteral("00:00:-01"));
     QVERIFY(!tickTimerOf(*dialog).Enabled());
-    QCOMPARE(dialog->CloseRequests(), 0);
+    QCOMPARE(dialog->closeRequests(), 0);
 
     fixture.Now = Start + 50000;
     Send(*dialog, MessageOf(ControlAction::RestartCountdown));
-    QCOMPARE(dialog->CloseRequests(), 0);
+    QCOMPARE(dialog->closeRequests(), 0);
     fixture.Now = Start + 50300;
     Tick(*dialog);
-    QCOMPARE(dialog->CloseRequests(), 1);
-    QCOMPARE(timeLabelOf(*dialog).Text(), QStringLiteral("00:00:-01"));
+    QCOMPARE(dialog->closeRequests(), 1);
+    QCOMPARE(timeLabelOf(*dialog).text(), QStringLiteral("00:00:-01"));
 }
 
 // Between the time-up and the end of the loop (a tone pass may still play) the countdown is
@@ -347,21 +347,21 @@ void tst_CountdownDialog::statusAfterTimeRanOut() {
     fixture.Now = Start;
     auto dialog = fixture.BuildDialog({QStringLiteral("time=10")});
     const CountdownStatusBoard& board = dialog->statusBoard();
-    QVERIFY(board.Read() == (CountdownStatus{false, 0}));
-    dialog->RunStartup();
-    QVERIFY(board.Read() == (CountdownStatus{true, 10}));
+    QVERIFY(board.read() == (CountdownStatus{false, 0}));
+    dialog->runStartup();
+    QVERIFY(board.read() == (CountdownStatus{true, 10}));
 
     fixture.Now = Start + 10000;
     Tick(*dialog);
-    QCOMPARE(dialog->CloseRequests(), 1);
-    QVERIFY(board.Read() == (CountdownStatus{true, 0}));
+    QCOMPARE(dialog->closeRequests(), 1);
+    QVERIFY(board.read() == (CountdownStatus{true, 0}));
     fixture.Now = Start + 11300;
     Tick(*dialog);
-    QVERIFY(board.Read() == (CountdownStatus{true, 0}));
+    QVERIFY(board.read() == (CountdownStatus{true, 0}));
 
     Send(*dialog, MessageOf(ControlAction::StopCountdown));
     QCOMPARE(dialog->countdown().remainingSeconds(), -1);
-    QVERIFY(board.Read() == (CountdownStatus{false, 0}));
+    QVERIFY(board.read() == (CountdownStatus{false, 0}));
 }
 
 void tst_CountdownDialog::closeIsOnlyARequest() {
@@ -374,14 +374,14 @@ void tst_CountdownDialog::closeIsOnlyARequest() {
     // The window system's close request, the end command and a tick at zero all ask; the
     // window stays and keeps counting until the event loop takes the request.
     QVERIFY(!dialog->close());
-    QCOMPARE(dialog->CloseRequests(), 1);
+    QCOMPARE(dialog->closeRequests(), 1);
     Send(*dialog, MessageOf(ControlAction::CloseDialog));
-    QCOMPARE(dialog->CloseRequests(), 2);
+    QCOMPARE(dialog->closeRequests(), 2);
     QVERIFY(dialog->isVisible());
     QVERIFY(tickTimerOf(*dialog).Enabled());
     fixture.Now = Start + 2000;
     Tick(*dialog);
-    QCOMPARE(timeLabelOf(*dialog).Text(), QStringLiteral("00:02:58"));
+    QCOMPARE(timeLabelOf(*dialog).text(), QStringLiteral("00:02:58"));
 }
 
 QTEST_MAIN(tst_CountdownDialog)

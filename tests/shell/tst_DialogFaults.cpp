@@ -40,13 +40,13 @@ void tst_DialogFaults::closeDuringStartupBoxWaitsForMainLoop() {
     auto dialog = fixture.BuildDialog({QStringLiteral("time=60")});
     int boxCode = 0;
     fixture.WhileBoxShows = [&] {
-        dialog->HandleControlMessage(ControlRecord{MessageOf(ControlAction::CloseDialog), 1, 1});
+        dialog->handleControlRecord(ControlRecord{MessageOf(ControlAction::CloseDialog), 1, 1});
         boxCode = RunBoxLoop();
     };
-    dialog->RunStartup();
+    dialog->runStartup();
     QCOMPARE(fixture.Errors.size(), 1);
     QCOMPARE(boxCode, BoxAnswered);
-    QCOMPARE(dialog->CloseRequests(), 1);
+    QCOMPARE(dialog->closeRequests(), 1);
 
     // The request was kept: the main loop ends as soon as it runs.
     QCOMPARE(RunMainLoop(), 0);
@@ -73,7 +73,7 @@ void tst_DialogFaults::eventsInsideExitBoxDoNothing() {
     auto dialog = fixture.CreateDialog({QStringLiteral("time=1"), QStringLiteral("beepstart=5")});
     QVERIFY(fixture.Errors.isEmpty());
     if (stoppedBefore)
-        dialog->HandleControlMessage(ControlRecord{MessageOf(ControlAction::StopCountdown), 1, 1});
+        dialog->handleControlRecord(ControlRecord{MessageOf(ControlAction::StopCountdown), 1, 1});
     const bool running = !stoppedBefore;
 
     CountdownDialog* going = dialog.get();
@@ -81,22 +81,22 @@ void tst_DialogFaults::eventsInsideExitBoxDoNothing() {
     int boxCode = 0;
     fixture.WhileBoxShows = [&] {
         QVERIFY(!tickTimerOf(*going).Enabled());
-        const QString shown = timeLabelOf(*going).Text();
+        const QString shown = timeLabelOf(*going).text();
         if (event == QLatin1String("tick"))
             Tick(*going);
         else if (event == QLatin1String("tones"))
             BeepTimerFires(*going);
         else if (event == QLatin1String("end"))
-            going->HandleControlMessage(ControlRecord{MessageOf(ControlAction::CloseDialog), 1, 1});
+            going->handleControlRecord(ControlRecord{MessageOf(ControlAction::CloseDialog), 1, 1});
         else if (event == QLatin1String("restart"))
-            going->HandleControlMessage(
+            going->handleControlRecord(
                 ControlRecord{MessageOf(ControlAction::RestartCountdown), 1, 1});
         else if (event == QLatin1String("close"))
             going->close();
-        QCOMPARE(going->CloseRequests(), 0);
+        QCOMPARE(going->closeRequests(), 0);
         QCOMPARE(going->countdown().isRunning(), running);
         QVERIFY(!tickTimerOf(*going).Enabled());
-        QCOMPARE(timeLabelOf(*going).Text(), shown);
+        QCOMPARE(timeLabelOf(*going).text(), shown);
         QVERIFY(fixture.Tones.Played.isEmpty());
         boxCode = RunBoxLoop();
     };
@@ -118,7 +118,7 @@ void tst_DialogFaults::titleShownAsWritten() {
     QFETCH(QString, title);
     DialogFixture fixture;
     auto dialog = fixture.CreateDialog({QStringLiteral("caption=") + title});
-    QCOMPARE(dialog->CurrentSettings().Title, title);
+    QCOMPARE(dialog->currentSettings().Title, title);
     QVERIFY(dialog->windowHandle());
     QCOMPARE(dialog->windowHandle()->title(), title);
 }
@@ -140,12 +140,12 @@ void tst_DialogFaults::extremeFontSizesKeepTheirSign() {
     for (LabelFont DialogSettings::*label :
          {&DialogSettings::MessageFont, &DialogSettings::TimeFont}) {
         ChangeSettings(*dialog, [&](DialogSettings& settings) { (settings.*label).Size = points; });
-        const int stored = (dialog->CurrentSettings().*label).Size;
+        const int stored = (dialog->currentSettings().*label).Size;
         QVERIFY2(points < 0 ? stored < 0 : stored > 0, qPrintable(QString::number(stored)));
         QCOMPARE(stored, drawn);
         // What is stored reads back as itself: the round trip settles at once.
         ChangeSettings(*dialog, [&](DialogSettings& settings) { (settings.*label).Size = stored; });
-        QCOMPARE((dialog->CurrentSettings().*label).Size, stored);
+        QCOMPARE((dialog->currentSettings().*label).Size, stored);
     }
 }
 

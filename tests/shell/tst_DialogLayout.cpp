@@ -19,7 +19,7 @@ namespace {
 // of 3 all round, the icon area 57 wide on the left above it, the message area the rest.
 void VerifyLayout(const CountdownDialog& dialog, QSize client) {
     QCOMPARE(dialog.size(), client);
-    const int line = timeLabelOf(dialog).LineHeight();
+    const int line = timeLabelOf(dialog).lineHeight();
     QVERIFY(line > 0);
     const int upper = client.height() - line - 6;
     QCOMPARE(timeLabelOf(dialog).geometry(),
@@ -77,8 +77,8 @@ void tst_DialogLayout::designLayout() {
 void tst_DialogLayout::designFontsDrawWithStandIns() {
     DialogFixture fixture;
     auto dialog = fixture.CreateDialog();
-    QCOMPARE(dialog->CurrentSettings().TimeFont.Name, QStringLiteral("Lucida Console"));
-    QCOMPARE(dialog->CurrentSettings().MessageFont.Name, QStringLiteral("MS UI Gothic"));
+    QCOMPARE(dialog->currentSettings().TimeFont.Name, QStringLiteral("Lucida Console"));
+    QCOMPARE(dialog->currentSettings().MessageFont.Name, QStringLiteral("MS UI Gothic"));
     const QFontInfo time(timeLabelOf(*dialog).font());
     const QFontInfo message(messageLabelOf(*dialog).font());
     QVERIFY2(time.fixedPitch(), qPrintable(time.family()));
@@ -95,12 +95,12 @@ void tst_DialogLayout::designFontsDrawWithStandIns() {
 void tst_DialogLayout::largerTimeFontMakesStripTaller() {
     DialogFixture fixture;
     auto dialog = fixture.CreateDialog();
-    const int designLine = timeLabelOf(*dialog).LineHeight();
+    const int designLine = timeLabelOf(*dialog).lineHeight();
     const int designIconHeight = iconViewOf(*dialog).height();
 
     ChangeSettings(*dialog, [](DialogSettings& settings) { settings.TimeFont.Size = 40; });
-    QCOMPARE(dialog->CurrentSettings().TimeFont.Size, 40);
-    QVERIFY(timeLabelOf(*dialog).LineHeight() > designLine);
+    QCOMPARE(dialog->currentSettings().TimeFont.Size, 40);
+    QVERIFY(timeLabelOf(*dialog).lineHeight() > designLine);
     VerifyLayout(*dialog, QSize(316, 115));
     QVERIFY(iconViewOf(*dialog).height() < designIconHeight);
 
@@ -145,27 +145,27 @@ void tst_DialogLayout::iconPlacementInArea() {
     QFETCH(QSize, icon);
     QFETCH(QSize, area);
     QFETCH(QPoint, corner);
-    QCOMPARE(IconPlacement(icon, area), corner);
+    QCOMPARE(iconPlacement(icon, area), corner);
 }
 
 void tst_DialogLayout::iconInDialog() {
     DialogFixture fixture;
     auto dialog = fixture.CreateDialog();
-    QVERIFY(iconViewOf(*dialog).HasIcon());
-    const int line = timeLabelOf(*dialog).LineHeight();
+    QVERIFY(iconViewOf(*dialog).hasIcon());
+    const int line = timeLabelOf(*dialog).lineHeight();
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
 
     // The design icon area, whatever the time font's line height here.
     dialog->resize(316, 82 + line + 6);
     QTRY_COMPARE(iconViewOf(*dialog).size(), QSize(57, 82));
-    QCOMPARE(iconViewOf(*dialog).IconPosition(), QPoint(12, 25));
+    QCOMPARE(iconViewOf(*dialog).iconPosition(), QPoint(12, 25));
 
     // A window too low for the icon: the corner moves as if the icon were shrunk to fit, and
     // the icon is cut off at the bottom of its area.
     dialog->resize(316, 20 + line + 6);
     QTRY_COMPARE(iconViewOf(*dialog).size(), QSize(57, 20));
-    QCOMPARE(iconViewOf(*dialog).IconPosition(), QPoint(18, 0));
+    QCOMPARE(iconViewOf(*dialog).iconPosition(), QPoint(18, 0));
 }
 
 void tst_DialogLayout::iconTable_data() {
@@ -193,19 +193,19 @@ void tst_DialogLayout::iconTable() {
 
     DialogFixture fixture;
     auto dialog = fixture.CreateDialog({QStringLiteral("icon=2")});
-    QCOMPARE(iconViewOf(*dialog).IconName(), QStringLiteral("question"));
+    QCOMPARE(iconViewOf(*dialog).iconName(), QStringLiteral("question"));
     const QImage before = iconViewOf(*dialog).grab().toImage();
 
     ChangeSettings(*dialog, [&](DialogSettings& settings) { settings.IconIndex = index; });
     if (icon.isEmpty()) {
-        QCOMPARE(iconViewOf(*dialog).IconName(), QStringLiteral("question"));
+        QCOMPARE(iconViewOf(*dialog).iconName(), QStringLiteral("question"));
         QCOMPARE(iconViewOf(*dialog).grab().toImage(), before);
         return;
     }
-    QCOMPARE(iconViewOf(*dialog).IconName(), icon);
-    QVERIFY(iconViewOf(*dialog).HasIcon());
+    QCOMPARE(iconViewOf(*dialog).iconName(), icon);
+    QVERIFY(iconViewOf(*dialog).hasIcon());
     // Every stock icon is 32 x 32, drawn unscaled in the middle of its area.
-    QCOMPARE(iconViewOf(*dialog).IconPosition(),
+    QCOMPARE(iconViewOf(*dialog).iconPosition(),
              QPoint(12, (iconViewOf(*dialog).height() - 32) / 2));
     if (index != 2)
         QVERIFY(iconViewOf(*dialog).grab().toImage() != before);
@@ -216,11 +216,11 @@ void tst_DialogLayout::iconTable() {
 void tst_DialogLayout::applicationIconIsTheProgramsOwn() {
     DialogFixture fixture;
     auto dialog = fixture.CreateDialog({QStringLiteral("icon=0")});
-    const QImage shown = iconViewOf(*dialog).Icon().toImage();
+    const QImage shown = iconViewOf(*dialog).icon().toImage();
     QCOMPARE(shown.size(), QSize(32, 32));
-    QCOMPARE(shown, ProgramIcon().pixmap(QSize(32, 32), 1.0).toImage());
+    QCOMPARE(shown, programIcon().pixmap(QSize(32, 32), 1.0).toImage());
     const QImage styleOwn =
-        StyleOwnIcon(*dialog->style(), QStyle::SP_TitleBarMenuButton).pixmap(32, 1.0).toImage();
+        styleOwnIcon(*dialog->style(), QStyle::SP_TitleBarMenuButton).pixmap(32, 1.0).toImage();
     QVERIFY(shown != styleOwn.convertToFormat(shown.format()));
 }
 
@@ -253,7 +253,7 @@ void tst_DialogLayout::stockIconsIgnoreIconTheme() {
 
     // The theme is there for whoever asks it: only the dialog does not.
     QVERIFY(HasPixel(themed, Qt::red));
-    QCOMPARE(iconViewOf(*dialog).IconName(), QStringLiteral("information"));
+    QCOMPARE(iconViewOf(*dialog).iconName(), QStringLiteral("information"));
     QVERIFY(!HasPixel(shown, Qt::red));
     QVERIFY(QGuiApplication::desktopSettingsAware());
 }
@@ -289,9 +289,9 @@ void tst_DialogLayout::doubleClick() {
     QVERIFY(widget);
     const Qt::MouseButton button = leftButton ? Qt::LeftButton : Qt::RightButton;
     QTest::mouseClick(widget, button, {}, where);
-    QCOMPARE(dialog->CloseRequests(), 0); // a single click does nothing
+    QCOMPARE(dialog->closeRequests(), 0); // a single click does nothing
     QTest::mouseDClick(widget, button, {}, where);
-    QCOMPARE(dialog->CloseRequests(), closes);
+    QCOMPARE(dialog->closeRequests(), closes);
 }
 
 void tst_DialogLayout::firstShowingCentresOnce() {
@@ -299,15 +299,15 @@ void tst_DialogLayout::firstShowingCentresOnce() {
     fixture.WriteFile(QStringLiteral("setting.ini"),
                       "[window]\r\nleft=5000\r\ntop=4000\r\nwidth=300\r\nheight=150\r\n");
     auto dialog = fixture.CreateDialog();
-    QCOMPARE(dialog->CurrentSettings().Left, 5000);
-    QCOMPARE(dialog->CurrentSettings().Top, 4000);
+    QCOMPARE(dialog->currentSettings().Left, 5000);
+    QCOMPARE(dialog->currentSettings().Top, 4000);
 
-    dialog->ShowFirstTime();
+    dialog->showFirstTime();
     QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
     // Where the placement rule puts it (its cases are in tst_WindowPlacement).
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QPoint centre =
-        CentredWindowOrigin(dialog->frameGeometry().size(), screen->availableGeometry(),
+        centredWindowOrigin(dialog->frameGeometry().size(), screen->availableGeometry(),
                             screen->geometry(), screen->virtualGeometry());
     QTRY_COMPARE(dialog->pos(), centre);
     QCOMPARE(dialog->size(), QSize(300, 150));
@@ -315,7 +315,7 @@ void tst_DialogLayout::firstShowingCentresOnce() {
 
     dialog->move(centre + QPoint(10, 20));
     QTRY_COMPARE(dialog->pos(), centre + QPoint(10, 20));
-    dialog->ShowFirstTime();
+    dialog->showFirstTime();
     QTest::qWait(50);
     QCOMPARE(dialog->pos(), centre + QPoint(10, 20));
 }

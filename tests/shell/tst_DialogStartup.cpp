@@ -6,7 +6,6 @@
 #include "shell/ErrorReport.h"
 #include "shell/IconView.h"
 #include "shell/PaintedLabel.h"
-#include "shell/SystemColors.h"
 #include "shell/Translations.h"
 
 #include <QTest>
@@ -24,7 +23,7 @@ void VerifyNotCounting(const CountdownDialog& dialog) {
     QCOMPARE(dialog.countdown().remainingSeconds(), 0);
     QCOMPARE(dialog.countdown().beepStartSeconds(), 0);
     QCOMPARE(dialog.countdown().startTick(), 0u);
-    QCOMPARE(timeLabelOf(dialog).Text(), QStringLiteral("00:00:00"));
+    QCOMPARE(timeLabelOf(dialog).text(), QStringLiteral("00:00:00"));
 }
 
 QStringList FileLines(const QByteArray& content) {
@@ -55,7 +54,7 @@ private slots:
 
 // The error texts are checked as a Japanese user reads them, from the catalogue the build made.
 void tst_DialogStartup::initTestCase() {
-    InstallTranslations(TINDRAVEL_PROGRAM_DIR, {"ja_JP", "ja"});
+    installTranslations(TINDRAVEL_PROGRAM_DIR, {"ja_JP", "ja"});
     QCOMPARE(WriteError().Message(), QStringLiteral("ストリームへの書き込みエラー"));
 }
 
@@ -65,14 +64,14 @@ void tst_DialogStartup::windowExistsBeforeStartup() {
     auto dialog = fixture.BuildDialog({QStringLiteral("time=90")});
     QVERIFY(dialog->testAttribute(Qt::WA_WState_Created));
     QVERIFY(!dialog->isVisible());
-    QCOMPARE(dialog->CurrentSettings().Title, QStringLiteral("Tindravel"));
+    QCOMPARE(dialog->currentSettings().Title, QStringLiteral("Tindravel"));
     QVERIFY(!tickTimerOf(*dialog).Enabled());
     BeepTimerFires(*dialog); // no tone list yet
     QVERIFY(fixture.Tones.Played.isEmpty());
 
-    dialog->RunStartup();
+    dialog->runStartup();
     QVERIFY(!dialog->isVisible());
-    QCOMPARE(dialog->CurrentSettings().Title, QStringLiteral("Stored"));
+    QCOMPARE(dialog->currentSettings().Title, QStringLiteral("Stored"));
     QVERIFY(tickTimerOf(*dialog).Enabled());
 }
 
@@ -100,11 +99,11 @@ void tst_DialogStartup::toneListUnreadable() {
     const QString expected = QStringLiteral("ファイル ") + fixture.PathOf(BeepFile) +
                              QStringLiteral(" は開けません。 ") + reason + u' ';
     QCOMPARE(fixture.Errors, QStringList{expected});
-    QCOMPARE(ErrorBoxText(fixture.Errors.front()), expected); // ends in a blank: no "."
+    QCOMPARE(errorBoxText(fixture.Errors.front()), expected); // ends in a blank: no "."
 
-    QCOMPARE(dialog->CurrentSettings().Title, QStringLiteral("Tindravel"));
-    QCOMPARE(dialog->CurrentSettings().Message, QStringLiteral("Message"));
-    QVERIFY(!iconViewOf(*dialog).HasIcon());
+    QCOMPARE(dialog->currentSettings().Title, QStringLiteral("Tindravel"));
+    QCOMPARE(dialog->currentSettings().Message, QStringLiteral("Message"));
+    QVERIFY(!iconViewOf(*dialog).hasIcon());
     VerifyNotCounting(*dialog);
 
     // No tone list: a tone pass plays nothing.
@@ -120,14 +119,14 @@ void tst_DialogStartup::resumeAfterFailedStartupClosesAtFirstTick() {
     QCOMPARE(fixture.Errors.size(), 1);
 
     fixture.Now = 8000;
-    dialog->HandleControlMessage(ControlRecord{MessageOf(ControlAction::RestartCountdown), 1, 1});
+    dialog->handleControlRecord(ControlRecord{MessageOf(ControlAction::RestartCountdown), 1, 1});
     QVERIFY(tickTimerOf(*dialog).Enabled());
     QCOMPARE(dialog->countdown().startTick(), 8000u);
-    QCOMPARE(dialog->CloseRequests(), 0);
+    QCOMPARE(dialog->closeRequests(), 0);
     fixture.Now = 8300;
     Tick(*dialog);
-    QCOMPARE(dialog->CloseRequests(), 1);
-    QCOMPARE(timeLabelOf(*dialog).Text(), QStringLiteral("00:00:00"));
+    QCOMPARE(dialog->closeRequests(), 1);
+    QCOMPARE(timeLabelOf(*dialog).text(), QStringLiteral("00:00:00"));
 }
 
 void tst_DialogStartup::settingsUnreadable_data() {
@@ -178,14 +177,14 @@ void tst_DialogStartup::settingsUnreadable() {
     error.replace(u'@', fixture.PathOf(SettingsName));
     QCOMPARE(fixture.Errors, QStringList{error});
     // The box adds a full stop to a message that ends in a letter, not to one ending in a blank.
-    QCOMPARE(ErrorBoxText(error), error.endsWith(u' ') ? error : error + u'.');
+    QCOMPARE(errorBoxText(error), error.endsWith(u' ') ? error : error + u'.');
 
-    QCOMPARE(dialog->CurrentSettings().Width, width);
-    QCOMPARE(dialog->CurrentSettings().Title, title);
-    QCOMPARE(dialog->CurrentSettings().Message, message);
-    QCOMPARE(iconViewOf(*dialog).IconName(), icon);
-    QCOMPARE(iconViewOf(*dialog).HasIcon(), !icon.isEmpty());
-    QCOMPARE(dialog->CurrentSettings().Color, clBtnFace);
+    QCOMPARE(dialog->currentSettings().Width, width);
+    QCOMPARE(dialog->currentSettings().Title, title);
+    QCOMPARE(dialog->currentSettings().Message, message);
+    QCOMPARE(iconViewOf(*dialog).iconName(), icon);
+    QCOMPARE(iconViewOf(*dialog).hasIcon(), !icon.isEmpty());
+    QCOMPARE(dialog->currentSettings().Color, DialogSettings().Color);
     VerifyNotCounting(*dialog);
 }
 
@@ -265,14 +264,14 @@ void tst_DialogStartup::startupOptions() {
     auto dialog = fixture.CreateDialog(options);
 
     QVERIFY(fixture.Errors.isEmpty());
-    QCOMPARE(dialog->CurrentSettings().Title, title);
-    QCOMPARE(dialog->CurrentSettings().Message, message);
-    QCOMPARE(iconViewOf(*dialog).IconName(), icon);
-    QCOMPARE(dialog->CurrentSettings().TotalSeconds, total);
+    QCOMPARE(dialog->currentSettings().Title, title);
+    QCOMPARE(dialog->currentSettings().Message, message);
+    QCOMPARE(iconViewOf(*dialog).iconName(), icon);
+    QCOMPARE(dialog->currentSettings().TotalSeconds, total);
     QCOMPARE(dialog->countdown().remainingSeconds(), total);
-    QCOMPARE(dialog->CurrentSettings().BeepStartSeconds, beepStart);
+    QCOMPARE(dialog->currentSettings().BeepStartSeconds, beepStart);
     QVERIFY(tickTimerOf(*dialog).Enabled());
-    QCOMPARE(dialog->CloseRequests(), 0);
+    QCOMPARE(dialog->closeRequests(), 0);
 }
 
 void tst_DialogStartup::settingsWrittenAtDestruction() {

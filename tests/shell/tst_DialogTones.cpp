@@ -32,7 +32,7 @@ enum CloseBy { EndWord, DoubleClick, TimeUp };
 void RequestClose(DialogFixture& fixture, CountdownDialog& dialog, CloseBy how) {
     switch (how) {
     case EndWord:
-        dialog.HandleControlMessage(ControlRecord{MessageOf(ControlAction::CloseDialog), 1, 1});
+        dialog.handleControlRecord(ControlRecord{MessageOf(ControlAction::CloseDialog), 1, 1});
         break;
     case DoubleClick:
         QTest::mouseDClick(&timeLabelOf(dialog), Qt::LeftButton);
@@ -154,7 +154,7 @@ void tst_DialogTones::stopDuringPass() {
         if (runningAtTone.size() == 1) {
             AfterThisTone(*dialog, [&] {
                 fixture.Now = Start + 2500;
-                dialog->HandleControlMessage(
+                dialog->handleControlRecord(
                     ControlRecord{MessageOf(ControlAction::StopCountdown), 1, 1});
             });
         }
@@ -171,7 +171,7 @@ void tst_DialogTones::stopDuringPass() {
     // Tones come back only with a tick after the restart.
     fixture.Tones.OnPlay = nullptr;
     fixture.Now = Start + 10000;
-    dialog->HandleControlMessage(ControlRecord{MessageOf(ControlAction::RestartCountdown), 1, 1});
+    dialog->handleControlRecord(ControlRecord{MessageOf(ControlAction::RestartCountdown), 1, 1});
     QVERIFY(!toneTimerOf(*dialog).Enabled());
     fixture.Now = Start + 10300;
     Tick(*dialog);
@@ -197,7 +197,7 @@ void tst_DialogTones::closeDuringPass() {
     BeepTimerFires(*dialog);
     // The pass under way plays to its end.
     QCOMPARE(fixture.Tones.Played, (QStringList{"440,200", "660,100", "880,50"}));
-    QCOMPARE(dialog->CloseRequests(), 1);
+    QCOMPARE(dialog->closeRequests(), 1);
 
     // The tone timer, due again by the end of a long pass, starts no other.
     BeepTimerFires(*dialog);
@@ -219,7 +219,7 @@ void tst_DialogTones::closeWaitingWhenTheTimerFires() {
         dialog.get(), [&] { RequestClose(fixture, *dialog, CloseBy(closeBy)); },
         Qt::QueuedConnection);
     BeepTimerFires(*dialog);
-    QCOMPARE(dialog->CloseRequests(), 1);
+    QCOMPARE(dialog->closeRequests(), 1);
     QCOMPARE(fixture.Tones.Played, QStringList());
 }
 
@@ -294,7 +294,7 @@ void tst_DialogTones::toneInterval() {
         fixture.WriteFile(QStringLiteral("setting.ini"), settings);
     auto dialog = fixture.CreateDialog();
     QCOMPARE(toneTimerOf(*dialog).Interval(), interval);
-    QCOMPARE(dialog->CurrentSettings().BeepInterval, interval);
+    QCOMPARE(dialog->currentSettings().BeepInterval, interval);
     // Reading the interval does not start the tone timer.
     QVERIFY(!toneTimerOf(*dialog).Enabled());
 }

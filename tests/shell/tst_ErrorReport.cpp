@@ -48,7 +48,7 @@ void tst_ErrorReport::boxText_data() {
 void tst_ErrorReport::boxText() {
     QFETCH(QString, message);
     QFETCH(QString, shown);
-    QCOMPARE(ErrorBoxText(message), shown);
+    QCOMPARE(errorBoxText(message), shown);
 }
 
 void tst_ErrorReport::errorBoxLooks() {
@@ -74,7 +74,7 @@ void tst_ErrorReport::errorBoxLooks() {
         }
     });
     closer.start(10);
-    ShowErrorBox(QStringLiteral("''abc'' は整数ではありません"));
+    showErrorBox(QStringLiteral("''abc'' は整数ではありません"));
 
     QCOMPARE(caption, QStringLiteral("Tindravel"));
     QCOMPARE(caption, ApplicationTitle());
@@ -103,7 +103,7 @@ void tst_ErrorReport::stderrLine_data() {
 void tst_ErrorReport::stderrLine() {
     QFETCH(QString, message);
     QFETCH(QByteArray, line);
-    QCOMPARE(ErrorLine(message), line);
+    QCOMPARE(errorLine(message), line);
 }
 
 QTEST_MAIN(tst_ErrorReport)

@@ -28,7 +28,7 @@ QStringList ProgramIcons() {
     QStringList icons;
     for (qint32 index = 0; index < IconCount; ++index) {
         ChangeSettings(*dialog, [&](DialogSettings& settings) { settings.IconIndex = index; });
-        icons.append(QString::number(index) + u' ' + iconViewOf(*dialog).IconName());
+        icons.append(QString::number(index) + u' ' + iconViewOf(*dialog).iconName());
     }
     return icons;
 }
@@ -128,7 +128,7 @@ void tst_IconDocumentation::screenshotShowsTheExamplesIcon() {
     auto dialog = fixture.CreateDialog();
     QCOMPARE(screenshot.size(), dialog->size());
     const QRect iconRect(
-        iconViewOf(*dialog).mapTo(dialog.get(), iconViewOf(*dialog).IconPosition()), QSize(32, 32));
+        iconViewOf(*dialog).mapTo(dialog.get(), iconViewOf(*dialog).iconPosition()), QSize(32, 32));
     const QImage shown = screenshot.copy(iconRect);
     QList<int> differences;
     QStringList report;

@@ -30,14 +30,14 @@ void tst_LabelAccessibility::spokenText() {
     QFETCH(QString, caption);
     QFETCH(bool, showPrefix);
     QFETCH(QString, spoken);
-    QCOMPARE(SpokenText(caption, showPrefix), spoken);
+    QCOMPARE(::spokenText(caption, showPrefix), spoken);
 }
 
 void tst_LabelAccessibility::screenReaderSeesStaticText() {
     QWidget window;
     auto* label = new PaintedLabel(true, &window);
     label->setAccessibleDescription(QStringLiteral("Message"));
-    label->SetText(QStringLiteral("Tea\r\n&time"));
+    label->setText(QStringLiteral("Tea\r\n&time"));
 
     QAccessibleInterface* face = QAccessible::queryAccessibleInterface(label);
     QVERIFY(face);
@@ -52,7 +52,7 @@ void tst_LabelAccessibility::screenReaderSeesStaticText() {
     QCOMPARE(text->text(0, text->characterCount()), QStringLiteral("Tea time"));
     QCOMPARE(text->text(4, 8), QStringLiteral("time"));
 
-    label->SetText(QStringLiteral("00:00:59"));
+    label->setText(QStringLiteral("00:00:59"));
     QCOMPARE(face->text(QAccessible::Name), QStringLiteral("00:00:59"));
     QCOMPARE(text->text(0, text->characterCount()), QStringLiteral("00:00:59"));
 }

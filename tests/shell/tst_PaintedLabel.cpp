@@ -12,9 +12,9 @@ QImage Render(bool showPrefix, const QString& text, QSize size) {
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(20);
     label.setFont(font);
-    label.SetTextColor(Qt::black);
-    label.SetBackground(Qt::white);
-    label.SetText(text);
+    label.setTextColor(Qt::black);
+    label.setBackground(Qt::white);
+    label.setText(text);
     label.resize(size);
     return label.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }

@@ -22,7 +22,7 @@ bool ImagePluginMapped() {
 } // namespace
 
 void tst_ProgramIcon::hasItsThreeSizes() {
-    const QIcon icon = ProgramIcon();
+    const QIcon icon = programIcon();
     QCOMPARE(icon.availableSizes(), (QList<QSize>{{16, 16}, {24, 24}, {48, 48}}));
     for (int size : {16, 24, 48}) {
         const QImage image = icon.pixmap(QSize(size, size), 1.0).toImage();
@@ -34,7 +34,7 @@ void tst_ProgramIcon::hasItsThreeSizes() {
 
 void tst_ProgramIcon::loadsNoImagePlugin() {
     QVERIFY2(!ImagePluginMapped(), "an image plugin was loaded before the test");
-    const QIcon icon = ProgramIcon();
+    const QIcon icon = programIcon();
     QVERIFY(!icon.pixmap(QSize(16, 16), 1.0).isNull());
     QVERIFY(!ImagePluginMapped());
 }

@@ -36,7 +36,7 @@ private:
 
 void tst_ToolkitMessages::initTestCase() {
     Previous = qInstallMessageHandler(RecordMessage);
-    RouteToolkitMessages();
+    routeToolkitMessages();
 }
 
 void tst_ToolkitMessages::init() {

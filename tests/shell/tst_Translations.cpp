@@ -84,7 +84,7 @@ void tst_Translations::languages() {
 
     const QHash<QByteArray, QString> variables{
         {"LC_ALL", lcAll}, {"LC_MESSAGES", lcMessages}, {"LANG", lang}, {"LANGUAGE", language}};
-    QCOMPARE(MessageLanguages([&](const char* name) { return variables.value(name).toUtf8(); }),
+    QCOMPARE(messageLanguages([&](const char* name) { return variables.value(name).toUtf8(); }),
              expected);
 }
 
@@ -120,7 +120,7 @@ void tst_Translations::messages() {
     QFETCH(QStringList, languages);
     QFETCH(QStringList, expected);
 
-    InstallTranslations(TINDRAVEL_PROGRAM_DIR, languages);
+    installTranslations(TINDRAVEL_PROGRAM_DIR, languages);
     QCOMPARE(ShownMessages(), expected);
 }
 
@@ -134,9 +134,9 @@ void tst_Translations::everyCatalogueFillsTheBlanks_data() {
 void tst_Translations::everyCatalogueFillsTheBlanks() {
     QFETCH(QString, language);
 
-    InstallTranslations(TINDRAVEL_PROGRAM_DIR, {});
+    installTranslations(TINDRAVEL_PROGRAM_DIR, {});
     const QStringList english = ShownMessages();
-    InstallTranslations(TINDRAVEL_PROGRAM_DIR, {language});
+    installTranslations(TINDRAVEL_PROGRAM_DIR, {language});
     const QStringList shown = ShownMessages();
     const QString reason = SystemErrorDescription(ENOENT);
     const QList<QStringList> blanks{
@@ -186,7 +186,7 @@ void tst_Translations::installedCatalogueIsFound() {
     QVERIFY(QFile::copy(TINDRAVEL_PROGRAM_DIR "translations/tindravel_ja.qm",
                         data + QStringLiteral("/tindravel_ja.qm")));
 
-    InstallTranslations(QFile::encodeName(program), {"ja_JP", "ja"});
+    installTranslations(QFile::encodeName(program), {"ja_JP", "ja"});
     QCOMPARE(TimerError().Message(), QStringLiteral("タイマーが足りません"));
 }
 

@@ -61,7 +61,7 @@ void tst_WindowPlacement::centredOrigin() {
     QFETCH(QRect, primary);
     QFETCH(QRect, virtualScreen);
     QFETCH(QPoint, origin);
-    QCOMPARE(CentredWindowOrigin(outer, workArea, primary, virtualScreen), origin);
+    QCOMPARE(centredWindowOrigin(outer, workArea, primary, virtualScreen), origin);
 }
 
 QTEST_APPLESS_MAIN(tst_WindowPlacement)
