@@ -275,11 +275,11 @@ void CountdownDialog::ShowFirstTime() {
     // The frame counts: an X11 window manager was asked for it as the window was made, as Qt
     // learns it only once the window is mapped.
     const std::optional<QMargins> frame = FrameRequest.Wait(*this);
-    const QMargins known = frame.value_or(QMargins());
-    const QPoint origin = CentredOrigin(frame ? size().grownBy(known) : frameGeometry().size());
-    // Until the window is framed, Qt places the client area at the position given; with the
-    // frame known, the client goes where the frame's corner puts it.
-    move(origin + QPoint(known.left(), known.top()));
+    const QPoint origin = CentredOrigin(frame ? size().grownBy(*frame) : frameGeometry().size());
+    if (frame)
+        PlaceClientArea(origin, *frame);
+    else
+        move(origin); // by what Qt knows of the frame: nothing, before a window manager frames it
     RememberShownAt(origin);
     // Centred by its client area, the window is centred again with the frame when a window
     // manager answers late, or tells the frame only as it maps the window.
@@ -317,9 +317,15 @@ void CountdownDialog::OnFrameExtentsChanged(QMargins frame) {
     if (exposed && geometry() != ShownGeometry)
         return;
     const QPoint origin = CentredOrigin(size().grownBy(frame));
-    // Framed now: the client area's own geometry, whatever Qt knows of the frame yet.
-    setGeometry(QRect(origin + QPoint(frame.left(), frame.top()), size()));
+    PlaceClientArea(origin, frame);
     RememberShownAt(origin);
+}
+
+// The client area where the frame's corner at origin puts it. Given as the client area's own
+// geometry: Qt's move() counts what Qt knows of the frame, which it may have learnt from the
+// answer already (say while an error box of the start-up ran its loop), or not yet.
+void CountdownDialog::PlaceClientArea(QPoint origin, QMargins frame) {
+    setGeometry(QRect(origin + QPoint(frame.left(), frame.top()), size()));
 }
 
 bool CountdownDialog::GeometryChangedByUser() const {

@@ -112,6 +112,7 @@ private:
     // to remember of the showing.
     QPoint CentredOrigin(QSize outer) const;
     void RememberShownAt(QPoint origin);
+    void PlaceClientArea(QPoint origin, QMargins frame);
     void OnFrameExtentsChanged(QMargins frame);
     bool InNormalState() const;
     QRect NormalStateGeometry() const;
