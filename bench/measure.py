@@ -42,7 +42,7 @@ class Program:
 
 
 def run_env(display, runtime_dir):
-    env = harness.program_env(display, runtime_dir)
+    env = harness.program_env(display, runtime_dir, bus_address="disabled:")
     env.pop("GDK_BACKEND", None)  # yad and kteatime pick X11 on their own
     return env
 

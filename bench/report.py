@@ -108,7 +108,8 @@ def second_start_section(md, figures):
 def method_section(md, programs, settings):
     md.add("## Method\n")
     for line in [
-        f"- One Xvfb with openbox as the window manager (no session bus) for the whole run. "
+        f"- One Xvfb with openbox as the window manager (no session bus: "
+        "`DBUS_SESSION_BUS_ADDRESS=disabled:`) for the whole run. "
         "Each start gets a fresh run directory and `XDG_RUNTIME_DIR`, `LC_ALL=C.UTF-8` and "
         "`ALSA_CONFIG_PATH=/dev/null` (no sound device); Tindravel runs from a copy of the "
         "executable with its dialog module and `beep.txt` beside it, so `setting.ini` starts "

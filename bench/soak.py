@@ -173,7 +173,7 @@ class Soak:
             os.mkdir(folder, 0o700)
         self.server = harness.XServer()
         self.wm = harness.WindowManager("openbox", self.server.display)
-        env = harness.program_env(self.server.display, runtime)
+        env = harness.program_env(self.server.display, runtime, bus_address="disabled:")
         for name in ("XDG_DATA_DIRS", "XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP", "LANGUAGE"):
             env.pop(name, None)
         env.update({

@@ -22,6 +22,8 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -34,6 +36,16 @@ constexpr int DesktopDpi = 96;
 constexpr int PointsPerInch = 72;
 
 constexpr int LargestFontPixels = 2000; // beyond this a typo in the settings would stall drawing
+
+// A window manager maximises or minimises the window, or makes it full screen, by moving and
+// resizing it, and may tell of the new state only after that: a place and size count as the
+// normal state's once they have held this long.
+constexpr int NormalGeometrySettleMs = 500;
+
+// A window of no width or height is never mapped: such a side takes its design value.
+int UsableSide(int wanted, int design) {
+    return wanted > 0 ? wanted : design;
+}
 
 // a * b / c rounded to the nearest integer, halves away from zero, kept within -INT_MAX to
 // INT_MAX so that the result can always be negated.
@@ -96,7 +108,8 @@ CountdownDialog::CountdownDialog(DialogEnvironment environment)
       Player(Environment.Tones ? *Environment.Tones : *OwnTones,
              [] { QCoreApplication::processEvents(); }),
       Locations(FindFileLocations(Environment.ProgramDirectory)),
-      Settings(Locations.SettingsToRead, Locations.SettingsToSave, Locations.UserFolder) {
+      Settings(Locations.SettingsToRead, Locations.SettingsToSave, Locations.UserFolder),
+      NormalGeometryTimer(new QTimer(this)) {
     InstallDialogAccessibility(); // before anything asks how the window and icon read
     setObjectName(QStringLiteral("countdownDialog"));
     TimeLabel->setObjectName(QStringLiteral("timeLabel"));
@@ -109,6 +122,14 @@ CountdownDialog::CountdownDialog(DialogEnvironment environment)
 
     setAutoFillBackground(true);
     TimeLabel->SetText(QStringLiteral("00:00:00"));
+    // The window exists, still hidden, before the start-up sequence: a second start can find
+    // it from here on, and what it sends waits until the event loop runs. The window manager
+    // is asked for the frame first of all, to work it out while the dialog makes its fonts and
+    // reads its files.
+    resize(Applied.Width, Applied.Height);
+    winId();
+    SetDecorationHints(*this);
+    FrameRequest.Send(*this);
     ApplySettings(Applied); // the design values
 
     for (PaintedLabel* label : {TimeLabel, MessageLabel})
@@ -117,13 +138,9 @@ CountdownDialog::CountdownDialog(DialogEnvironment environment)
     connect(TickTimer, &WindowTimer::Timeout, this, [this] { Guarded([this] { OnTick(); }); });
     connect(ToneTimer, &WindowTimer::Timeout, this,
             [this] { Guarded([this] { PlayTonePass(); }); });
-
-    // The window exists, still hidden, before the start-up sequence: a second start can find
-    // it from here on, and what it sends waits until the event loop runs.
-    winId();
-    SetMotifHints(*this);
-    if (Applied.Title.isEmpty())
-        ShowEmptyTitle(*this);
+    NormalGeometryTimer->setSingleShot(true);
+    NormalGeometryTimer->setInterval(NormalGeometrySettleMs);
+    connect(NormalGeometryTimer, &QTimer::timeout, this, [this] { CommitNormalGeometry(); });
 }
 
 CountdownDialog::~CountdownDialog() {
@@ -261,28 +278,91 @@ void CountdownDialog::ShowFirstTime() {
     if (ShownOnce)
         return;
     ShownOnce = true;
-    // The frame counts: an X11 window manager is asked for it before the window is mapped, as
-    // Qt learns it only afterwards.
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QMargins frame = RequestFrameExtents(*this);
-    const QSize outer = frame.isNull() ? frameGeometry().size() : size().grownBy(frame);
-    const QPoint origin = CentredWindowOrigin(outer, screen->availableGeometry(),
-                                              screen->geometry(), screen->virtualGeometry());
-    const int x = origin.x();
-    const int y = origin.y();
-    // Until the window is framed, Qt places the client area at the position given; with the
-    // frame known, the client goes where the frame's corner puts it.
-    move(x + frame.left(), y + frame.top());
+    // The frame counts: an X11 window manager was asked for it as the window was made, as Qt
+    // learns it only once the window is mapped.
+    const std::optional<QMargins> frame = FrameRequest.Wait(*this);
+    const QPoint origin = CentredOrigin(frame ? size().grownBy(*frame) : frameGeometry().size());
+    if (frame)
+        PlaceClientArea(origin, *frame);
+    else
+        move(origin); // by what Qt knows of the frame: nothing, before a window manager frames it
+    RememberShownAt(origin);
+    // Centred by its client area, the window is centred again with the frame when a window
+    // manager answers late, or tells the frame only as it maps the window.
+    CentringAwaitsFrame = !frame;
+    FrameWatch = std::make_unique<FrameExtentsWatch>(
+        *this, [this](QMargins extents) { OnFrameExtentsChanged(extents); });
     show();
     raise();
     activateWindow();
+}
+
+QPoint CountdownDialog::CentredOrigin(QSize outer) const {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return CentredWindowOrigin(outer, screen->availableGeometry(), screen->geometry(),
+                               screen->virtualGeometry());
+}
+
+void CountdownDialog::RememberShownAt(QPoint origin) {
     // Where the window was put, not where it is right now: a window manager frames it after
     // this, and that framing is no move by the user.
-    ShownGeometry = QRect(QPoint(x, y), size());
+    ShownGeometry = QRect(origin, size());
+    NormalGeometry = ShownGeometry;
+}
+
+void CountdownDialog::OnFrameExtentsChanged(QMargins frame) {
+    // The frame moves the window's outer corner, and with it the place of the normal state.
+    NoteGeometry();
+    if (!CentringAwaitsFrame)
+        return;
+    CentringAwaitsFrame = false;
+    // Once it shows, its client area still sits where the showing put it unless the user has
+    // moved or resized the window, which then stays where the user wants it. Before, the user
+    // cannot have, and Qt may see it passing through the window manager's new frame.
+    const bool exposed = windowHandle() && windowHandle()->isExposed();
+    if (exposed && geometry() != ShownGeometry)
+        return;
+    const QPoint origin = CentredOrigin(size().grownBy(frame));
+    PlaceClientArea(origin, frame);
+    RememberShownAt(origin);
+}
+
+// The client area where the frame's corner at origin puts it. Given as the client area's own
+// geometry: Qt's move() counts what Qt knows of the frame, which it may have learnt from the
+// answer already (say while an error box of the start-up ran its loop), or not yet.
+void CountdownDialog::PlaceClientArea(QPoint origin, QMargins frame) {
+    setGeometry(QRect(origin + QPoint(frame.left(), frame.top()), size()));
 }
 
 bool CountdownDialog::GeometryChangedByUser() const {
-    return ShownOnce && QRect(pos(), size()) != ShownGeometry;
+    return ShownOnce && NormalStateGeometry() != ShownGeometry;
+}
+
+bool CountdownDialog::InNormalState() const {
+    return !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+}
+
+QRect CountdownDialog::NormalStateGeometry() const {
+    return InNormalState() ? QRect(pos(), size()) : NormalGeometry;
+}
+
+void CountdownDialog::NoteGeometry() {
+    if (!ShownOnce)
+        return;
+    if (!InNormalState()) {
+        // What waited to count was already the new state's.
+        NormalGeometryTimer->stop();
+        return;
+    }
+    // The client area: Qt may learn the frame around it only after this.
+    PendingNormalGeometry = geometry();
+    NormalGeometryTimer->start();
+}
+
+void CountdownDialog::CommitNormalGeometry() {
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    NormalGeometry = QRect(PendingNormalGeometry.topLeft() - QPoint(frame.left(), frame.top()),
+                           PendingNormalGeometry.size());
 }
 
 void CountdownDialog::BringToFront() {
@@ -344,6 +424,17 @@ void CountdownDialog::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void CountdownDialog::resizeEvent(QResizeEvent*) {
     ArrangeComponents();
+    NoteGeometry();
+}
+
+void CountdownDialog::moveEvent(QMoveEvent*) {
+    NoteGeometry();
+}
+
+void CountdownDialog::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::WindowStateChange)
+        NoteGeometry();
+    QWidget::changeEvent(event);
 }
 
 void CountdownDialog::closeEvent(QCloseEvent* event) {
@@ -376,16 +467,20 @@ void CountdownDialog::ApplyColors(const DialogSettings& settings) {
 DialogSettings CountdownDialog::CurrentSettings() const {
     DialogSettings settings = Applied;
     // The position of the window and the size of its client area (a window manager adds its
-    // frame only once the window is mapped), where the user may have moved it since.
-    settings.Left = pos().x();
-    settings.Top = pos().y();
-    settings.Width = width();
-    settings.Height = height();
+    // frame only once the window is mapped), where the user may have moved it since; in a
+    // maximised, full-screen or minimised state, those of the normal state.
+    const QRect normal = NormalStateGeometry();
+    settings.Left = normal.x();
+    settings.Top = normal.y();
+    settings.Width = normal.width();
+    settings.Height = normal.height();
     return settings;
 }
 
 void CountdownDialog::ApplySettings(const DialogSettings& wanted) {
     DialogSettings settings = wanted;
+    settings.Width = UsableSide(settings.Width, DialogSettings().Width);
+    settings.Height = UsableSide(settings.Height, DialogSettings().Height);
     if (pos() != QPoint(settings.Left, settings.Top))
         move(settings.Left, settings.Top);
     if (size() != QSize(settings.Width, settings.Height))

@@ -6,6 +6,7 @@
 #include "core/CountdownClock.h"
 #include "core/TonePlayer.h"
 #include "shell/DialogEnvironment.h"
+#include "shell/FrameExtents.h"
 
 #include <QRect>
 #include <QStringList>
@@ -14,6 +15,7 @@
 
 class IconView;
 class PaintedLabel;
+class QTimer;
 class ToneOutput;
 class WindowTimer;
 struct ControlRecord;
@@ -52,7 +54,9 @@ public:
     void ShowTime(qint32 seconds);
     void CloseDialog();
     void ReportError(const QString& message);
-    // Centres the window on the primary screen and shows it; once only.
+    // Centres the window on the primary screen and shows it; once only. When the window
+    // manager tells the frame only after that, centres it again with the frame, unless the
+    // user has moved or resized it by then.
     void ShowFirstTime();
 
     // A record a second start forwarded: the action of its control word, when both of its
@@ -66,12 +70,15 @@ public:
 
     int CloseRequests() const { return CloseRequestCount; }
 
-    // The settings as the dialog shows them, and the window's place and size as they are now.
+    // The settings as the dialog shows them, and the window's place and size as they are now;
+    // those of its normal state while it is maximised, full screen or minimised.
     DialogSettings CurrentSettings() const;
-    // Shows the settings, all at once. An index that names no icon leaves the icon, and a font
-    // size comes back as the points nearest to the desktop pixels the font is drawn in.
+    // Shows the settings, all at once. An index that names no icon leaves the icon, a width or
+    // height of 0 or less takes the design value, and a font size comes back as the points
+    // nearest to the desktop pixels the font is drawn in.
     void ApplySettings(const DialogSettings& settings);
-    // Whether the user moved or resized the window since it was first shown.
+    // Whether the user moved or resized the window since it was first shown (in its normal
+    // state: a maximised window has not changed its place and size of the normal state).
     bool GeometryChangedByUser() const;
 
 signals:
@@ -81,6 +88,8 @@ signals:
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -99,6 +108,18 @@ private:
     bool ShowIcon(qint32 index);
     void ApplyColors(const DialogSettings& settings);
     void ArrangeComponents();
+    // The first centring's outer corner for a window of that outer size, and what it leaves
+    // to remember of the showing.
+    QPoint CentredOrigin(QSize outer) const;
+    void RememberShownAt(QPoint origin);
+    void PlaceClientArea(QPoint origin, QMargins frame);
+    void OnFrameExtentsChanged(QMargins frame);
+    bool InNormalState() const;
+    QRect NormalStateGeometry() const;
+    // Called on each move, resize and change of state or frame: the place and size of the
+    // normal state count once they have held for a moment.
+    void NoteGeometry();
+    void CommitNormalGeometry();
     void PostEndOfMainLoop();
     void EndMainLoopIfRequested();
 
@@ -110,6 +131,14 @@ private:
     bool ShownOnce = false;
     bool FrontRequested = false;
     QRect ShownGeometry; // where the first showing placed the window, and its size
+    FrameExtentsRequest FrameRequest;
+    std::unique_ptr<FrameExtentsWatch> FrameWatch; // from the first showing on
+    bool CentringAwaitsFrame = false; // centred without the frame, which is still to come
+    // The place and size of the normal state once they have held for a moment (see NoteGeometry),
+    // and the latest client area while it waits to count.
+    QRect NormalGeometry;
+    QRect PendingNormalGeometry;
+    QTimer* NormalGeometryTimer;
     int CloseRequestCount = 0;
     bool CloseRequested = false; // kept until the main loop ends on it
     int OpenBoxes = 0;           // error boxes showing, each running a loop of its own

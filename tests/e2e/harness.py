@@ -16,6 +16,7 @@ program started here is pointed at it: without one, the toolkit's accessibility 
 autolaunch a bus (where dbus-x11 is installed) that writes ~/.dbus and outlives the test.
 """
 
+import contextlib
 import os
 import re
 import select
@@ -197,7 +198,14 @@ def world():
 
 
 def root_property(name, display_name):
-    result = subprocess.run(["xprop", "-root", "-display", display_name, name],
+    return window_property("-root", name, display_name)
+
+
+def window_property(window, name, display_name):
+    """The raw xprop value of a property of a window ("-root" for the root window), None when
+    it is not set."""
+    where = ["-root"] if window == "-root" else ["-id", str(window)]
+    result = subprocess.run(["xprop", *where, "-display", display_name, name],
                             stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=10)
     value = parse_xprop(result.stdout).get(name)
     # An atom that no client ever interned is reported as text, not as "not found".
@@ -218,6 +226,7 @@ class WindowManager:
     """openbox, xfwm4 or mutter on a display, with a home and configuration of its own."""
 
     def __init__(self, name, display_name):
+        self.name = name
         self.home = tempfile.mkdtemp(prefix=f"tindravel-{name}-")
         env = dict(os.environ)
         for variable in ("DBUS_SESSION_BUS_ADDRESS", "SESSION_MANAGER", "XDG_CONFIG_DIRS"):
@@ -257,6 +266,52 @@ class WindowManager:
             self.stop()
             raise RuntimeError(f"{name} did not set _NET_SUPPORTING_WM_CHECK (exit code {code})")
 
+    def wait_until_it_frames(self, display_name, timeout=60):
+        """Starts the dialog once and waits until the window manager has answered its frame
+        request and mapped it, then ends it. A window manager that has just started may take
+        seconds over its first frame on a busy machine (its theme, its fonts): the first test
+        would otherwise meet that one. The countdown outlives the wait."""
+        folder = tempfile.mkdtemp(prefix="tindravel-warm-up-")
+        try:
+            exe = os.path.join(folder, "tindravel")
+            shutil.copy2(os.environ["TINDRAVEL_EXE"], exe)
+            shutil.copy2(os.path.join(os.path.dirname(os.environ["TINDRAVEL_EXE"]),
+                                      DIALOG_MODULE), os.path.join(folder, DIALOG_MODULE))
+            with open(os.path.join(folder, "beep.txt"), "wb") as file:
+                file.write(DEFAULT_BEEP_TEXT)
+            runtime = os.path.join(folder, "run")
+            os.mkdir(runtime, 0o700)
+            env = program_env(display_name, runtime)
+            process = subprocess.Popen([exe, f"time={timeout + 60}"], env=env, cwd=folder,
+                                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL)
+            try:
+                def framed():
+                    if process.poll() is not None:
+                        raise RuntimeError(f"the warm-up dialog ended with {process.returncode}")
+                    found = subprocess.run(
+                        ["xdotool", "search", "--onlyvisible", "--pid", str(process.pid)],
+                        env=env, stdin=subprocess.DEVNULL, capture_output=True, text=True)
+                    return any(window_property(window, "_NET_FRAME_EXTENTS", display_name)
+                               for window in found.stdout.split())
+
+                if not wait_until(framed, timeout):
+                    raise RuntimeError(f"{self.name} framed no window within {timeout} s")
+            finally:
+                stop_process(process)
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+
+    @contextlib.contextmanager
+    def paused(self):
+        """Stops the window manager (its whole process group) for the time of the block: what
+        it is asked meanwhile waits, as with a window manager too busy to answer."""
+        os.killpg(self.process.pid, signal.SIGSTOP)
+        try:
+            yield
+        finally:
+            os.killpg(self.process.pid, signal.SIGCONT)
+
     def stop(self):
         stop_process_group(self.process)
         shutil.rmtree(self.home, ignore_errors=True)
@@ -277,6 +332,7 @@ def setUpModule():
         _session_bus = SessionBus()
         if world() != "bare":
             _window_manager = WindowManager(world(), _server.display)
+            _window_manager.wait_until_it_frames(_server.display)
     except Exception:
         tearDownModule()
         raise
@@ -295,6 +351,11 @@ def tearDownModule():
         _server = None
 
 
+def window_manager():
+    """The module's window manager; None on a bare server."""
+    return _window_manager
+
+
 def display():
     if _server is None:
         raise RuntimeError("no X server: the test module must import setUpModule")
@@ -307,8 +368,9 @@ def session_bus_address():
     return _session_bus.address
 
 
-def program_env(display_name, runtime_dir):
-    """The environment a program under test gets: this X server, the module's session bus, its
+def program_env(display_name, runtime_dir, bus_address=None):
+    """The environment a program under test gets: this X server, the module's session bus (or
+    the bus_address given: the benchmarks, which start no bus, give "disabled:"), its
     own runtime directory with an empty home inside (so it goes with the test), no
     administrators' defaults, no sound device and a fixed locale, and none of the desktop's
     settings that would change it."""
@@ -320,7 +382,7 @@ def program_env(display_name, runtime_dir):
         env.pop(name, None)
     env.update({
         "DISPLAY": display_name,
-        "DBUS_SESSION_BUS_ADDRESS": session_bus_address(),
+        "DBUS_SESSION_BUS_ADDRESS": bus_address or session_bus_address(),
         "XDG_RUNTIME_DIR": runtime_dir,
         "HOME": home,
         "XDG_CONFIG_HOME": os.path.join(home, ".config"),
@@ -341,6 +403,30 @@ def wait_until(predicate, timeout, interval=POLL_SECONDS):
         if time.monotonic() >= deadline:
             return None
         time.sleep(interval)
+
+
+def end_with_parent():
+    """For preexec_fn: the child is killed when the test that started it dies, however it dies."""
+    import ctypes
+    pr_set_pdeathsig = 1
+    ctypes.CDLL(None, use_errno=True).prctl(pr_set_pdeathsig, signal.SIGKILL)
+
+
+@contextlib.contextmanager
+def cpu_hogs(count):
+    """Keeps `count` processes spinning on the processors (`yes` into /dev/null) for the time of
+    the block, as on a machine under load; they end with the block, or with the test."""
+    hogs = []
+    try:
+        for _ in range(count):
+            hogs.append(subprocess.Popen(["yes"], stdin=subprocess.DEVNULL,
+                                         stdout=subprocess.DEVNULL,
+                                         preexec_fn=end_with_parent))
+        yield
+    finally:
+        for hog in hogs:
+            hog.kill()
+            hog.wait()
 
 
 def report(text):
@@ -713,24 +799,33 @@ class ProgramTestCase(unittest.TestCase):
         return (client["x"] - left, client["y"] - top, client["width"] + left + right,
                 client["height"] + top + bottom)
 
-    def assert_centred(self, window, monitor=None):
+    def assert_centred(self, window, monitor=None, timeout=5):
         """Checks that the outer window, frame included, sits centred in the monitor's share of
         the work area (the whole screen by default), counted from the monitor's own corner as
         the dialog places it: the gaps on either side equal, an odd pixel left after the
-        window. Returns the outer geometry."""
-        x, y, width, height = self.outer_geometry(window)
+        window. A window centred without its frame is centred again once the frame is known:
+        that may take until the timeout. Returns the outer geometry."""
         screen_x, screen_y, screen_width, screen_height = monitor or (0, 0, *self.screen_size())
         work_x, work_y, work_width, work_height = self.work_area()
         work_width = min(work_x + work_width, screen_x + screen_width) - max(work_x, screen_x)
         work_height = min(work_y + work_height, screen_y + screen_height) - max(work_y, screen_y)
-        left_gap = x - screen_x
-        right_gap = screen_x + work_width - (x + width)
-        top_gap = y - screen_y
-        bottom_gap = screen_y + work_height - (y + height)
+
+        def gaps():
+            x, y, width, height = self.outer_geometry(window)
+            horizontal = (x - screen_x) - (screen_x + work_width - (x + width))
+            vertical = (y - screen_y) - (screen_y + work_height - (y + height))
+            return (x, y, width, height), horizontal, vertical
+
+        def centred():
+            _, horizontal, vertical = gaps()
+            return horizontal in (0, -1) and vertical in (0, -1)
+
+        wait_until(centred, timeout)
+        (x, y, width, height), horizontal, vertical = gaps()
         placed = (f"outer window at {x},{y} {width}x{height}, work area {work_width}x"
                   f"{work_height} from {screen_x},{screen_y}")
-        self.assertIn(left_gap - right_gap, (0, -1), placed)
-        self.assertIn(top_gap - bottom_gap, (0, -1), placed)
+        self.assertIn(horizontal, (0, -1), placed)
+        self.assertIn(vertical, (0, -1), placed)
         return x, y, width, height
 
     def wait_settled(self, window, timeout=3, quiet=0.3):

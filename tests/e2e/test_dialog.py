@@ -192,6 +192,7 @@ class PrimaryMonitorTest(harness.ProgramTestCase):
         if harness.world() != "bare":
             manager = harness.WindowManager(harness.world(), server.display)
             self.addCleanup(manager.stop)
+            manager.wait_until_it_frames(server.display)
             output_on_left = "none"
         output_on_right = "none" if output_on_left == "screen" else "screen"
         self.x_tool("xrandr", "--setmonitor", "LEFT", "960/254x1080/286+0+0", output_on_left)

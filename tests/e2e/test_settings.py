@@ -218,6 +218,34 @@ class SettingsTest(harness.ProgramTestCase):
         self.check(CASES["options over a partial file"])
 
 
+class UnusableSizeTest(harness.ProgramTestCase):
+    """A width or height of 0 or less in the file: the window is shown all the same, that side
+    at its design value, and the size shown is what is saved."""
+
+    ROWS = {
+        "both zero": ((0, 0), (316, 115)),
+        "both negative": ((-50, -20), (316, 115)),
+        "height zero": ((316, 0), (316, 115)),
+        "width zero": ((0, 150), (316, 150)),
+    }
+
+    def test_shown_at_a_usable_size_and_saved_as_shown(self):
+        for name, ((width, height), shown) in self.ROWS.items():
+            with self.subTest(name):
+                self.stop_processes()
+                self.write_settings(f"[window]\nwidth={width}\nheight={height}\n")
+                dialog = self.start("time=60")
+                window = self.wait_window(dialog)
+                settled = self.wait_settled(window)
+                self.assertEqual((settled["width"], settled["height"], settled["viewable"]),
+                                 (*shown, True))
+                self.assertEqual(self.run_second("timer=end")[0], 0)
+                self.assertEqual(self.wait_exit(dialog, timeout=10)[0], 0)
+                lines = self.read_settings().split(b"\r\n")
+                self.assertIn(f"width={shown[0]}".encode(), lines)
+                self.assertIn(f"height={shown[1]}".encode(), lines)
+
+
 class UndecodableFileTest(harness.ProgramTestCase):
     """A file copied from another machine, read under C.UTF-8: a Latin-1 byte and a section in
     Shift-JIS. The run's changes are saved, and what could not be decoded stays as it was."""

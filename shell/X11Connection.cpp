@@ -1,0 +1,120 @@
+#include "shell/X11Connection.h"
+
+#include <QGuiApplication>
+#include <QHash>
+#include <QWidget>
+
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <memory>
+
+namespace {
+
+template <typename Reply> using ReplyPointer = std::unique_ptr<Reply, decltype(&std::free)>;
+
+// Every atom the dialog's hints and requests use.
+constexpr const char* KnownAtoms[] = {
+    "_MOTIF_WM_HINTS",
+    "UTF8_STRING",
+    "_NET_WM_NAME",
+    "_NET_SUPPORTING_WM_CHECK",
+    "_NET_SUPPORTED",
+    "_NET_REQUEST_FRAME_EXTENTS",
+    "_NET_FRAME_EXTENTS",
+    "_NET_WM_WINDOW_TYPE",
+    "_NET_WM_WINDOW_TYPE_TOOLBAR",
+    "_NET_WM_WINDOW_TYPE_NORMAL",
+};
+
+xcb_intern_atom_cookie_t AskAtom(xcb_connection_t* connection, const char* name) {
+    return xcb_intern_atom(connection, 0, quint16(std::strlen(name)), name);
+}
+
+xcb_atom_t AtomOf(xcb_connection_t* connection, xcb_intern_atom_cookie_t cookie) {
+    const ReplyPointer<xcb_intern_atom_reply_t> reply(
+        xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+xcb_get_property_cookie_t AskProperty(xcb_connection_t* connection, xcb_window_t window,
+                                      xcb_atom_t property) {
+    // 1024 values: _NET_SUPPORTED lists a hundred atoms and more.
+    return xcb_get_property(connection, 0, window, property, XCB_ATOM_ANY, 0, 1024);
+}
+
+ReplyPointer<xcb_get_property_reply_t> PropertyOf(xcb_connection_t* connection,
+                                                  xcb_get_property_cookie_t cookie) {
+    return {xcb_get_property_reply(connection, cookie, nullptr), &std::free};
+}
+
+QList<quint32> CardinalsOf(const xcb_get_property_reply_t* reply) {
+    if (!reply || reply->format != 32)
+        return {};
+    const auto* data = static_cast<const quint32*>(xcb_get_property_value(reply));
+    return QList<quint32>(data, data + xcb_get_property_value_length(reply) / 4);
+}
+
+QByteArray BytesOf(const xcb_get_property_reply_t* reply) {
+    if (!reply || reply->format != 8)
+        return {};
+    return QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
+                      xcb_get_property_value_length(reply));
+}
+
+} // namespace
+
+xcb_connection_t* X11Connection() {
+    const auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_window_t X11RootWindow(xcb_connection_t* connection) {
+    return xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+}
+
+xcb_window_t X11WindowOf(QWidget& window) {
+    return xcb_window_t(window.winId());
+}
+
+xcb_atom_t X11Atom(xcb_connection_t* connection, const char* name) {
+    // One connection per process, used from the GUI thread alone.
+    static QHash<QByteArray, xcb_atom_t> atoms;
+    if (atoms.isEmpty()) {
+        xcb_intern_atom_cookie_t cookies[std::size(KnownAtoms)];
+        for (std::size_t i = 0; i < std::size(KnownAtoms); ++i)
+            cookies[i] = AskAtom(connection, KnownAtoms[i]);
+        for (std::size_t i = 0; i < std::size(KnownAtoms); ++i)
+            atoms.insert(KnownAtoms[i], AtomOf(connection, cookies[i]));
+    }
+    auto found = atoms.constFind(name);
+    if (found == atoms.constEnd())
+        found = atoms.insert(name, AtomOf(connection, AskAtom(connection, name)));
+    return *found;
+}
+
+QList<quint32> X11Cardinals(xcb_connection_t* connection, xcb_window_t window,
+                            xcb_atom_t property) {
+    const auto reply = PropertyOf(connection, AskProperty(connection, window, property));
+    return CardinalsOf(reply.get());
+}
+
+const X11WindowManager& RunningX11WindowManager(xcb_connection_t* connection) {
+    static const X11WindowManager manager = [connection] {
+        X11WindowManager read;
+        const xcb_window_t root = X11RootWindow(connection);
+        const auto check =
+            AskProperty(connection, root, X11Atom(connection, "_NET_SUPPORTING_WM_CHECK"));
+        const auto supported = AskProperty(connection, root, X11Atom(connection, "_NET_SUPPORTED"));
+        const QList<quint32> owner = CardinalsOf(PropertyOf(connection, check).get());
+        read.Supported = CardinalsOf(PropertyOf(connection, supported).get());
+        if (owner.isEmpty())
+            return read;
+        read.Running = true;
+        read.Name = BytesOf(PropertyOf(connection, AskProperty(connection, owner.first(),
+                                                               X11Atom(connection, "_NET_WM_NAME")))
+                                .get());
+        return read;
+    }();
+    return manager;
+}

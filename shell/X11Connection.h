@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <xcb/xcb.h>
+
+class QWidget;
+
+// Small reads of the X server that the window-manager hints need, through Qt's own connection.
+// A round trip each, except where said; none of them waits for an event.
+
+// Qt's connection to the X server; null outside X11 (Wayland, offscreen).
+xcb_connection_t* X11Connection();
+
+xcb_window_t X11RootWindow(xcb_connection_t* connection);
+
+xcb_window_t X11WindowOf(QWidget& window);
+
+// The atom of a name. Every atom the dialog uses is interned at the first call, all in one
+// round trip; later calls for those cost none.
+xcb_atom_t X11Atom(xcb_connection_t* connection, const char* name);
+
+// The 32-bit values of a CARDINAL, ATOM or other format-32 property; empty when it is not set.
+QList<quint32> X11Cardinals(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property);
+
+// The running window manager as it announces itself on the root window, read at the first
+// call in two round trips and kept.
+struct X11WindowManager {
+    bool Running = false;     // _NET_SUPPORTING_WM_CHECK is set
+    QByteArray Name;          // its _NET_WM_NAME: "Openbox", "Xfwm4", "Mutter (Muffin)", ...
+    QList<quint32> Supported; // _NET_SUPPORTED
+};
+const X11WindowManager& RunningX11WindowManager(xcb_connection_t* connection);
