@@ -37,12 +37,12 @@ void WindowPlacement::showFirstTime() {
     // The frame counts: an X11 window manager was asked for it as the window was made, as Qt
     // learns it only once the window is mapped.
     const std::optional<QMargins> frame = m_frameRequest.wait(m_window);
-    const QMargins known = frame.value_or(QMargins());
     const QPoint origin =
-        centredOrigin(frame ? m_window.size().grownBy(known) : m_window.frameGeometry().size());
-    // Until the window is framed, Qt places the client area at the position given; with the
-    // frame known, the client goes where the frame's corner puts it.
-    m_window.move(origin + QPoint(known.left(), known.top()));
+        centredOrigin(frame ? m_window.size().grownBy(*frame) : m_window.frameGeometry().size());
+    if (frame)
+        placeClientArea(origin, *frame);
+    else
+        m_window.move(origin); // by what Qt knows of the frame: nothing before a window manager
     rememberShownAt(origin);
     // Centred by its client area, the window is centred again with the frame when a window
     // manager answers late, or tells the frame only as it maps the window.
@@ -80,9 +80,15 @@ void WindowPlacement::frameChanged(QMargins frame) {
     if (handle && handle->isExposed() && m_window.geometry() != m_shownGeometry)
         return;
     const QPoint origin = centredOrigin(m_window.size().grownBy(frame));
-    // Framed now: the client area's own geometry, whatever Qt knows of the frame yet.
-    m_window.setGeometry(QRect(origin + QPoint(frame.left(), frame.top()), m_window.size()));
+    placeClientArea(origin, frame);
     rememberShownAt(origin);
+}
+
+// The client area where the frame's corner at origin puts it. Given as the client area's own
+// geometry: Qt's move() counts what Qt knows of the frame, which it may have learnt from the
+// answer already (say while an error box of the start-up ran its loop), or not yet.
+void WindowPlacement::placeClientArea(QPoint origin, QMargins frame) {
+    m_window.setGeometry(QRect(origin + QPoint(frame.left(), frame.top()), m_window.size()));
 }
 
 bool WindowPlacement::changedByUser() const {

@@ -45,6 +45,7 @@ private:
     // The first centring's outer corner for a window of that outer size.
     QPoint centredOrigin(QSize outer) const;
     void rememberShownAt(QPoint origin);
+    void placeClientArea(QPoint origin, QMargins frame);
     void frameChanged(QMargins frame);
     bool inNormalState() const;
     void commitNormalGeometry();
