@@ -28,12 +28,35 @@ private slots:
     void everyCatalogueFillsTheBlanks();
     void everyCatalogueDescribesTheLabels_data();
     void everyCatalogueDescribesTheLabels();
+    void everySourceCatalogueIsBuilt();
     void installedCatalogueIsFound();
     void cleanup();
 
 private:
     static QStringList ShownMessages();
 };
+
+namespace {
+
+// The languages the build makes catalogues for (CMake's TINDRAVEL_LANGUAGES).
+QStringList builtLanguages() {
+    return QStringLiteral(TINDRAVEL_LANGUAGES).split(u' ', Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+// A catalogue added to the sources but not to TINDRAVEL_LANGUAGES would never be built.
+void tst_Translations::everySourceCatalogueIsBuilt() {
+    QStringList sources;
+    for (const QString& name : QDir(QStringLiteral(TINDRAVEL_TRANSLATIONS_SOURCE_DIR))
+                                   .entryList({QStringLiteral("tindravel_*.ts")}, QDir::Files))
+        sources.append(name.sliced(10).chopped(3)); // "tindravel_" and ".ts"
+    QStringList built = builtLanguages();
+    sources.sort();
+    built.sort();
+    QVERIFY(!built.isEmpty());
+    QCOMPARE(sources.join(u' '), built.join(u' '));
+}
 
 void tst_Translations::languages_data() {
     QTest::addColumn<QString>("lcAll");
@@ -127,8 +150,8 @@ void tst_Translations::messages() {
 // Each catalogue translates every message and keeps its path, reason and number.
 void tst_Translations::everyCatalogueFillsTheBlanks_data() {
     QTest::addColumn<QString>("language");
-    for (const char* language : {"de", "es", "fr", "it", "ja", "ko", "pt_BR", "ru", "zh_CN"})
-        QTest::newRow(language) << QString::fromLatin1(language);
+    for (const QString& language : builtLanguages())
+        QTest::newRow(qPrintable(language)) << language;
 }
 
 void tst_Translations::everyCatalogueFillsTheBlanks() {
