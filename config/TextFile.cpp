@@ -69,8 +69,9 @@ template <typename View, typename AddLine> bool CutLines(View text, AddLine add)
 // LF byte inside a character, so the bytes cut into the same lines as the text.
 void DecodeLocaleLines(QByteArrayView bytes, TextFileContent& content) {
     content.Lossless = false;
+    LocaleTextDecoder decoder;
     content.Whole = CutLines(bytes, [&](QByteArrayView line) {
-        DecodedText decoded = DecodeLocaleText(line);
+        DecodedText decoded = decoder.decode(line);
         content.LineBytes.append(decoded.Lossless ? QByteArray() : line.toByteArray());
         content.Lines.append(std::move(decoded.Text));
     });
