@@ -9,8 +9,7 @@
 // A value as setting.ini stores it: integers and colours, texts, font styles.
 using SettingValue = std::variant<qint32, QString, FontStyles>;
 
-// How a key is stored and what it measures. The kinds down to Milliseconds are integers in the
-// file; the others are text.
+// How a key is stored and what it measures; storageOf says which kinds are integers in the file.
 enum class SettingKind {
     Position, // pixels, wherever the window system puts the window
     Pixels,
@@ -25,6 +24,32 @@ enum class SettingKind {
     Message,  // line breaks stored as <br>
     Style,    // four 0/1 characters
 };
+
+// How the file keeps a value: an integer (read by the integer-text rule, written in decimal) or
+// a text of the kind's own form (a colour's name, <br> for line breaks, four 0/1 flags).
+enum class SettingStorage { Integer, Text };
+
+// Every kind has its case, and no default: a new kind does not compile (-Wswitch, warnings as
+// errors) until it says how it is stored.
+constexpr SettingStorage storageOf(SettingKind kind) {
+    switch (kind) {
+    case SettingKind::Position:
+    case SettingKind::Pixels:
+    case SettingKind::Points:
+    case SettingKind::Charset:
+    case SettingKind::IconIndex:
+    case SettingKind::Seconds:
+    case SettingKind::Milliseconds:
+        return SettingStorage::Integer;
+    case SettingKind::Color:
+    case SettingKind::Text:
+    case SettingKind::FontName:
+    case SettingKind::Message:
+    case SettingKind::Style:
+        return SettingStorage::Text;
+    }
+    return SettingStorage::Text; // not reached: the cases above name every kind
+}
 
 // What a key missing from setting.ini takes.
 enum class WhenMissing {

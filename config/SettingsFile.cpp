@@ -18,7 +18,7 @@
 namespace {
 
 bool StoredAsInteger(SettingKind kind) {
-    return kind <= SettingKind::Milliseconds;
+    return storageOf(kind) == SettingStorage::Integer;
 }
 
 // The window's place and size are also written when they were never read but the user moved

@@ -1,57 +1,11 @@
 #include "config/TextFile.h"
 
-#include "platform/AppError.h"
-#include "platform/ErrorMessages.h"
+#include "platform/DurableFile.h"
 #include "platform/LocaleCodec.h"
-#include "platform/UniqueFd.h"
 
 #include <QStringDecoder>
 
-#include <atomic>
-#include <cerrno>
-#include <climits>
-#include <fcntl.h>
-#include <random>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace {
-
-// A path as the error texts show it: decoded with the locale's character set.
-QString ShownPath(const QByteArray& path) {
-    return DecodeLocaleText(path).Text;
-}
-
-QByteArray ReadWholeFile(const QByteArray& path) {
-    // Without blocking: opening a FIFO for reading would otherwise wait for a writer for ever.
-    UniqueFd file(::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (file.Get() < 0)
-        throw FileOpenError(ShownPath(path), errno);
-    struct stat status {};
-    if (::fstat(file.Get(), &status) != 0)
-        throw FileOpenError(ShownPath(path), errno);
-    if (S_ISDIR(status.st_mode))
-        throw FileOpenError(ShownPath(path), EISDIR);
-    // A FIFO, socket or device has no settled content to read, and reading one may never end.
-    if (!S_ISREG(status.st_mode))
-        throw FileOpenError(ShownPath(path), EINVAL);
-
-    QByteArray bytes;
-    if (status.st_size > 0)
-        bytes.reserve(status.st_size);
-    char buffer[65536];
-    for (;;) {
-        const ssize_t count = ::read(file.Get(), buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0)
-            throw FileOpenError(ShownPath(path), errno);
-        if (count == 0)
-            break;
-        bytes.append(buffer, count);
-    }
-    return bytes;
-}
 
 // Code units are taken as they are, unpaired surrogates included. An odd last byte is half a
 // unit, no character, and is dropped without counting as a loss.
@@ -115,8 +69,9 @@ template <typename View, typename AddLine> bool CutLines(View text, AddLine add)
 // LF byte inside a character, so the bytes cut into the same lines as the text.
 void DecodeLocaleLines(QByteArrayView bytes, TextFileContent& content) {
     content.Lossless = false;
+    LocaleTextDecoder decoder;
     content.Whole = CutLines(bytes, [&](QByteArrayView line) {
-        DecodedText decoded = DecodeLocaleText(line);
+        DecodedText decoded = decoder.decode(line);
         content.LineBytes.append(decoded.Lossless ? QByteArray() : line.toByteArray());
         content.Lines.append(std::move(decoded.Text));
     });
@@ -131,61 +86,6 @@ QByteArray EncodeLocaleLines(const QStringList& lines, const QList<QByteArray>& 
         bytes += "\r\n";
     }
     return bytes;
-}
-
-// The file a save should replace: a symbolic link is followed so that the link stays a link.
-QByteArray ResolveLinks(const QByteArray& path) {
-    QByteArray current = path;
-    for (int depth = 0; depth < 40; ++depth) {
-        struct stat status {};
-        if (::lstat(current.constData(), &status) != 0 || !S_ISLNK(status.st_mode))
-            return current;
-        QByteArray target(PATH_MAX, Qt::Uninitialized);
-        const ssize_t length = ::readlink(current.constData(), target.data(), target.size());
-        if (length < 0 || length >= target.size())
-            return current;
-        target.truncate(length);
-        if (!target.startsWith('/')) {
-            const qsizetype slash = current.lastIndexOf('/');
-            target.prepend(slash < 0 ? QByteArray() : current.left(slash + 1));
-        }
-        current = target;
-    }
-    return current; // a loop: let open() report ELOOP
-}
-
-// A fresh name beside the target, so that the rename stays within one file system.
-QByteArray TemporaryName(const QByteArray& target) {
-    static std::atomic<unsigned> counter{0};
-    static thread_local std::mt19937 random{std::random_device{}()};
-    const qsizetype slash = target.lastIndexOf('/');
-    const QByteArray directory = slash < 0 ? QByteArray() : target.left(slash + 1);
-    const QByteArray base = target.mid(slash + 1);
-    return directory + '.' + base + ".tmp-" + QByteArray::number(::getpid()) + '-' +
-           QByteArray::number(counter++) + '-' + QByteArray::number(random(), 36);
-}
-
-bool WriteAll(int fd, QByteArrayView bytes) {
-    const char* data = bytes.data();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t count = ::write(fd, data, static_cast<size_t>(left));
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            return false;
-        data += count;
-        left -= count;
-    }
-    return true;
-}
-
-void SyncDirectoryOf(const QByteArray& path) {
-    const qsizetype slash = path.lastIndexOf('/');
-    const QByteArray directory = slash < 0 ? QByteArray(".") : path.left(slash + 1);
-    UniqueFd fd(::open(directory.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.Get() >= 0)
-        ::fsync(fd.Get()); // the data is safe already; this only makes the new name durable
 }
 
 } // namespace
@@ -229,7 +129,7 @@ TextFileContent DecodeTextFile(QByteArrayView all) {
 }
 
 TextFileContent LoadTextFile(const QByteArray& path) {
-    return DecodeTextFile(ReadWholeFile(path));
+    return DecodeTextFile(readWholeFile(path));
 }
 
 QByteArray EncodeTextFile(const QStringList& lines, TextEncoding encoding,
@@ -257,54 +157,7 @@ QByteArray EncodeTextFile(const QStringList& lines, TextEncoding encoding,
     return lineBytes.isEmpty() ? EncodeLocaleText(text) : EncodeLocaleLines(lines, lineBytes);
 }
 
-// Not QSaveFile: the error texts need each step's errno, and the old file's owner and mode stay.
-// The new content goes to a temporary file beside the target and is renamed over it only once
-// it is complete and synced, so a failed save leaves the old file as it was. A failing rename
-// is reported as the file-create error: the new file could not be put in place.
 void SaveTextFile(const QByteArray& path, const QStringList& lines, TextEncoding encoding,
                   const QList<QByteArray>& lineBytes) {
-    const QByteArray bytes = EncodeTextFile(lines, encoding, lineBytes);
-    const QByteArray target = ResolveLinks(path);
-    struct stat old {};
-    const bool existed = ::stat(target.constData(), &old) == 0;
-    if (!existed && errno != ENOENT)
-        throw FileCreateError(ShownPath(path), errno); // a link loop, an unreachable directory, ...
-    if (existed) {
-        if (S_ISDIR(old.st_mode))
-            throw FileCreateError(ShownPath(path), EISDIR);
-        // Replacing by rename would get past a read-only file; creating it anew would not.
-        if (::access(target.constData(), W_OK) != 0)
-            throw FileCreateError(ShownPath(path), errno);
-    }
-
-    QByteArray temporary;
-    UniqueFd file;
-    for (int attempt = 0; file.Get() < 0; ++attempt) {
-        temporary = TemporaryName(target);
-        // 0666 lets the umask (and a default ACL) decide a new file's permissions.
-        file.Reset(::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
-                          0666));
-        if (file.Get() < 0 && (errno != EEXIST || attempt == 100))
-            throw FileCreateError(ShownPath(path), errno);
-    }
-
-    if (existed) {
-        // Owner first: a change of owner may clear the set-id bits that fchmod then restores.
-        // Only root may give a file away, so a refusal here is expected and harmless.
-        [[maybe_unused]] const int chownResult = ::fchown(file.Get(), old.st_uid, old.st_gid);
-        if (::fchmod(file.Get(), old.st_mode & 07777) != 0) {
-            ::unlink(temporary.constData());
-            throw WriteError();
-        }
-    }
-    if (!WriteAll(file.Get(), bytes) || ::fsync(file.Get()) != 0 || file.Close() != 0) {
-        ::unlink(temporary.constData());
-        throw WriteError();
-    }
-    if (::rename(temporary.constData(), target.constData()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.constData());
-        throw FileCreateError(ShownPath(path), error);
-    }
-    SyncDirectoryOf(target);
+    writeFileDurably(path, EncodeTextFile(lines, encoding, lineBytes));
 }

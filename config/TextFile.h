@@ -30,15 +30,16 @@ TextFileContent DecodeTextFile(QByteArrayView bytes);
 QByteArray EncodeTextFile(const QStringList& lines, TextEncoding encoding,
                           const QList<QByteArray>& lineBytes = {});
 
-// Paths are the file system's bytes; error texts show them decoded with the locale's codec.
+// The text codec joined to the file itself (platform/DurableFile): paths are the file system's
+// bytes, and error texts show them decoded with the locale's codec.
 
 // Reads the whole file, picks the encoding by its byte-order mark (the locale's character set
 // without one) and cuts the text into lines at CR, LF and CR LF. Raises the file-open error.
 TextFileContent LoadTextFile(const QByteArray& path);
 
-// Writes every line followed by CR LF, with the encoding's byte-order mark, through a temporary
-// file that replaces the old one only when complete, keeping its permissions. A line with
-// bytes in lineBytes (as LoadTextFile gives them) is written as those bytes. Raises the
+// Writes every line followed by CR LF, with the encoding's byte-order mark, durably: the old
+// file is replaced only by the complete new one and keeps its owner and permissions. A line
+// with bytes in lineBytes (as LoadTextFile gives them) is written as those bytes. Raises the
 // file-create error or the write error; the old file then stays as it was.
 void SaveTextFile(const QByteArray& path, const QStringList& lines, TextEncoding encoding,
                   const QList<QByteArray>& lineBytes = {});

@@ -6,11 +6,29 @@ QByteArray LocaleCharsetName() {
     return QByteArray::fromStdString(LocaleCharset());
 }
 
-DecodedText DecodeLocaleText(QByteArrayView bytes) {
+namespace {
+
+std::string_view bytesView(QByteArrayView bytes) {
+    return std::string_view(bytes.data(), size_t(bytes.size()));
+}
+
+DecodedText toDecodedText(const DecodedLocaleText& decoded) {
     // Copied as code units: QString::fromUtf16 would take a leading U+FEFF for a byte-order mark.
-    const DecodedLocaleText decoded =
-        DecodeLocaleBytes(std::string_view(bytes.data(), size_t(bytes.size())));
     return DecodedText{QStringView(decoded.Text).toString(), decoded.Lossless};
+}
+
+} // namespace
+
+DecodedText DecodeLocaleText(QByteArrayView bytes) {
+    return toDecodedText(DecodeLocaleBytes(bytesView(bytes)));
+}
+
+LocaleTextDecoder::LocaleTextDecoder() : Decoder(std::make_unique<LocaleDecoder>()) {}
+
+LocaleTextDecoder::~LocaleTextDecoder() = default;
+
+DecodedText LocaleTextDecoder::decode(QByteArrayView bytes) {
+    return toDecodedText(Decoder->decode(bytesView(bytes)));
 }
 
 QByteArray EncodeLocaleText(QStringView text) {

@@ -5,6 +5,10 @@
 #include <QString>
 #include <QStringView>
 
+#include <memory>
+
+class LocaleDecoder;
+
 // The locale's character set (see LocaleText.h) for QString: the same conversions, so a text
 // the dialog decodes reads exactly as the launcher decoded its arguments.
 struct DecodedText {
@@ -17,3 +21,15 @@ QByteArray LocaleCharsetName();
 DecodedText DecodeLocaleText(QByteArrayView bytes);
 // Characters the charset cannot hold become '?'; never an error.
 QByteArray EncodeLocaleText(QStringView text);
+
+// DecodeLocaleText for many texts with one converter (see LocaleDecoder).
+class LocaleTextDecoder {
+public:
+    LocaleTextDecoder();
+    ~LocaleTextDecoder();
+
+    DecodedText decode(QByteArrayView bytes);
+
+private:
+    std::unique_ptr<LocaleDecoder> Decoder;
+};

@@ -38,6 +38,8 @@ public:
 
     bool IsOpen() const { return Handle != reinterpret_cast<iconv_t>(-1); }
     iconv_t Get() const { return Handle; }
+    // Gives the converter up without closing it.
+    iconv_t Release() { return std::exchange(Handle, reinterpret_cast<iconv_t>(-1)); }
 
 private:
     iconv_t Handle;
@@ -171,8 +173,18 @@ std::string LocaleCharset() {
 }
 
 DecodedLocaleText DecodeLocaleBytes(std::string_view bytes) {
-    const IconvHandle handle = OpenLocaleConverter(true);
-    if (!handle.IsOpen()) { // not even UTF-8: keep what is ASCII
+    return LocaleDecoder().decode(bytes);
+}
+
+LocaleDecoder::LocaleDecoder() : Handle(OpenLocaleConverter(true).Release()) {}
+
+LocaleDecoder::~LocaleDecoder() {
+    if (Handle != reinterpret_cast<iconv_t>(-1))
+        iconv_close(Handle);
+}
+
+DecodedLocaleText LocaleDecoder::decode(std::string_view bytes) {
+    if (Handle == reinterpret_cast<iconv_t>(-1)) { // not even UTF-8: keep what is ASCII
         DecodedLocaleText result;
         for (const char byte : bytes)
             result.Text.push_back(static_cast<unsigned char>(byte) < 0x80 ? byte
@@ -180,7 +192,7 @@ DecodedLocaleText DecodeLocaleBytes(std::string_view bytes) {
         result.Lossless = result.Text.find(ReplacementCharacter) == std::u16string::npos;
         return result;
     }
-    return DecodeWithIconv(handle.Get(), bytes);
+    return DecodeWithIconv(Handle, bytes);
 }
 
 std::string EncodeLocaleChars(std::u16string_view text) {

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "config/ColorText.h"
 #include "config/DialogSettings.h"
+#include "config/FontStyleCode.h"
+#include "config/LineBreakEscape.h"
+#include "config/SettingKeys.h"
 
 #include <QStringList>
 
@@ -49,4 +53,37 @@ inline QStringList Differences(const DialogSettings& before, const DialogSetting
             changed.append(item);
     }
     return changed;
+}
+
+// A key's value as setting.ini holds it: colours by name where they have one, styles as four
+// 0/1 characters, line breaks as <br>.
+inline QString fileText(const SettingKey& key, const SettingValue& value) {
+    if (const auto* text = std::get_if<QString>(&value))
+        return key.Kind == SettingKind::Message ? EncodeLineBreaks(*text) : *text;
+    if (const auto* styles = std::get_if<FontStyles>(&value))
+        return FontStyleToCode(*styles);
+    const qint32 number = std::get<qint32>(value);
+    return key.Kind == SettingKind::Color ? ColorToText(number) : QString::number(number);
+}
+
+// What the first save writes when no file was there: every key of the table in its order with
+// what a missing key gives, under its section's header in the order of the sections' first
+// keys, each section followed by an empty line, every line ended by CR LF. The values are the
+// table's (tst_DesignValues checks them against README); the form is what a test checks.
+inline QString designFile() {
+    QStringList sections;
+    QStringList bodies;
+    for (const SettingKey& key : SettingKeys()) {
+        if (!sections.contains(key.Section)) {
+            sections.append(key.Section);
+            bodies.append(QString());
+        }
+        bodies[sections.indexOf(key.Section)] +=
+            key.Key + u'=' + fileText(key, MissingKeyValue(key, DialogSettings{})) +
+            QStringLiteral("\r\n");
+    }
+    QString file;
+    for (qsizetype i = 0; i < sections.size(); ++i)
+        file += u'[' + sections[i] + QStringLiteral("]\r\n") + bodies[i] + QStringLiteral("\r\n");
+    return file;
 }

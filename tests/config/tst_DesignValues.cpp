@@ -1,8 +1,5 @@
 #include "config/SettingKeys.h"
 
-#include "config/ColorText.h"
-#include "config/FontStyleCode.h"
-
 #include "SettingsText.h"
 
 #include <QFile>
@@ -70,13 +67,7 @@ QMap<QString, ReadmeRow> ReadmeSettings() {
 QString MissingKeyText(const SettingKey& row) {
     if (row.Kind == SettingKind::Position)
         return QStringLiteral("where the window is");
-    const SettingValue value = MissingKeyValue(row, DialogSettings{});
-    if (const auto* text = std::get_if<QString>(&value))
-        return *text;
-    if (const auto* styles = std::get_if<FontStyles>(&value))
-        return FontStyleToCode(*styles);
-    const qint32 number = std::get<qint32>(value);
-    return row.Kind == SettingKind::Color ? ColorToText(number) : QString::number(number);
+    return fileText(row, MissingKeyValue(row, DialogSettings{}));
 }
 
 // The word the README's meaning column must use for a kind, where the default alone is a bare

@@ -18,39 +18,8 @@
 
 namespace {
 
-// What a first start writes when there is no file: the design values, the fixed
-// defaults, every section followed by one empty line.
-const QString DesignFile = QStringLiteral("[window]\r\n"
-                                          "left=0\r\n"
-                                          "top=0\r\n"
-                                          "width=316\r\n"
-                                          "height=115\r\n"
-                                          "color=clBtnFace\r\n"
-                                          "title=TindRavel\r\n"
-                                          "message=message\r\n"
-                                          "\r\n"
-                                          "[icon]\r\n"
-                                          "index=4\r\n"
-                                          "\r\n"
-                                          "[message]\r\n"
-                                          "fontname=MS UI Gothic\r\n"
-                                          "fontsize=22\r\n"
-                                          "fontcharset=128\r\n"
-                                          "fontcolor=clWindowText\r\n"
-                                          "fontstyle=0000\r\n"
-                                          "\r\n"
-                                          "[time]\r\n"
-                                          "fontname=Lucida Console\r\n"
-                                          "fontsize=20\r\n"
-                                          "fontcharset=0\r\n"
-                                          "fontcolor=clWindowText\r\n"
-                                          "fontstyle=0000\r\n"
-                                          "\r\n"
-                                          "[timer]\r\n"
-                                          "time=180\r\n"
-                                          "beep_start=30\r\n"
-                                          "beep_interval=5000\r\n"
-                                          "\r\n");
+// What a first start writes when there is no file.
+const QString DesignFile = designFile();
 
 // What Load changes in the design values when the file holds nothing.
 const QStringList MissingFileChanges = {

@@ -1,26 +1,12 @@
 #include "config/TextFile.h"
 
 #include "FileBytes.h"
-#include "OrdinaryUser.h"
 
-#include "platform/AppError.h"
-#include "platform/ErrorMessages.h"
-#include "platform/LocaleCodec.h"
-
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cerrno>
 #include <clocale>
-#include <csignal>
-#include <optional>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 Q_DECLARE_METATYPE(TextEncoding)
 
@@ -28,29 +14,6 @@ namespace {
 
 const QChar HighSurrogate(0xD83D);
 const QChar LowSurrogate(0xDE00);
-
-// Every name in a folder, hidden ones included: a failed save must leave no temporary file.
-QStringList EntriesOf(const QString& path) {
-    return QDir(path).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-// The message of the AppError the call raises, or nothing when it raises none.
-template <typename Call> std::optional<QString> ErrorOf(Call call) {
-    try {
-        call();
-    } catch (const AppError& error) {
-        return error.Message();
-    }
-    return std::nullopt;
-}
-
-int FileMode(const QString& path) {
-    struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return -1;
-    return status.st_mode & 07777;
-}
 
 } // namespace
 
@@ -68,19 +31,6 @@ private slots:
     void resaveKeepsBytes();
     void undecodableLinesKeepTheirBytes_data();
     void undecodableLinesKeepTheirBytes();
-
-    void loadErrors_data();
-    void loadErrors();
-    void failedSaveKeepsOldFile_data();
-    void failedSaveKeepsOldFile();
-    void writeErrorKeepsOldFile();
-
-    void savePermissions_data();
-    void savePermissions();
-    void saveReplacesLongerFile();
-    void saveThroughSymlink();
-    void saveThroughDanglingSymlink();
-    void pathIsBytesNotText();
 
 private:
     QTemporaryDir Dir;
@@ -306,205 +256,6 @@ void tst_TextFile::undecodableLinesKeepTheirBytes() {
     QCOMPARE(content.Lines, lines);
     QCOMPARE(content.LineBytes, lineBytes);
     QCOMPARE(content.Whole, whole);
-}
-
-void tst_TextFile::loadErrors_data() {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<int>("errorNumber");
-
-    QTest::newRow("missing file") << QStringLiteral("missing.txt") << ENOENT;
-    QTest::newRow("missing directory") << QStringLiteral("nowhere/file.txt") << ENOENT;
-    QTest::newRow("directory") << QStringLiteral("folder") << EISDIR;
-    QTest::newRow("unreadable file") << QStringLiteral("secret.txt") << EACCES;
-    // Not regular files: a FIFO without a writer would block the read for ever.
-    QTest::newRow("fifo") << QStringLiteral("pipe") << EINVAL;
-    QTest::newRow("character device") << QStringLiteral("null") << EINVAL;
-}
-
-void tst_TextFile::loadErrors() {
-    QFETCH(QString, name);
-    QFETCH(int, errorNumber);
-
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
-    WriteBytes(dir.filePath(QStringLiteral("secret.txt")), "a\r\n");
-    QVERIFY(QFile::setPermissions(dir.filePath(QStringLiteral("secret.txt")), {}));
-    QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("pipe"))).constData(), 0600),
-             0);
-    QVERIFY(QFile::link(QStringLiteral("/dev/null"), dir.filePath(QStringLiteral("null"))));
-    QVERIFY(OrdinaryUser::GiveFolder(dir.path()));
-
-    const QString path = dir.filePath(name);
-    QCOMPARE(OrdinaryUser::ErrorOf([&] { LoadTextFile(QFile::encodeName(path)); }),
-             FileOpenError(path, errorNumber).Message());
-}
-
-void tst_TextFile::failedSaveKeepsOldFile_data() {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<int>("errorNumber");
-
-    QTest::newRow("read-only directory") << QStringLiteral("locked/old.txt") << EACCES;
-    QTest::newRow("read-only file") << QStringLiteral("readonly.txt") << EACCES;
-    QTest::newRow("missing directory") << QStringLiteral("nowhere/new.txt") << ENOENT;
-    QTest::newRow("target is a directory") << QStringLiteral("folder") << EISDIR;
-}
-
-void tst_TextFile::failedSaveKeepsOldFile() {
-    QFETCH(QString, name);
-    QFETCH(int, errorNumber);
-
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QByteArray old("old\r\ncontent\r\n");
-    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("locked")));
-    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
-    WriteBytes(dir.filePath(QStringLiteral("locked/old.txt")), old);
-    WriteBytes(dir.filePath(QStringLiteral("readonly.txt")), old);
-    QVERIFY(QFile::setPermissions(dir.filePath(QStringLiteral("readonly.txt")),
-                                  QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-    QVERIFY(QFile::setPermissions(dir.filePath(QStringLiteral("locked")),
-                                  QFile::ReadOwner | QFile::ExeOwner));
-    const auto unlock = qScopeGuard([&] {
-        QFile::setPermissions(dir.filePath(QStringLiteral("locked")),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    });
-    QVERIFY(OrdinaryUser::GiveFolder(dir.path()));
-    const QStringList entriesBefore = EntriesOf(dir.path());
-    const QStringList lockedBefore = EntriesOf(dir.filePath(QStringLiteral("locked")));
-
-    const QString path = dir.filePath(name);
-    QCOMPARE(OrdinaryUser::ErrorOf(
-                 [&] { SaveTextFile(QFile::encodeName(path), {"new"}, TextEncoding::Locale); }),
-             FileCreateError(path, errorNumber).Message());
-
-    QCOMPARE(ReadBytes(dir.filePath(QStringLiteral("locked/old.txt"))), old);
-    QCOMPARE(ReadBytes(dir.filePath(QStringLiteral("readonly.txt"))), old);
-    QVERIFY(QFileInfo(dir.filePath(QStringLiteral("folder"))).isDir());
-    QCOMPARE(EntriesOf(dir.path()), entriesBefore);
-    QCOMPARE(EntriesOf(dir.filePath(QStringLiteral("locked"))), lockedBefore);
-}
-
-// A file-size limit makes write() fail part way on a real file, as a full disk would.
-void tst_TextFile::writeErrorKeepsOldFile() {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("setting.ini"));
-    const QByteArray old("[window]\r\nleft=1\r\n");
-    WriteBytes(path, old);
-
-    rlimit saved{};
-    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = 8;
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const std::optional<QString> error = ErrorOf([&] {
-        SaveTextFile(QFile::encodeName(path), {"[window]", "left=100", "top=200"},
-                     TextEncoding::Locale);
-    });
-    const int restored = ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
-    QCOMPARE(restored, 0);
-
-    QCOMPARE(error, WriteError().Message());
-    QCOMPARE(ReadBytes(path), old);
-    QCOMPARE(EntriesOf(dir.path()), QStringList{"setting.ini"});
-}
-
-void tst_TextFile::savePermissions_data() {
-    QTest::addColumn<int>("oldMode"); // -1: no old file
-    QTest::addColumn<int>("mask");
-    QTest::addColumn<int>("mode");
-
-    QTest::newRow("new file, umask 022") << -1 << 022 << 0644;
-    QTest::newRow("new file, umask 077") << -1 << 077 << 0600;
-    QTest::newRow("old file 0600 under umask 022") << 0600 << 022 << 0600;
-    QTest::newRow("old file 0666 under umask 022") << 0666 << 022 << 0666;
-    QTest::newRow("old file 0751") << 0751 << 077 << 0751;
-}
-
-void tst_TextFile::savePermissions() {
-    QFETCH(int, oldMode);
-    QFETCH(int, mask);
-    QFETCH(int, mode);
-
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("setting.ini"));
-    if (oldMode >= 0) {
-        WriteBytes(path, "old\r\n");
-        QCOMPARE(::chmod(QFile::encodeName(path).constData(), oldMode), 0);
-    }
-    const mode_t previousMask = ::umask(mask);
-    const std::optional<QString> error =
-        ErrorOf([&] { SaveTextFile(QFile::encodeName(path), {"new"}, TextEncoding::Locale); });
-    ::umask(previousMask);
-
-    QCOMPARE(error, std::nullopt);
-    QCOMPARE(FileMode(path), mode);
-    QCOMPARE(ReadBytes(path), QByteArray("new\r\n"));
-}
-
-void tst_TextFile::saveReplacesLongerFile() {
-    const QString path = Dir.filePath(QStringLiteral("longer.txt"));
-    WriteBytes(path, QByteArray(1000, 'x'));
-    SaveTextFile(QFile::encodeName(path), {"short"}, TextEncoding::Locale);
-    QCOMPARE(ReadBytes(path), QByteArray("short\r\n"));
-}
-
-void tst_TextFile::saveThroughSymlink() {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("real")));
-    const QString target = dir.filePath(QStringLiteral("real/setting.ini"));
-    WriteBytes(target, "old\r\n");
-    const QString link = dir.filePath(QStringLiteral("setting.ini"));
-    // A relative link, as a user would make it, resolved from the link's own folder.
-    QCOMPARE(::symlink("real/setting.ini", QFile::encodeName(link).constData()), 0);
-
-    SaveTextFile(QFile::encodeName(link), {"new"}, TextEncoding::Locale);
-
-    QVERIFY(QFileInfo(link).isSymLink());
-    QCOMPARE(ReadBytes(target), QByteArray("new\r\n"));
-    QCOMPARE(EntriesOf(dir.path()), (QStringList{"real", "setting.ini"}));
-    QCOMPARE(EntriesOf(dir.filePath(QStringLiteral("real"))), QStringList{"setting.ini"});
-}
-
-void tst_TextFile::saveThroughDanglingSymlink() {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString link = dir.filePath(QStringLiteral("link.ini"));
-    const QString target = dir.filePath(QStringLiteral("target.ini"));
-    QCOMPARE(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()),
-             0);
-
-    SaveTextFile(QFile::encodeName(link), {"new"}, TextEncoding::Locale);
-
-    QVERIFY(QFileInfo(link).isSymLink());
-    QCOMPARE(ReadBytes(target), QByteArray("new\r\n"));
-}
-
-// A directory name that is no valid UTF-8 (Latin-1 "café") still names the same directory:
-// paths stay bytes down to open(), and only the error text decodes them.
-void tst_TextFile::pathIsBytesNotText() {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QByteArray folder = QFile::encodeName(dir.path()) + "/caf\xE9";
-    QCOMPARE(::mkdir(folder.constData(), 0700), 0);
-    const QByteArray path = folder + "/setting.ini";
-    // QTemporaryDir cannot remove a name that is no UTF-8; left behind, it would stay in /tmp.
-    const auto removeFolder = qScopeGuard([&] {
-        ::unlink(path.constData());
-        ::rmdir(folder.constData());
-    });
-
-    SaveTextFile(path, {"[timer]", "time=5"}, TextEncoding::Utf8);
-    QCOMPARE(LoadTextFile(path).Lines, (QStringList{"[timer]", "time=5"}));
-
-    const QByteArray missing = folder + "/beep.txt";
-    QCOMPARE(ErrorOf([&] { LoadTextFile(missing); }),
-             FileOpenError(DecodeLocaleText(missing).Text, ENOENT).Message());
 }
 
 QTEST_GUILESS_MAIN(tst_TextFile)

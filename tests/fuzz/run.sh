@@ -1,16 +1,18 @@
 #!/bin/sh
-# Builds the libFuzzer targets with clang and runs each for a given time:
+# Builds the libFuzzer targets (the fuzz preset: clang, the project's libraries instrumented)
+# and runs each for a given time:
 #   tests/fuzz/run.sh [seconds] [target...]
 #   tests/fuzz/run.sh merge [target...]
-# seconds defaults to 600; no targets means all of them, fuzz_TextFile also in the locales
-# listed below. A target written fuzz_TextFile@ja_JP.SHIFT_JIS runs in a locale compiled with
-# localedef from that source and charmap into build/fuzz/locales. FUZZ_PARALLEL (default 1)
-# runs that many targets at once; FUZZ_RUNS stops each run after that many executions (the
-# time still limits it). tests/fuzz/<program>.options holds further libFuzzer flags for a
-# program, one line. A run reads the committed corpus tests/fuzz/corpus/<target>
-# (and, for a locale variant, the seeds of its program in tests/fuzz/corpus/<program>); new
-# inputs go to build/fuzz/corpus/<target>, crashes to build/fuzz/artifacts, and each run's log
-# with libFuzzer's final statistics to build/fuzz/logs/<target>-<time>.log.
+# seconds defaults to 600; no targets means all of them (the list in tests/fuzz/CMakeLists.txt),
+# fuzz_TextFile also in the locales listed below. A target written fuzz_TextFile@ja_JP.SHIFT_JIS
+# runs in a locale compiled with localedef from that source and charmap into
+# build/fuzz/locales. FUZZ_PARALLEL (default 1) runs that many targets at once; FUZZ_RUNS stops
+# each run after that many executions (the time still limits it). tests/fuzz/<program>.options
+# holds further libFuzzer flags for a program, one line. A run reads the committed corpus
+# tests/fuzz/corpus/<target> (and, for a locale variant, the seeds of its program in
+# tests/fuzz/corpus/<program>); new inputs go to build/fuzz/corpus/<target>, crashes to
+# build/fuzz/artifacts, and each run's log with libFuzzer's final statistics to
+# build/fuzz/logs/<target>-<time>.log.
 # "merge" minimises the committed corpus of each target with what its runs found (-merge=1):
 # the named seeds stay, of the rest only inputs that add coverage are kept.
 set -eu
@@ -30,14 +32,21 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-malloc_context_size=0}"
 
 scripts/install-deps.sh clang libclang-rt-14-dev locales time
 
-CC=clang CXX=clang++ cmake -S tests/fuzz -B build/fuzz -G Ninja >/dev/null
-cmake --build build/fuzz -j "$(nproc)"
+# A build tree of the former stand-alone fuzz project (source tests/fuzz) cannot be
+# reconfigured from the repository's root: start its build files afresh, keeping the corpora,
+# logs and locales beside them.
+if [ -f build/fuzz/CMakeCache.txt ] &&
+    ! grep -qx "CMAKE_HOME_DIRECTORY:INTERNAL=$PWD" build/fuzz/CMakeCache.txt; then
+    rm -rf build/fuzz/CMakeCache.txt build/fuzz/CMakeFiles
+fi
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$(nproc)"
 
 targets="$*"
 if [ -z "$targets" ]; then
     # Files without a byte-order mark are read in the locale's charset: multi-byte ones, one
     # with bytes that stand for several characters, and a single-byte one.
-    targets="$(cd tests/fuzz && ls fuzz_*.cpp | sed 's/\.cpp$//')
+    targets="$(cat build/fuzz/fuzz-targets.txt)
 fuzz_TextFile@ja_JP.SHIFT_JIS fuzz_TextFile@ja_JP.EUC-JP fuzz_TextFile@ta_IN.TSCII
 fuzz_TextFile@de_DE.ISO-8859-1"
 fi

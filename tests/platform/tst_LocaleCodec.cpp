@@ -46,6 +46,8 @@ private slots:
     void encodeEucJp();
     void decodeTscii_data();
     void decodeTscii();
+    void oneDecoderForManyTexts_data();
+    void oneDecoderForManyTexts();
 
 private:
     TestLocale FindOrBuildLocale(const QString& installedPattern, const QString& source,
@@ -330,6 +332,35 @@ void tst_LocaleCodec::decodeTscii() {
     const DecodedText decoded = DecodeLocaleText(bytes);
     QCOMPARE(decoded.Text, text);
     QCOMPARE(decoded.Lossless, lossless);
+}
+
+// A file that does not decode whole is decoded line by line with one converter: what one text
+// leaves behind (a lead byte cut off, characters a byte still owes) must not reach the next.
+void tst_LocaleCodec::oneDecoderForManyTexts_data() {
+    QTest::addColumn<QByteArray>("charset");
+    QTest::addColumn<QList<QByteArray>>("texts");
+
+    QTest::newRow("EUC-JP lead byte at the end, then its second byte")
+        << QByteArray("EUC-JP") << QList<QByteArray>{"\xA4\xA2\xA4", "\xA2", "a", "\xC6\xFC"};
+    QTest::newRow("EUC-JP three-byte form cut after two")
+        << QByteArray("EUC-JP") << QList<QByteArray>{"\x8F\xA2", "\xAF", "\x8E\xB1"};
+    QTest::newRow("TSCII bytes of three characters, a bad byte between")
+        << QByteArray("TSCII")
+        << QList<QByteArray>{QByteArray(9, '\x87'), "\xFF", "\x87", QByteArray(13, '\x87') + 'x'};
+}
+
+void tst_LocaleCodec::oneDecoderForManyTexts() {
+    QFETCH(QByteArray, charset);
+    QFETCH(QList<QByteArray>, texts);
+    SwitchTo(charset == "TSCII" ? Tscii : EucJp, charset);
+
+    LocaleTextDecoder decoder;
+    for (const QByteArray& text : texts) {
+        const DecodedText alone = DecodeLocaleText(text);
+        const DecodedText inTurn = decoder.decode(text);
+        QCOMPARE(inTurn.Text, alone.Text);
+        QCOMPARE(inTurn.Lossless, alone.Lossless);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_LocaleCodec)

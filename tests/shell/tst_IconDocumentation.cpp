@@ -1,25 +1,14 @@
 #include "DialogFixture.h"
 
-#include "launcher/InformationText.h"
 #include "shell/IconView.h"
 
-#include <QFile>
+#include "../SourceText.h"
+
 #include <QImage>
 #include <QRegularExpression>
 #include <QTest>
 
 namespace {
-
-QString SourceFile(const char* path) {
-    QFile file(QStringLiteral(TINDRAVEL_SOURCE_DIR) + QLatin1String(path));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("cannot read %s", path);
-    return QString::fromUtf8(file.readAll());
-}
-
-QString HelpText() {
-    return QString::fromStdString(*InformationText({u"tindravel", u"--help"}));
-}
 
 // The icons as the dialog shows them, "index name", for every index it takes.
 QStringList ProgramIcons() {
@@ -54,7 +43,7 @@ QStringList IconListAfter(const QString& text, const QString& marker) {
 constexpr auto Screenshot = "docs/dialog.png";
 
 qint32 IconOfScreenshotExample() {
-    const QString readme = SourceFile("README.md");
+    const QString readme = sourceFile("README.md");
     const qsizetype image = readme.indexOf(QStringLiteral("](%1)").arg(QLatin1String(Screenshot)));
     static const QRegularExpression icon(QStringLiteral(R"(\bicon=(\d))"));
     QRegularExpressionMatch last;
@@ -95,9 +84,9 @@ void tst_IconDocumentation::listsNameEveryIcon_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("marker");
 
-    QTest::newRow("--help") << HelpText() << "\n  icon=D";
-    QTest::newRow("README") << SourceFile("README.md") << "| `icon=D` | the icon:";
-    QTest::newRow("man page") << SourceFile("assets/tindravel.1.in") << ".BI icon= digit\n";
+    QTest::newRow("--help") << helpText() << "\n  icon=D";
+    QTest::newRow("README") << sourceFile("README.md") << "| `icon=D` | the icon:";
+    QTest::newRow("man page") << sourceFile("assets/tindravel.1.in") << ".BI icon= digit\n";
 }
 
 void tst_IconDocumentation::listsNameEveryIcon() {
@@ -108,7 +97,7 @@ void tst_IconDocumentation::listsNameEveryIcon() {
 
 void tst_IconDocumentation::completionOffersEveryIndex() {
     static const QRegularExpression values(QStringLiteral("\\bicon\\) values=\"([^\"]*)\""));
-    const auto match = values.match(SourceFile("assets/tindravel.bash-completion"));
+    const auto match = values.match(sourceFile("assets/tindravel.bash-completion"));
     QVERIFY(match.hasMatch());
     QStringList indexes;
     for (const QString& icon : ProgramIcons())

@@ -3,10 +3,14 @@
 #include "platform/AppError.h"
 #include "platform/ErrorMessages.h"
 
+#include "../SourceText.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QLocale>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTranslator>
@@ -28,12 +32,85 @@ private slots:
     void everyCatalogueFillsTheBlanks();
     void everyCatalogueDescribesTheLabels_data();
     void everyCatalogueDescribesTheLabels();
+    void everySourceCatalogueIsBuilt();
+    void documentsNameEveryLanguage_data();
+    void documentsNameEveryLanguage();
     void installedCatalogueIsFound();
     void cleanup();
 
 private:
     static QStringList ShownMessages();
 };
+
+namespace {
+
+// The languages the build makes catalogues for (CMake's TINDRAVEL_LANGUAGES).
+QStringList builtLanguages() {
+    return QStringLiteral(TINDRAVEL_LANGUAGES).split(u' ', Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+// A catalogue added to the sources but not to TINDRAVEL_LANGUAGES would never be built.
+void tst_Translations::everySourceCatalogueIsBuilt() {
+    QStringList sources;
+    for (const QString& name : QDir(QStringLiteral(TINDRAVEL_SOURCE_DIR "assets/translations"))
+                                   .entryList({QStringLiteral("tindravel_*.ts")}, QDir::Files))
+        sources.append(name.sliced(10).chopped(3)); // "tindravel_" and ".ts"
+    QStringList built = builtLanguages();
+    sources.sort();
+    built.sort();
+    QVERIFY(!built.isEmpty());
+    QCOMPARE(sources.join(u' '), built.join(u' '));
+}
+
+// The desktop entry and the metainfo are translated into the same languages as the messages,
+// and README and the man page name each of them.
+void tst_Translations::documentsNameEveryLanguage_data() {
+    QTest::addColumn<QStringList>("named");
+
+    const auto languagesIn = [](const QString& text, const QString& pattern) {
+        QStringList found;
+        const QRegularExpression tag(pattern, QRegularExpression::MultilineOption);
+        for (const auto& match : tag.globalMatch(text))
+            found.append(match.captured(1));
+        found.removeDuplicates();
+        found.sort();
+        return found;
+    };
+    const QString desktop = sourceFile("assets/org.tindravel.tindravel.desktop");
+    for (const char* key : {"GenericName", "Comment", "Keywords"}) {
+        QTest::addRow("desktop entry %s", key)
+            << languagesIn(desktop, QStringLiteral("^%1\\[([^]]+)\\]=").arg(QLatin1String(key)));
+    }
+    QTest::newRow("metainfo") << languagesIn(
+        sourceFile("assets/org.tindravel.tindravel.metainfo.xml.in"),
+        QStringLiteral("xml:lang=\"([^\"]+)\""));
+
+    // The built languages whose English names the sentence that lists them holds.
+    const auto namedIn = [](const QString& text, const QString& start) {
+        const qsizetype at = text.indexOf(start);
+        const QString sentence = at < 0 ? QString() : text.mid(at, text.indexOf(u'.', at) - at);
+        QStringList named;
+        for (const QString& language : builtLanguages()) {
+            if (sentence.simplified().contains(
+                    QLocale::languageToString(QLocale(language).language())))
+                named.append(language);
+        }
+        named.sort();
+        return named;
+    };
+    QTest::newRow("README") << namedIn(sourceFile("README.md"), QStringLiteral("messages are in"));
+    QTest::newRow("man page") << namedIn(sourceFile("assets/tindravel.1.in"),
+                                         QStringLiteral("Messages are in"));
+}
+
+void tst_Translations::documentsNameEveryLanguage() {
+    QFETCH(QStringList, named);
+    QStringList built = builtLanguages();
+    built.sort();
+    QCOMPARE(named.join(u' '), built.join(u' '));
+}
 
 void tst_Translations::languages_data() {
     QTest::addColumn<QString>("lcAll");
@@ -127,8 +204,8 @@ void tst_Translations::messages() {
 // Each catalogue translates every message and keeps its path, reason and number.
 void tst_Translations::everyCatalogueFillsTheBlanks_data() {
     QTest::addColumn<QString>("language");
-    for (const char* language : {"de", "es", "fr", "it", "ja", "ko", "pt_BR", "ru", "zh_CN"})
-        QTest::newRow(language) << QString::fromLatin1(language);
+    for (const QString& language : builtLanguages())
+        QTest::newRow(qPrintable(language)) << language;
 }
 
 void tst_Translations::everyCatalogueFillsTheBlanks() {
