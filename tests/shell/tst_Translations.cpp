@@ -19,7 +19,7 @@
 
 // The messages in the user's language: the languages come from the locale variables as the C
 // library reads them, the catalogue is found beside the program or in the installed data
-// folder, Japanese gives the texts users of the original know byte for byte, every other
+// folder, Japanese gives the platform's own Japanese error texts byte for byte, every other
 // catalogue keeps each message's blanks, and a language without one keeps the English texts.
 class tst_Translations : public QObject {
     Q_OBJECT
