@@ -1,6 +1,7 @@
 #include "core/Countdown.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 Countdown::Countdown(MillisecondSource milliseconds) : m_clock(std::move(milliseconds)) {}
@@ -65,6 +66,20 @@ Countdown::Tick Countdown::tick() {
     if (computed.tonesDue)
         m_tonesOn = true;
     return Tick{computed.remaining, computed.timeUp, computed.tonesDue};
+}
+
+bool Countdown::addSeconds(qint32 seconds) {
+    if (m_state == State::Created)
+        return false;
+    if (m_state == State::Running)
+        m_clock.foldElapsed();
+    const qint64 now = std::max(m_clock.remainingSeconds(), 0);
+    const qint64 changed = std::clamp<qint64>(now + seconds, 0, std::numeric_limits<qint32>::max());
+    m_clock.setRemainingSeconds(qint32(changed));
+    if (changed >= m_clock.beepStartSeconds())
+        m_tonesOn = false;
+    notifyChange();
+    return true;
 }
 
 void Countdown::requestClose() {

@@ -53,6 +53,10 @@ public:
     // The tick timer's work. Only while Running: a tick that arrives otherwise finds the stored
     // time, and neither asks for the close nor switches the tones on.
     Tick tick();
+    // Running or Stopped: the remaining time as of now changes by `seconds`, kept within 0 and
+    // the 32-bit maximum (0: the time is up at the next tick). At or above the beep start the
+    // tones go off until a tick finds them due again; below it they stay as they are.
+    bool addSeconds(qint32 seconds);
     // The owner's close (double-click, end command, window system); the time-up asks by itself.
     void requestClose();
 

@@ -28,6 +28,12 @@ qint32 CountdownClock::stop() {
     return m_remainingSeconds;
 }
 
+void CountdownClock::foldElapsed() {
+    const qint32 elapsed = elapsedSeconds();
+    m_remainingSeconds = wrappingSubtract(m_remainingSeconds, elapsed);
+    m_startTick += quint32(elapsed) * 1000u;
+}
+
 CountdownClock::Tick CountdownClock::computeTick() const {
     const qint32 remaining = wrappingSubtract(m_remainingSeconds, elapsedSeconds());
     return Tick{remaining, remaining <= 0, remaining < m_beepStartSeconds};

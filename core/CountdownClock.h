@@ -26,6 +26,9 @@ public:
     void start();
     // Folds the elapsed whole seconds into the remaining seconds and returns the new value.
     qint32 stop();
+    // As stop, and moves the start reading on by the seconds folded, so that a running
+    // countdown keeps the phase of its seconds.
+    void foldElapsed();
 
     struct Tick {
         qint32 remaining; // not stored

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-// The records a second start forwards for its arguments (1 to the last, argument 0 being the
-// program path): each argument that is one of ControlWords' texts, matched exactly, in order;
-// nothing after a word that closes the dialog is looked at; everything else is ignored.
-std::vector<ControlRecord> ControlRecordsForArguments(const std::vector<std::u16string>& arguments);
+// The requests a second start forwards for its arguments (1 to the last, argument 0 being the
+// program path): each argument that is one of ControlWords' texts, matched exactly, or for a
+// word that takes seconds its text, '=' and an integer of at most ControlRequest::MaxSeconds
+// either way, in order; nothing after a word that closes the dialog is looked at; everything
+// else is ignored.
+std::vector<ControlRequest>
+controlRequestsForArguments(const std::vector<std::u16string>& arguments);
 
-// Whether the records hold a status query, which a first start answers too (with "no dialog").
-bool AsksForStatus(const std::vector<ControlRecord>& records);
-
-// The control word a record stands for ("timer=stop", ...), as the command line gave it.
-std::string_view ControlWordOf(const ControlRecord& record);
+// Whether the requests hold a status query, which a first start answers too (with "no dialog").
+bool asksForStatus(const std::vector<ControlRequest>& requests);

@@ -6,7 +6,8 @@ namespace {
 
 constexpr const char* Usage =
     "Usage: tindravel [time=N] [message=TEXT] [caption=TEXT] [icon=D] [beepstart=N]\n"
-    "       tindravel [timer=stop | timer=restart | timer=end | timer=status ...]\n"
+    "       tindravel [timer=stop | timer=restart | timer=end | timer=add=N |\n"
+    "                  timer=status ...]\n"
     "\n"
     "Opens an always-on-top countdown dialog. While it runs, a further start opens no window:\n"
     "it brings the dialog to the front and hands it the control words.\n"
@@ -23,6 +24,8 @@ constexpr const char* Usage =
     "  timer=stop      pause the countdown\n"
     "  timer=restart   resume a paused countdown\n"
     "  timer=end       close the dialog; later words are not looked at\n"
+    "  timer=add=N     add N seconds to the time left, running or paused (a negative N\n"
+    "                  takes them off; at 0 the time is up); the setting time= stays\n"
     "  timer=status    print the state and the time left, e.g. \"running 192 00:03:12\";\n"
     "                  exit status 1 when no dialog answers\n"
     "\n"

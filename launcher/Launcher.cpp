@@ -55,28 +55,29 @@ int PrintInformation(const std::string& text) {
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
-int ForwardToRunningDialog(const InstancePaths& paths, const std::vector<ControlRecord>& records) {
+int ForwardToRunningDialog(const InstancePaths& paths,
+                           const std::vector<ControlRequest>& requests) {
     if (!SocketReachable(paths))
         return 1;
     // Nobody listening means no dialog to forward to (not yet, or no longer); that is not an
     // error either.
-    const std::optional<size_t> sent = SendControlRecords(paths.Socket, records);
-    if (!sent || *sent == records.size())
+    const std::optional<size_t> sent = SendControlRecords(paths.Socket, requests);
+    if (!sent || *sent == requests.size())
         return 0;
     std::string words;
-    for (size_t i = *sent; i < records.size(); ++i)
-        words.append(" ").append(ControlWordOf(records[i]));
+    for (size_t i = *sent; i < requests.size(); ++i)
+        words.append(" ").append(requests[i].wordText());
     std::fprintf(stderr, "tindravel: the running dialog took no more words; not sent:%s\n",
                  words.c_str());
     return 1;
 }
 
 int ReportStatus(const std::optional<InstancePaths>& paths,
-                 const std::vector<ControlRecord>& records) {
+                 const std::vector<ControlRequest>& requests) {
     if (!paths || !SocketReachable(*paths))
         return 1;
     const std::optional<std::vector<CountdownStatus>> replies =
-        AskControlStatus(paths->Socket, records);
+        AskControlStatus(paths->Socket, requests);
     if (!replies)
         return 1;
     for (const CountdownStatus& status : *replies)

@@ -17,15 +17,15 @@ void ReportNoLock(const std::string& lockPath);
 // --help or --version: the text on stdout; 1 only when it could not be written.
 int PrintInformation(const std::string& text);
 
-// A second start: forwards the control words' records to the running dialog and ends. Loads
+// A second start: forwards the control words' requests to the running dialog and ends. Loads
 // no GUI.
-int ForwardToRunningDialog(const InstancePaths& paths, const std::vector<ControlRecord>& records);
+int ForwardToRunningDialog(const InstancePaths& paths, const std::vector<ControlRequest>& requests);
 
-// A start that asks for the status: forwards the records to the running dialog, if there is
+// A start that asks for the status: forwards the requests to the running dialog, if there is
 // one, and prints its answers; 1 when there is no dialog or it gave no answer. Never takes the
 // lock, so it never stands in the way of a first start.
 int ReportStatus(const std::optional<InstancePaths>& paths,
-                 const std::vector<ControlRecord>& records);
+                 const std::vector<ControlRequest>& requests);
 
 // A first start: loads the dialog module from the program directory and runs the dialog.
 // The GUI toolkit comes with the module, so a second start never pays for loading it.

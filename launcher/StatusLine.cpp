@@ -28,6 +28,6 @@ std::string TimeText(std::int32_t seconds) {
 } // namespace
 
 std::string StatusLine(const CountdownStatus& status) {
-    return std::string(status.Running ? "running " : "stopped ") +
-           std::to_string(status.RemainingSeconds) + ' ' + TimeText(status.RemainingSeconds) + '\n';
+    return std::string(status.running ? "running " : "stopped ") +
+           std::to_string(status.remainingSeconds) + ' ' + TimeText(status.remainingSeconds) + '\n';
 }

@@ -16,16 +16,16 @@ int main(int argc, char** argv) {
         return PrintInformation(*text);
     DialogLaunch launch{argc > 0 && argv[0] ? argv[0] : "tindravel", std::move(arguments),
                         FindInstancePaths()};
-    const std::vector<ControlRecord> records = ControlRecordsForArguments(launch.Arguments);
+    const std::vector<ControlRequest> requests = controlRequestsForArguments(launch.Arguments);
 
     // A status query asks a running dialog and never starts one.
-    if (AsksForStatus(records))
-        return ReportStatus(launch.Paths, records);
+    if (asksForStatus(requests))
+        return ReportStatus(launch.Paths, requests);
     // Exactly one start holds the lock; every other start only forwards its control words.
     if (launch.Paths) {
         switch (InstanceLock::TryAcquire(launch.Paths->Lock)) {
         case InstanceLock::Result::HeldByOther:
-            return ForwardToRunningDialog(*launch.Paths, records);
+            return ForwardToRunningDialog(*launch.Paths, requests);
         case InstanceLock::Result::Failed:
             ReportNoLock(launch.Paths->Lock);
             launch.Paths.reset();

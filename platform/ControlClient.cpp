@@ -113,10 +113,10 @@ private:
     UniqueFd Fd;
 };
 
-size_t CountQuestions(std::vector<ControlRecord>::const_iterator begin,
-                      std::vector<ControlRecord>::const_iterator end) {
+size_t CountQuestions(std::vector<ControlRequest>::const_iterator begin,
+                      std::vector<ControlRequest>::const_iterator end) {
     return size_t(std::count_if(
-        begin, end, [](const ControlRecord& record) { return IsStatusQuery(record.Message); }));
+        begin, end, [](const ControlRequest& record) { return record.isStatusQuery(); }));
 }
 
 struct Forwarding {
@@ -130,7 +130,7 @@ struct Forwarding {
 // last is read to its end, which the dialog reaches once it has taken all of its records; the
 // last is read for its replies only when `awaitReplies`. With a deadline, it bounds the whole;
 // without one, each connection gets the send timeout.
-Forwarding Forward(const std::string& socketPath, const std::vector<ControlRecord>& records,
+Forwarding Forward(const std::string& socketPath, const std::vector<ControlRequest>& records,
                    std::optional<Clock::time_point> deadline, bool awaitReplies) {
     Forwarding result;
     do {
@@ -141,7 +141,7 @@ Forwarding Forward(const std::string& socketPath, const std::vector<ControlRecor
         const bool last = end == records.end();
         Connection connection(socketPath, stepDeadline);
         result.Reached = result.Reached || !connection.NobodyListens;
-        if (!connection.IsOpen() || !connection.Write(EncodeControlRecords({begin, end})))
+        if (!connection.IsOpen() || !connection.Write(encodeControlRequests({begin, end})))
             return result;
         const size_t before = result.Sent;
         result.Sent = size_t(end - records.begin());
@@ -171,7 +171,7 @@ Forwarding Forward(const std::string& socketPath, const std::vector<ControlRecor
 } // namespace
 
 std::optional<size_t> SendControlRecords(const std::string& socketPath,
-                                         const std::vector<ControlRecord>& records) {
+                                         const std::vector<ControlRequest>& records) {
     const Forwarding forwarding = Forward(socketPath, records, std::nullopt, false);
     if (!forwarding.Reached)
         return std::nullopt;
@@ -179,10 +179,9 @@ std::optional<size_t> SendControlRecords(const std::string& socketPath,
 }
 
 std::optional<std::vector<CountdownStatus>>
-AskControlStatus(const std::string& socketPath, const std::vector<ControlRecord>& records) {
+AskControlStatus(const std::string& socketPath, const std::vector<ControlRequest>& records) {
     Forwarding forwarding = Forward(socketPath, records, Clock::now() + ReplyTimeout, true);
     if (!forwarding.Complete)
         return std::nullopt;
-    return StatusReplies(std::move(forwarding.Replies),
-                         CountQuestions(records.begin(), records.end()));
+    return statusReplies(forwarding.Replies, CountQuestions(records.begin(), records.end()));
 }

@@ -3,84 +3,119 @@
 namespace {
 
 // Each word, message number and action in one row only, so that each lookup has one answer.
-constexpr bool ControlWordsDistinct() {
+constexpr bool controlWordsDistinct() {
     for (const ControlWord& word : ControlWords) {
-        int sameText = 0, sameMessage = 0, sameAction = 0;
+        int sameText = 0, sameNumber = 0, sameAction = 0;
         for (const ControlWord& other : ControlWords) {
-            sameText += other.Text == word.Text;
-            sameMessage += other.Message == word.Message;
-            sameAction += other.Action == word.Action;
+            sameText += other.text == word.text;
+            sameNumber += other.messageNumber == word.messageNumber;
+            sameAction += other.action == word.action;
         }
-        if (sameText != 1 || sameMessage != 1 || sameAction != 1)
+        if (sameText != 1 || sameNumber != 1 || sameAction != 1)
             return false;
     }
     return true;
 }
-static_assert(ControlWordsDistinct());
+static_assert(controlWordsDistinct());
 
-void AppendLittleEndian(std::string& bytes, std::uint32_t value) {
+// The three numbers of a record, as the wire carries requests and replies alike.
+struct WireRecord {
+    std::uint32_t first, second, third;
+};
+
+void appendLittleEndian(std::string& bytes, std::uint32_t value) {
     for (int shift = 0; shift < 32; shift += 8)
         bytes.push_back(static_cast<char>(value >> shift & 0xFF));
 }
 
-std::uint32_t LittleEndianAt(const std::string& bytes, std::size_t offset) {
+void appendRecord(std::string& bytes, const WireRecord& record) {
+    appendLittleEndian(bytes, record.first);
+    appendLittleEndian(bytes, record.second);
+    appendLittleEndian(bytes, record.third);
+}
+
+std::uint32_t littleEndianAt(const std::string& bytes, std::size_t offset) {
     std::uint32_t value = 0;
     for (int i = 3; i >= 0; --i)
         value = value << 8 | static_cast<unsigned char>(bytes[offset + i]);
     return value;
 }
 
+WireRecord recordAt(const std::string& bytes, std::size_t offset) {
+    return {littleEndianAt(bytes, offset), littleEndianAt(bytes, offset + 4),
+            littleEndianAt(bytes, offset + 8)};
+}
+
 } // namespace
 
-std::string EncodeControlRecords(const std::vector<ControlRecord>& records) {
+ControlRequest ControlRequest::forWord(const ControlWord& word, std::int32_t seconds) {
+    return {word.messageNumber, Mark,
+            word.takesSeconds ? static_cast<std::uint32_t>(seconds) : Mark};
+}
+
+bool ControlRequest::isStatusQuery() const {
+    const ControlWord* known = word();
+    return known && known->action == ControlAction::ReportStatus;
+}
+
+bool ControlRequest::isWellFormed() const {
+    const ControlWord* known = word();
+    if (!known || mark != Mark)
+        return false;
+    if (!known->takesSeconds)
+        return value == Mark;
+    return seconds() >= -MaxSeconds;
+}
+
+std::string ControlRequest::wordText() const {
+    const ControlWord* known = word();
+    if (!known)
+        return {};
+    std::string text(known->text);
+    if (known->takesSeconds)
+        text.append("=").append(std::to_string(seconds()));
+    return text;
+}
+
+std::string encodeControlRequests(const std::vector<ControlRequest>& requests) {
     std::string bytes;
-    bytes.reserve(records.size() * ControlRecordSize);
-    for (const ControlRecord& record : records) {
-        AppendLittleEndian(bytes, record.Message);
-        AppendLittleEndian(bytes, record.Flag);
-        AppendLittleEndian(bytes, record.Number);
-    }
+    bytes.reserve(requests.size() * ControlRecordSize);
+    for (const ControlRequest& request : requests)
+        appendRecord(bytes, {request.messageNumber, request.mark, request.value});
     return bytes;
 }
 
-std::vector<ControlRecord> TakeControlRecords(std::string& buffer) {
+std::vector<ControlRequest> takeControlRequests(std::string& buffer) {
     const std::size_t whole = buffer.size() / ControlRecordSize * ControlRecordSize;
-    std::vector<ControlRecord> records;
+    std::vector<ControlRequest> requests;
     for (std::size_t offset = 0; offset < whole; offset += ControlRecordSize) {
-        const ControlRecord record{LittleEndianAt(buffer, offset),
-                                   LittleEndianAt(buffer, offset + 4),
-                                   LittleEndianAt(buffer, offset + 8)};
-        // The parameters pass through unchecked: the dialog's dispatch judges them.
-        if (FindControlWord(record.Message))
-            records.push_back(record);
+        const WireRecord record = recordAt(buffer, offset);
+        const ControlRequest request{record.first, record.second, record.third};
+        // The mark and value pass through unchecked: the dialog's dispatch judges them.
+        if (request.word())
+            requests.push_back(request);
     }
     buffer.erase(0, whole);
-    return records;
+    return requests;
 }
 
-ControlRecord StatusReplyRecord(const CountdownStatus& status) {
-    return {MessageOf(ControlAction::ReportStatus), status.Running ? 1u : 0u,
-            static_cast<std::uint32_t>(status.RemainingSeconds)};
+std::string encodeStatusReply(const CountdownStatus& status) {
+    std::string bytes;
+    appendRecord(bytes, {messageNumberOf(ControlAction::ReportStatus), status.running ? 1u : 0u,
+                         static_cast<std::uint32_t>(status.remainingSeconds)});
+    return bytes;
 }
 
-std::optional<CountdownStatus> StatusFromReply(const ControlRecord& record) {
-    if (!IsStatusQuery(record.Message) || record.Flag > 1)
-        return std::nullopt;
-    return CountdownStatus{record.Flag == 1, static_cast<std::int32_t>(record.Number)};
-}
-
-std::optional<std::vector<CountdownStatus>> StatusReplies(std::string bytes,
+std::optional<std::vector<CountdownStatus>> statusReplies(const std::string& bytes,
                                                           std::size_t questions) {
     if (bytes.size() != questions * ControlRecordSize)
         return std::nullopt;
     std::vector<CountdownStatus> replies;
-    for (const ControlRecord& record : TakeControlRecords(bytes)) {
-        const std::optional<CountdownStatus> status = StatusFromReply(record);
-        if (!status)
+    for (std::size_t offset = 0; offset < bytes.size(); offset += ControlRecordSize) {
+        const WireRecord record = recordAt(bytes, offset);
+        if (record.first != messageNumberOf(ControlAction::ReportStatus) || record.second > 1)
             return std::nullopt;
-        replies.push_back(*status);
+        replies.push_back({record.second == 1, static_cast<std::int32_t>(record.third)});
     }
-    if (replies.size() != questions)
-        return std::nullopt;
     return replies;
 }

@@ -13,16 +13,19 @@ enum class ControlAction {
     StopCountdown,    // a running countdown pauses
     RestartCountdown, // a paused countdown goes on
     ReportStatus,     // the control channel answers with a status reply; the dialog sees nothing
+    AddSeconds,       // the remaining time changes by the word's seconds, running or paused
 };
 
 // One word of the control vocabulary: as users type it, its message number on the wire, and
-// what the dialog does. The launcher's parser, the records the channel takes and the dialog's
+// what the dialog does. A word that takes seconds is typed as its text, '=' and an integer
+// ("timer=add=60"). The launcher's parser, the requests the channel takes and the dialog's
 // dispatch all come from ControlWords below; a new word is a row there and a case in the
 // dialog's dispatch.
 struct ControlWord {
-    std::string_view Text;
-    std::uint32_t Message;
-    ControlAction Action;
+    std::string_view text;
+    std::uint32_t messageNumber;
+    ControlAction action;
+    bool takesSeconds = false;
 };
 
 inline constexpr ControlWord ControlWords[] = {
@@ -30,77 +33,79 @@ inline constexpr ControlWord ControlWords[] = {
     {"timer=stop", 2012, ControlAction::StopCountdown},
     {"timer=restart", 2013, ControlAction::RestartCountdown},
     {"timer=status", 2014, ControlAction::ReportStatus},
+    {"timer=add", 2015, ControlAction::AddSeconds, true},
 };
 
 // The row of a message number; nothing for a number no word has.
-constexpr const ControlWord* FindControlWord(std::uint32_t message) {
+constexpr const ControlWord* findControlWord(std::uint32_t messageNumber) {
     for (const ControlWord& word : ControlWords) {
-        if (word.Message == message)
+        if (word.messageNumber == messageNumber)
             return &word;
     }
     return nullptr;
 }
 
 // The message number of the word that does `action`.
-constexpr std::uint32_t MessageOf(ControlAction action) {
+constexpr std::uint32_t messageNumberOf(ControlAction action) {
     for (const ControlWord& word : ControlWords) {
-        if (word.Action == action)
-            return word.Message;
+        if (word.action == action)
+            return word.messageNumber;
     }
     return 0;
 }
 
-// Whether a record asks for the countdown's state: answered by the channel, never handed on.
-constexpr bool IsStatusQuery(std::uint32_t message) {
-    const ControlWord* word = FindControlWord(message);
-    return word && word->Action == ControlAction::ReportStatus;
-}
-
-// On the wire: the message number and two parameters, as three 32-bit little-endian numbers.
-struct ControlRecord {
-    // What a second start writes in both parameters of every request; the dialog acts on no
-    // request that carries anything else.
-    static constexpr std::uint32_t RequestParameter = 1;
-
-    std::uint32_t Message = 0;
-    // A request's first parameter (RequestParameter); in a status reply, 1 while the countdown
-    // runs and 0 while it is paused.
-    std::uint32_t Flag = RequestParameter;
-    // A request's second parameter (RequestParameter); in a status reply, the remaining
-    // seconds as a 32-bit two's-complement number.
-    std::uint32_t Number = RequestParameter;
-
-    // Whether both parameters are what a second start writes.
-    bool IsWellFormedRequest() const {
-        return Flag == RequestParameter && Number == RequestParameter;
-    }
-
-    bool operator==(const ControlRecord&) const = default;
-};
-
+// Requests and replies alike travel as three 32-bit little-endian numbers.
 constexpr std::size_t ControlRecordSize = 12;
-// The records the dialog takes from one connection before it hangs up; a second start with
+// The requests the dialog takes from one connection before it hangs up; a second start with
 // more words opens another connection for the rest.
 constexpr std::size_t MaxRecordsPerConnection = 64;
 
-std::string EncodeControlRecords(const std::vector<ControlRecord>& records);
-// Takes every complete record off the front of buffer, dropping those whose message number no
-// control word has; a partial record stays in buffer for the next read.
-std::vector<ControlRecord> TakeControlRecords(std::string& buffer);
+// What a second start asks of the running dialog for one word: the word's message number, the
+// mark every request carries, and the word's value.
+struct ControlRequest {
+    // What a second start writes as the mark, and as the value of a word that takes none; the
+    // dialog acts on no request that carries anything else there.
+    static constexpr std::uint32_t Mark = 1;
+    // A word's seconds as the value: a 32-bit two's-complement number within this many of 0
+    // (the most the time text shows); -2^31, which has no opposite, is refused.
+    static constexpr std::int32_t MaxSeconds = 2147483647;
 
-// The countdown as a status query finds it.
+    std::uint32_t messageNumber = 0;
+    std::uint32_t mark = Mark;
+    std::uint32_t value = Mark;
+
+    static ControlRequest forWord(const ControlWord& word, std::int32_t seconds = 0);
+
+    const ControlWord* word() const { return findControlWord(messageNumber); }
+    bool isStatusQuery() const;
+    // A known word with the mark and the value that word carries: the dialog acts on nothing
+    // else.
+    bool isWellFormed() const;
+    // The seconds of a word that takes them.
+    std::int32_t seconds() const { return static_cast<std::int32_t>(value); }
+    // The word as a user types it ("timer=add=-30"); empty for a number no word has.
+    std::string wordText() const;
+
+    bool operator==(const ControlRequest&) const = default;
+};
+
+std::string encodeControlRequests(const std::vector<ControlRequest>& requests);
+// Takes every complete request off the front of buffer, dropping those whose message number no
+// control word has; a partial one stays in buffer for the next read.
+std::vector<ControlRequest> takeControlRequests(std::string& buffer);
+
+// The countdown as a status query finds it, and what the dialog's reply carries.
 struct CountdownStatus {
-    bool Running = false;
-    std::int32_t RemainingSeconds = 0;
+    bool running = false;
+    std::int32_t remainingSeconds = 0;
 
     bool operator==(const CountdownStatus&) const = default;
 };
 
-// The reply to a status query: the query's message number again, the running flag and the
-// remaining seconds.
-ControlRecord StatusReplyRecord(const CountdownStatus& status);
-// Nothing when the record is no well-formed status reply.
-std::optional<CountdownStatus> StatusFromReply(const ControlRecord& record);
+// The reply to a status query: the query's message number again, 1 while the countdown runs
+// and 0 while it is paused, and the remaining seconds as a 32-bit two's-complement number.
+std::string encodeStatusReply(const CountdownStatus& status);
 // The answers to as many status queries as asked, from the bytes the dialog sent back; nothing
 // unless they are exactly that many well-formed replies.
-std::optional<std::vector<CountdownStatus>> StatusReplies(std::string bytes, std::size_t questions);
+std::optional<std::vector<CountdownStatus>> statusReplies(const std::string& bytes,
+                                                          std::size_t questions);

@@ -233,11 +233,11 @@ void ControlServer::TakeWritten(Peer* peer) {
         // The one byte past the limit cannot complete a record (see the static_assert above).
         peer->BytesReceived += size_t(count);
         peer->Pending.append(chunk, count);
-        for (const ControlRecord& record : TakeControlRecords(peer->Pending)) {
+        for (const ControlRequest& record : takeControlRequests(peer->Pending)) {
             if (peer->RecordsTaken >= MaxPeerRecords)
                 break;
             ++peer->RecordsTaken;
-            Queue(peer, record, !peer->RaiseDecided && !IsStatusQuery(record.Message));
+            Queue(peer, record, !peer->RaiseDecided && !record.isStatusQuery());
         }
         if (peer->BytesReceived > MaxPeerBytes || peer->RecordsTaken >= MaxPeerRecords) {
             FinishPeer(peer);
@@ -247,10 +247,10 @@ void ControlServer::TakeWritten(Peer* peer) {
     }
 }
 
-void ControlServer::Queue(Peer* peer, std::optional<ControlRecord> record, bool raise) {
+void ControlServer::Queue(Peer* peer, std::optional<ControlRequest> record, bool raise) {
     peer->RaiseDecided = true;
     ++peer->Queued;
-    if (record && IsStatusQuery(record->Message))
+    if (record && record->isStatusQuery())
         ++peer->Questions;
     Outbox.push_back({peer, record, raise});
 }
@@ -285,7 +285,7 @@ void ControlServer::HandOn() {
     const QPointer<ControlServer> alive(this);
     while (!Outbox.empty()) {
         const Entry entry = Outbox.front();
-        const bool query = entry.Record && IsStatusQuery(entry.Record->Message);
+        const bool query = entry.Record && entry.Record->isStatusQuery();
         // A query whose connection was let go has nobody to answer, and waits for nothing.
         if (query && entry.From->Fd.IsOpen() && !RecordsHandedOnAreHandled()) {
             // Told once; it waits for the same records until they are handled.
@@ -348,7 +348,7 @@ void ControlServer::AnswerStatusWith(std::function<CountdownStatus()> source) {
 void ControlServer::AnswerStatus(Peer* peer) {
     if (!StatusSource || !peer->Fd.IsOpen())
         return;
-    const std::string reply = EncodeControlRecords({StatusReplyRecord(StatusSource())});
+    const std::string reply = encodeStatusReply(StatusSource());
     ssize_t sent = 0;
     do {
         sent = ::send(peer->Fd.Get(), reply.data(), reply.size(), MSG_DONTWAIT | MSG_NOSIGNAL);

@@ -46,7 +46,7 @@ signals:
     // A second start wants the dialog in front: its first record is no status query, or it
     // hung up without sending any record. Polling the status therefore never raises it.
     void RaiseRequested();
-    void RecordReceived(const ControlRecord& record);
+    void RecordReceived(const ControlRequest& record);
     // A status query waits until the first `ticket` records handed on are handled, and
     // everything after it waits behind it: whoever handles them calls RecordsHandled(ticket),
     // or a larger count, once they are. Without a receiver connected to this signal, a record
@@ -58,8 +58,8 @@ private:
     // What a peer sent, in the order it is handed on.
     struct Entry {
         Peer* From; // kept, its connection perhaps closed, until its entries are handed on
-        std::optional<ControlRecord> Record; // none: the peer hung up without a record
-        bool Raise;                          // the dialog comes forward first
+        std::optional<ControlRequest> Record; // none: the peer hung up without a record
+        bool Raise;                           // the dialog comes forward first
     };
     static constexpr quint64 NoQuery = std::numeric_limits<quint64>::max();
 
@@ -68,7 +68,7 @@ private:
     void ServePeer(UniqueFd fd);
     void ReadPeer(Peer* peer);
     void TakeWritten(Peer* peer);
-    void Queue(Peer* peer, std::optional<ControlRecord> record, bool raise);
+    void Queue(Peer* peer, std::optional<ControlRequest> record, bool raise);
     void LetGo(Peer* peer);
     void FinishPeer(Peer* peer);
     void HandOn();

@@ -191,12 +191,11 @@ void CountdownDialog::raiseNow() {
     activateWindow();
 }
 
-void CountdownDialog::handleControlRecord(const ControlRecord& record) {
-    const ControlWord* word = FindControlWord(record.Message);
-    if (!word || !record.IsWellFormedRequest())
+void CountdownDialog::handleControlRequest(const ControlRequest& request) {
+    if (!request.isWellFormed())
         return;
     m_loops.handle([&] {
-        switch (word->Action) {
+        switch (request.word()->action) {
         case ControlAction::CloseDialog:
             requestClose();
             break;
@@ -208,6 +207,11 @@ void CountdownDialog::handleControlRecord(const ControlRecord& record) {
             break;
         case ControlAction::ReportStatus:
             break; // the control channel answers it
+        case ControlAction::AddSeconds:
+            // Shown at once, running or not: the next tick may be most of a second away.
+            if (m_countdown.addSeconds(request.seconds()))
+                showTime(m_countdown.status().remainingSeconds);
+            break;
         }
     });
 }

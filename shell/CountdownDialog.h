@@ -17,7 +17,7 @@ class IconView;
 class PaintedLabel;
 class ToneOutput;
 class WindowTimer;
-struct ControlRecord;
+struct ControlRequest;
 
 // The countdown dialog: icon, message and remaining time in a small always-on-top window. It
 // shows what its Countdown says and forwards what the user and the control channel ask; the
@@ -47,7 +47,7 @@ public:
 
     // A record a second start forwarded: the action of its control word, when both of its
     // parameters are what a second start writes.
-    void handleControlRecord(const ControlRecord& record);
+    void handleControlRequest(const ControlRequest& request);
     // Raises and activates the window, as a second start asks.
     void bringToFront();
 

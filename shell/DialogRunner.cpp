@@ -80,7 +80,7 @@ std::unique_ptr<ControlThread> startControlThread(const std::string& socket,
     QObject::connect(&server, &ControlServer::RaiseRequested, &dialog,
                      &CountdownDialog::bringToFront);
     QObject::connect(&server, &ControlServer::RecordReceived, &dialog,
-                     &CountdownDialog::handleControlRecord);
+                     &CountdownDialog::handleControlRequest);
     server.AnswerStatusWith([&status = dialog.statusBoard()] { return status.read(); });
     if (!control->start())
         std::fprintf(stderr,

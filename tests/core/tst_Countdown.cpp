@@ -42,10 +42,11 @@ struct CountdownFixture {
             text += QStringLiteral(" tones");
         if (countdown.closeRequested())
             text += QStringLiteral(" close");
-        return text + QStringLiteral(", %1 left").arg(countdown.status().RemainingSeconds);
+        return text + QStringLiteral(", %1 left").arg(countdown.status().remainingSeconds);
     }
 
-    // Runs one event ("start", "stop", "resume", "tick", "close", "wait <ms>") and says what
+    // Runs one event ("start", "stop", "resume", "tick", "close", "add <seconds>", "wait <ms>")
+    // and says what
     // came of it in the notation of the table: the tick's result first, what the listener was
     // told last.
     QString run(const QString& event) {
@@ -65,6 +66,12 @@ struct CountdownFixture {
                         .arg(tick.remainingSeconds)
                         .arg(tick.timeUp ? QStringLiteral(" up") : QString())
                         .arg(tick.tonesDue ? QStringLiteral(" due") : QString());
+        } else if (event.startsWith(QLatin1String("add "))) {
+            bool isNumber = false;
+            const qint32 seconds = event.mid(4).toInt(&isNumber);
+            if (!isNumber)
+                return QStringLiteral("unknown add: ") + event;
+            noteActed(countdown.addSeconds(seconds), toldBefore);
         } else if (event.startsWith(QLatin1String("wait "))) {
             bool isNumber = false;
             now += event.mid(5).toUInt(&isNumber);
@@ -79,7 +86,7 @@ struct CountdownFixture {
         return shown + describe() + told;
     }
 
-    // A start, stop or resume acts exactly when it tells the listener.
+    // A start, stop, resume or add acts exactly when it tells the listener.
     void noteActed(bool acted, qsizetype toldBefore) {
         actedMismatch |= acted != (toldLines.size() > toldBefore);
     }
@@ -133,6 +140,7 @@ void tst_Countdown::life_data() {
             "wait 5000 -> created, 0 left",
             "tick -> shows 0; created, 0 left",
             "stop -> created, 0 left",
+            "add 60 -> created, 0 left",
             "close -> created close, 0 left",
         });
     add("the default run", 180, 30,
@@ -300,6 +308,67 @@ void tst_Countdown::life_data() {
             "wait 300 -> running, 0 left",
             "tick -> shows 0 up due; running tones close, 0 left",
         });
+    // Time added or taken: the remaining time as of now changes, and the start reading moves on
+    // by the whole seconds folded in, so the next second falls when it would have.
+    add("adding while running keeps the second's phase", 180, 30,
+        {
+            "start -> running, 180 left; told running 180 @+0",
+            "wait 2500 -> running, 178 left",
+            "add 60 -> running, 238 left; told running 238 @+2000",
+            "wait 499 -> running, 238 left",
+            "tick -> shows 238; running, 238 left",
+            "wait 1 -> running, 237 left",
+            "tick -> shows 237; running, 237 left",
+        });
+    add("below the beep start the tones stay; at it they go off until a tick", 180, 30,
+        {
+            "start -> running, 180 left; told running 180 @+0",
+            "wait 160000 -> running, 20 left",
+            "tick -> shows 20 due; running tones, 20 left",
+            "add -5 -> running tones, 15 left; told running 15 @+160000",
+            "add 9 -> running tones, 24 left; told running 24 @+160000",
+            "add 6 -> running, 30 left; told running 30 @+160000",
+            "wait 999 -> running, 30 left",
+            "tick -> shows 30; running, 30 left",
+            "wait 1 -> running, 29 left",
+            "tick -> shows 29 due; running tones, 29 left",
+        });
+    add("adding while stopped keeps it stopped, and nothing below 0", 180, 30,
+        {
+            "start -> running, 180 left; told running 180 @+0",
+            "wait 2900 -> running, 178 left",
+            "stop -> stopped, 178 left; told stopped 178 @+0",
+            "add 60 -> stopped, 238 left; told stopped 238 @+0",
+            "add -1000 -> stopped, 0 left; told stopped 0 @+0",
+            "wait 5000 -> stopped, 0 left",
+            "tick -> shows 0; stopped, 0 left",
+            "resume -> running, 0 left; told running 0 @+7900",
+            "wait 300 -> running, 0 left",
+            "tick -> shows 0 up due; running tones close, 0 left",
+        });
+    add("past zero while running: the time is up at the next tick", 180, 30,
+        {
+            "start -> running, 180 left; told running 180 @+0",
+            "wait 1500 -> running, 179 left",
+            "add -1000 -> running, 0 left; told running 0 @+1000",
+            "wait 300 -> running, 0 left",
+            "tick -> shows 0 up due; running tones close, 0 left",
+        });
+    add("added to the time a late stop left below 0, from 0", 10, 30,
+        {
+            "start -> running, 10 left; told running 10 @+0",
+            "wait 11000 -> running, 0 left",
+            "stop -> stopped, 0 left; told stopped -1 @+0",
+            "add 60 -> stopped, 60 left; told stopped 60 @+0",
+        });
+    add("never past the 32-bit maximum", 180, 30,
+        {
+            "start -> running, 180 left; told running 180 @+0",
+            "add 2147483647 -> running, 2147483647 left; told running 2147483647 @+0",
+            "wait 1000 -> running, 2147483646 left",
+            "add 5 -> running, 2147483647 left; told running 2147483647 @+1000",
+            "add -2147483647 -> running, 0 left; told running 0 @+1000",
+        });
     add("a stretch of 2^32 ms begins again from zero", 180, 30,
         {
             "start -> running, 180 left; told running 180 @+0",
@@ -323,7 +392,7 @@ void tst_Countdown::life() {
         const QString event = step.section(QStringLiteral(" -> "), 0, 0);
         QCOMPARE(event + QStringLiteral(" -> ") + fixture.run(event), step);
         QVERIFY2(!fixture.actedMismatch, qPrintable(event + QStringLiteral(": acted silently")));
-        QCOMPARE(fixture.countdown.status().Running, fixture.countdown.isRunning());
+        QCOMPARE(fixture.countdown.status().running, fixture.countdown.isRunning());
     }
     // The settings' values stay as they were given.
     QCOMPARE(fixture.countdown.totalSeconds(), total);

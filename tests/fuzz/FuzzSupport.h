@@ -24,6 +24,7 @@ constexpr std::uint32_t EndMessage = 2011;
 constexpr std::uint32_t StopMessage = 2012;
 constexpr std::uint32_t RestartMessage = 2013;
 constexpr std::uint32_t StatusMessage = 2014;
+constexpr std::uint32_t AddMessage = 2015;
 
 // Text for the parsers that take text: an odd first byte reads the rest as raw UTF-16LE code
 // units (unpaired surrogates and NULs included), an even one as UTF-8, which keeps seeds legible.

@@ -8,6 +8,7 @@
 
 #include "FuzzSupport.h"
 
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -32,6 +33,54 @@ std::u16string DecodeReference(std::string_view bytes) {
         bytes.remove_prefix(length);
     }
     return text;
+}
+
+// The seconds of "timer=add=N", read here by the integer rule's own description: blanks, a
+// sign, then decimal digits within 32 signed bits, or 1 to 8 hexadecimal digits after "$", "x"
+// or "0x" in either case taken as 32 bits of two's complement; within 2^31 - 1 either way.
+std::optional<std::int64_t> AddedSeconds(std::u16string_view word) {
+    constexpr std::u16string_view prefix = u"timer=add=";
+    if (word.substr(0, prefix.size()) != prefix)
+        return std::nullopt;
+    std::u16string_view text = word.substr(prefix.size());
+    while (!text.empty() && text.front() == u' ')
+        text.remove_prefix(1);
+    const bool negative = !text.empty() && text.front() == u'-';
+    if (!text.empty() && (text.front() == u'-' || text.front() == u'+'))
+        text.remove_prefix(1);
+    int base = 10;
+    for (std::u16string_view mark : {u"0x", u"0X", u"$", u"x", u"X"}) {
+        if (text.substr(0, mark.size()) == mark) {
+            text.remove_prefix(mark.size());
+            base = 16;
+            break;
+        }
+    }
+    if (text.empty())
+        return std::nullopt;
+    std::int64_t value = 0;
+    for (const char16_t c : text) {
+        int digit = -1;
+        if (c >= u'0' && c <= u'9')
+            digit = c - u'0';
+        else if (base == 16 && c >= u'a' && c <= u'f')
+            digit = c - u'a' + 10;
+        else if (base == 16 && c >= u'A' && c <= u'F')
+            digit = c - u'A' + 10;
+        if (digit < 0)
+            return std::nullopt;
+        value = value * base + digit;
+        if (value > 0xFFFFFFFFll) // beyond every range; more digits only add to it
+            return std::nullopt;
+    }
+    if (base == 16) {
+        value = std::int32_t(std::uint32_t(negative ? 0u - std::uint32_t(value) : value));
+    } else if (negative) {
+        value = -value;
+    }
+    if (value > 2147483647 || value < -2147483647)
+        return std::nullopt;
+    return value;
 }
 
 } // namespace
@@ -61,9 +110,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // The control words, matched exactly, stop at "timer=end".
     std::vector<std::uint32_t> messages;
+    std::vector<std::uint32_t> values;
     for (size_t i = 1; i < expected.size(); ++i) {
         const std::u16string_view word = expected[i];
-        if (word == u"timer=stop")
+        values.push_back(1);
+        if (const std::optional<std::int64_t> seconds = AddedSeconds(word)) {
+            messages.push_back(AddMessage);
+            values.back() = std::uint32_t(*seconds);
+        } else if (word == u"timer=stop")
             messages.push_back(StopMessage);
         else if (word == u"timer=restart")
             messages.push_back(RestartMessage);
@@ -71,16 +125,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             messages.push_back(StatusMessage);
         else if (word == u"timer=end")
             messages.push_back(EndMessage);
+        values.resize(messages.size());
         if (!messages.empty() && messages.back() == EndMessage)
             break;
     }
-    const std::vector<ControlRecord> records = ControlRecordsForArguments(arguments);
+    const std::vector<ControlRequest> records = controlRequestsForArguments(arguments);
     FUZZ_CHECK(records.size() == messages.size());
     bool status = false;
     for (size_t i = 0; i < records.size(); ++i) {
-        FUZZ_CHECK(records[i] == (ControlRecord{messages[i], 1, 1}));
+        FUZZ_CHECK(records[i] == (ControlRequest{messages[i], 1, values[i]}));
         status = status || messages[i] == StatusMessage;
     }
-    FUZZ_CHECK(AsksForStatus(records) == status);
+    FUZZ_CHECK(asksForStatus(records) == status);
     return 0;
 }

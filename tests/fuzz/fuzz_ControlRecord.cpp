@@ -12,7 +12,7 @@ namespace {
 // the program's table of words, which a wrong number there would pass.
 bool IsControlMessage(std::uint32_t message) {
     return message == EndMessage || message == StopMessage || message == RestartMessage ||
-           message == StatusMessage;
+           message == StatusMessage || message == AddMessage;
 }
 
 } // namespace
@@ -20,38 +20,39 @@ bool IsControlMessage(std::uint32_t message) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
 
-    std::vector<ControlRecord> expected;
+    std::vector<ControlRequest> expected;
     for (size_t offset = 0; offset + ControlRecordSize <= input.size();
          offset += ControlRecordSize) {
-        const ControlRecord record{LittleEndianAt(input, offset), LittleEndianAt(input, offset + 4),
-                                   LittleEndianAt(input, offset + 8)};
-        if (IsControlMessage(record.Message))
+        const ControlRequest record{LittleEndianAt(input, offset),
+                                    LittleEndianAt(input, offset + 4),
+                                    LittleEndianAt(input, offset + 8)};
+        if (IsControlMessage(record.messageNumber))
             expected.push_back(record);
     }
     const std::string rest = input.substr(input.size() - input.size() % ControlRecordSize);
 
     std::string buffer = input;
-    const std::vector<ControlRecord> whole = TakeControlRecords(buffer);
+    const std::vector<ControlRequest> whole = takeControlRequests(buffer);
     FUZZ_CHECK(whole == expected);
     FUZZ_CHECK(buffer == rest);
 
     // The same bytes in reads of 1 to 16 bytes, the sizes taken from the bytes themselves.
     std::string pending;
-    std::vector<ControlRecord> pieces;
+    std::vector<ControlRequest> pieces;
     for (size_t offset = 0; offset < input.size();) {
         const size_t length = std::min<size_t>(1 + (static_cast<unsigned char>(input[offset]) & 15),
                                                input.size() - offset);
         pending.append(input, offset, length);
-        const std::vector<ControlRecord> taken = TakeControlRecords(pending);
+        const std::vector<ControlRequest> taken = takeControlRequests(pending);
         pieces.insert(pieces.end(), taken.begin(), taken.end());
         offset += length;
     }
     FUZZ_CHECK(pieces == expected);
     FUZZ_CHECK(pending == rest);
 
-    std::string encoded = EncodeControlRecords(expected);
+    std::string encoded = encodeControlRequests(expected);
     FUZZ_CHECK(encoded.size() == expected.size() * ControlRecordSize);
-    FUZZ_CHECK(TakeControlRecords(encoded) == expected);
+    FUZZ_CHECK(takeControlRequests(encoded) == expected);
     FUZZ_CHECK(encoded.empty());
     return 0;
 }

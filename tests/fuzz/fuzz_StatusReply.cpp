@@ -29,7 +29,7 @@ bool ReadField(std::string_view text, long& value) {
 // less than a minute (a negative count too) only the seconds field.
 void CheckLine(const std::string& line, const CountdownStatus& status) {
     std::string_view rest(line);
-    const std::string_view state = status.Running ? "running " : "stopped ";
+    const std::string_view state = status.running ? "running " : "stopped ";
     FUZZ_CHECK(rest.substr(0, state.size()) == state);
     rest.remove_prefix(state.size());
     FUZZ_CHECK(!rest.empty() && rest.back() == '\n');
@@ -41,7 +41,7 @@ void CheckLine(const std::string& line, const CountdownStatus& status) {
     const auto [end, error] =
         std::from_chars(number.data(), number.data() + number.size(), seconds);
     FUZZ_CHECK(error == std::errc() && end == number.data() + number.size());
-    FUZZ_CHECK(seconds == status.RemainingSeconds);
+    FUZZ_CHECK(seconds == status.remainingSeconds);
     FUZZ_CHECK(number == std::to_string(seconds)); // no leading zeros or plus sign
 
     const std::string_view time = rest.substr(blank + 1);
@@ -76,17 +76,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                      LittleEndianAt(bytes, offset + 4) <= 1;
     }
 
-    const std::optional<std::vector<CountdownStatus>> replies = StatusReplies(bytes, questions);
+    const std::optional<std::vector<CountdownStatus>> replies = statusReplies(bytes, questions);
     FUZZ_CHECK(replies.has_value() == wellFormed);
     if (!replies)
         return 0;
     FUZZ_CHECK(replies->size() == questions);
-    std::vector<ControlRecord> records;
+    std::string encoded;
     for (const CountdownStatus& status : *replies) {
-        records.push_back(StatusReplyRecord(status));
-        FUZZ_CHECK(StatusFromReply(records.back()) == status);
+        encoded += encodeStatusReply(status);
         CheckLine(StatusLine(status), status);
     }
-    FUZZ_CHECK(EncodeControlRecords(records) == bytes);
+    FUZZ_CHECK(encoded == bytes);
     return 0;
 }

@@ -29,6 +29,8 @@ class tst_ControlWords : public QObject {
 private slots:
     void records_data();
     void records();
+    void seconds_data();
+    void seconds();
     void completionOffersEveryWord();
 };
 
@@ -36,10 +38,10 @@ void tst_ControlWords::records_data() {
     QTest::addColumn<QStringList>("arguments"); // without the program path
     QTest::addColumn<QList<quint32>>("messages");
 
-    const quint32 end = MessageOf(ControlAction::CloseDialog);
-    const quint32 stop = MessageOf(ControlAction::StopCountdown);
-    const quint32 restart = MessageOf(ControlAction::RestartCountdown);
-    const quint32 status = MessageOf(ControlAction::ReportStatus);
+    const quint32 end = messageNumberOf(ControlAction::CloseDialog);
+    const quint32 stop = messageNumberOf(ControlAction::StopCountdown);
+    const quint32 restart = messageNumberOf(ControlAction::RestartCountdown);
+    const quint32 status = messageNumberOf(ControlAction::ReportStatus);
     QTest::newRow("no arguments") << QStringList{} << QList<quint32>{};
     QTest::newRow("stop") << QStringList{"timer=stop"} << QList<quint32>{stop};
     QTest::newRow("stop, restart")
@@ -86,22 +88,72 @@ void tst_ControlWords::records() {
     for (const QString& argument : arguments)
         words.push_back(argument.toStdU16String());
     QList<quint32> numbers;
-    for (const ControlRecord& record : ControlRecordsForArguments(words)) {
-        QCOMPARE(record.Flag, 1u);
-        QCOMPARE(record.Number, 1u);
-        numbers.append(record.Message);
+    for (const ControlRequest& record : controlRequestsForArguments(words)) {
+        QCOMPARE(record.mark, 1u);
+        QCOMPARE(record.value, 1u);
+        numbers.append(record.messageNumber);
     }
     QCOMPARE(numbers, messages);
+}
+
+// timer=add=N: N by the integer rule, within the most the time shows either way; a word whose
+// N is no such integer is no control word.
+void tst_ControlWords::seconds_data() {
+    QTest::addColumn<QStringList>("arguments"); // without the program path
+    QTest::addColumn<QList<qint32>>("seconds");
+
+    QTest::newRow("sixty") << QStringList{"timer=add=60"} << QList<qint32>{60};
+    QTest::newRow("taken off") << QStringList{"timer=add=-1000"} << QList<qint32>{-1000};
+    QTest::newRow("plus sign, blanks before")
+        << QStringList{"timer=add=+5", "timer=add=  7"} << QList<qint32>{5, 7};
+    QTest::newRow("hexadecimal") << QStringList{"timer=add=$3C", "timer=add=0x10", "timer=add=xff"}
+                                 << QList<qint32>{60, 16, 255};
+    QTest::newRow("32 bits, two's complement")
+        << QStringList{"timer=add=$FFFFFFFF"} << QList<qint32>{-1};
+    QTest::newRow("zero") << QStringList{"timer=add=0"} << QList<qint32>{0};
+    QTest::newRow("the most either way")
+        << QStringList{"timer=add=2147483647", "timer=add=-2147483647"}
+        << QList<qint32>{2147483647, -2147483647};
+    QTest::newRow("beyond the most") << QStringList{"timer=add=2147483648", "timer=add=-2147483648",
+                                                    "timer=add=$80000000", "timer=add=99999999999"}
+                                     << QList<qint32>{};
+    QTest::newRow("no integer") << QStringList{"timer=add=abc", "timer=add=",    "timer=add",
+                                               "timer=add=60s", "timer=add=1.5", "timer=add=60 ",
+                                               "timer=add=--5", "timer=add==5"}
+                                << QList<qint32>{};
+    QTest::newRow("letter case") << QStringList{"Timer=add=5", "timer=ADD=5"} << QList<qint32>{};
+    QTest::newRow("several, in order")
+        << QStringList{"timer=add=60", "timer=stop", "timer=add=-5"} << QList<qint32>{60, -5};
+}
+
+void tst_ControlWords::seconds() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QList<qint32>, seconds);
+
+    std::vector<std::u16string> words{u"tindravel"};
+    for (const QString& argument : arguments)
+        words.push_back(argument.toStdU16String());
+    QList<qint32> added;
+    for (const ControlRequest& request : controlRequestsForArguments(words)) {
+        if (request.messageNumber != messageNumberOf(ControlAction::AddSeconds))
+            continue;
+        QCOMPARE(request.mark, 1u);
+        QVERIFY(request.isWellFormed());
+        added.append(qint32(request.value));
+    }
+    QCOMPARE(added, seconds);
 }
 
 // The completion script is written by hand; it must offer the words the program knows, no more.
 void tst_ControlWords::completionOffersEveryWord() {
     QMap<QString, QSet<QString>> valuesByOption; // "timer" -> {"stop", ...}
     for (const ControlWord& word : ControlWords) {
-        const QString text = QString::fromLatin1(word.Text.data(), qsizetype(word.Text.size()));
+        const QString text = QString::fromLatin1(word.text.data(), qsizetype(word.text.size()));
         const qsizetype equals = text.indexOf(u'=');
         QVERIFY2(equals > 0, qPrintable(text));
-        valuesByOption[text.left(equals)].insert(text.mid(equals + 1));
+        // A word that takes seconds is offered up to its '='.
+        valuesByOption[text.left(equals)].insert(
+            text.mid(equals + 1) + (word.takesSeconds ? QStringLiteral("=") : QString()));
     }
     const QStringList options = Completions({QStringLiteral("tindravel"), QString()});
     for (auto option = valuesByOption.cbegin(); option != valuesByOption.cend(); ++option) {

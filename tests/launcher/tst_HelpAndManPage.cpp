@@ -23,7 +23,7 @@ QStringList sorted(QStringList items) {
 QStringList tableWords() {
     QStringList words;
     for (const ControlWord& word : ControlWords)
-        words.append(QString::fromLatin1(word.Text.data(), qsizetype(word.Text.size())));
+        words.append(QString::fromLatin1(word.text.data(), qsizetype(word.text.size())));
     return sorted(words);
 }
 
@@ -123,6 +123,12 @@ QStringList manPageKeys() {
     return sorted(keys);
 }
 
+// A control word as the table holds it: a word that takes seconds is written with them
+// ("timer=add=N", "timer=add=" in bold before the italic number).
+QString tableForm(const QString& written) {
+    return written.section(u'=', 0, 1);
+}
+
 // The words the man page's CONTROL WORDS section gives a paragraph each.
 QStringList manPageWordParagraphs() {
     const QStringList lines =
@@ -130,7 +136,7 @@ QStringList manPageWordParagraphs() {
     QStringList words;
     for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
         if (lines[i] == u".TP")
-            words.append(boldWords(lines[i + 1]).join(u' '));
+            words.append(tableForm(boldWords(lines[i + 1]).join(u' ')));
     }
     return sorted(words);
 }
@@ -143,7 +149,7 @@ QStringList helpWordList() {
     QStringList words;
     for (const QString& line : lines) {
         if (const auto match = entry.match(line); match.hasMatch())
-            words.append(match.captured(1));
+            words.append(tableForm(match.captured(1)));
     }
     return sorted(words);
 }

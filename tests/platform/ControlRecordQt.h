@@ -9,24 +9,25 @@
 #include <QList>
 
 // The message numbers of the control words, by what they ask of the dialog.
-constexpr quint32 EndMessage = MessageOf(ControlAction::CloseDialog);
-constexpr quint32 StopMessage = MessageOf(ControlAction::StopCountdown);
-constexpr quint32 RestartMessage = MessageOf(ControlAction::RestartCountdown);
-constexpr quint32 StatusMessage = MessageOf(ControlAction::ReportStatus);
+constexpr quint32 EndMessage = messageNumberOf(ControlAction::CloseDialog);
+constexpr quint32 StopMessage = messageNumberOf(ControlAction::StopCountdown);
+constexpr quint32 RestartMessage = messageNumberOf(ControlAction::RestartCountdown);
+constexpr quint32 StatusMessage = messageNumberOf(ControlAction::ReportStatus);
+constexpr quint32 AddMessage = messageNumberOf(ControlAction::AddSeconds);
 
-inline QByteArray Encode(const QList<ControlRecord>& records) {
-    return QByteArray::fromStdString(EncodeControlRecords({records.begin(), records.end()}));
+inline QByteArray Encode(const QList<ControlRequest>& records) {
+    return QByteArray::fromStdString(encodeControlRequests({records.begin(), records.end()}));
 }
 
-inline QList<ControlRecord> Take(QByteArray& buffer) {
+inline QList<ControlRequest> Take(QByteArray& buffer) {
     std::string bytes = buffer.toStdString();
-    const std::vector<ControlRecord> records = TakeControlRecords(bytes);
+    const std::vector<ControlRequest> records = takeControlRequests(bytes);
     buffer = QByteArray::fromStdString(bytes);
     return {records.begin(), records.end()};
 }
 
 // Whether a dialog listened; SendControlRecords also says how many records went out.
-inline bool SendRecords(const QByteArray& socketPath, const QList<ControlRecord>& records) {
+inline bool SendRecords(const QByteArray& socketPath, const QList<ControlRequest>& records) {
     return SendControlRecords(socketPath.toStdString(), {records.begin(), records.end()})
         .has_value();
 }

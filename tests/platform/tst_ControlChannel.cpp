@@ -26,23 +26,23 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-QDebug operator<<(QDebug debug, const ControlRecord& record) {
+QDebug operator<<(QDebug debug, const ControlRequest& record) {
     QDebugStateSaver saver(debug);
-    debug.nospace() << "ControlRecord(" << record.Message << ", " << record.Flag << ", "
-                    << record.Number << ')';
+    debug.nospace() << "ControlRequest(" << record.messageNumber << ", " << record.mark << ", "
+                    << record.value << ')';
     return debug;
 }
 
 namespace {
 
-ControlRecord Record(quint32 message, quint32 flag = 1, quint32 number = 1) {
-    return ControlRecord{message, flag, number};
+ControlRequest Record(quint32 message, quint32 flag = 1, quint32 number = 1) {
+    return ControlRequest{message, flag, number};
 }
 
-QList<ControlRecord> RecordsOf(const QSignalSpy& spy) {
-    QList<ControlRecord> records;
+QList<ControlRequest> RecordsOf(const QSignalSpy& spy) {
+    QList<ControlRequest> records;
     for (const QList<QVariant>& arguments : spy)
-        records.append(arguments.at(0).value<ControlRecord>());
+        records.append(arguments.at(0).value<ControlRequest>());
     return records;
 }
 
@@ -188,24 +188,24 @@ void tst_ControlChannel::cleanup() {
 }
 
 void tst_ControlChannel::deliversInOrder_data() {
-    QTest::addColumn<QList<ControlRecord>>("sent");
-    QTest::addColumn<QList<ControlRecord>>("expected");
+    QTest::addColumn<QList<ControlRequest>>("sent");
+    QTest::addColumn<QList<ControlRequest>>("expected");
 
     // A second start without control words still connects: that is what raises the dialog.
-    QTest::newRow("no records") << QList<ControlRecord>{} << QList<ControlRecord>{};
-    QTest::newRow("stop") << QList<ControlRecord>{Record(StopMessage)}
-                          << QList<ControlRecord>{Record(StopMessage)};
-    const QList<ControlRecord> sequence{Record(StopMessage), Record(RestartMessage),
-                                        Record(StopMessage), Record(EndMessage)};
+    QTest::newRow("no records") << QList<ControlRequest>{} << QList<ControlRequest>{};
+    QTest::newRow("stop") << QList<ControlRequest>{Record(StopMessage)}
+                          << QList<ControlRequest>{Record(StopMessage)};
+    const QList<ControlRequest> sequence{Record(StopMessage), Record(RestartMessage),
+                                         Record(StopMessage), Record(EndMessage)};
     QTest::newRow("sequence") << sequence << sequence;
     QTest::newRow("unknown skipped, parameters as sent")
-        << QList<ControlRecord>{Record(2015), Record(RestartMessage, 0, 2), Record(1)}
-        << QList<ControlRecord>{Record(RestartMessage, 0, 2)};
+        << QList<ControlRequest>{Record(2016), Record(RestartMessage, 0, 2), Record(1)}
+        << QList<ControlRequest>{Record(RestartMessage, 0, 2)};
 }
 
 void tst_ControlChannel::deliversInOrder() {
-    QFETCH(QList<ControlRecord>, sent);
-    QFETCH(QList<ControlRecord>, expected);
+    QFETCH(QList<ControlRequest>, sent);
+    QFETCH(QList<ControlRequest>, expected);
 
     ControlServer server(SocketPath.toStdString());
     QVERIFY(server.Listen());
@@ -248,7 +248,7 @@ void tst_ControlChannel::leftoverFileReplaced() {
     QSignalSpy received(&server, &ControlServer::RecordReceived);
     QVERIFY(SendRecords(SocketPath, {Record(EndMessage)}));
     QTRY_COMPARE(received.count(), 1);
-    QCOMPARE(RecordsOf(received), QList<ControlRecord>{Record(EndMessage)});
+    QCOMPARE(RecordsOf(received), QList<ControlRequest>{Record(EndMessage)});
 }
 
 void tst_ControlChannel::sendWithoutListener_data() {
@@ -334,7 +334,7 @@ void tst_ControlChannel::silentPeerDoesNotBlock() {
     QVERIFY(SendRecords(SocketPath, {Record(StopMessage), Record(RestartMessage)}));
     QTRY_COMPARE(received.count(), 2);
     QCOMPARE(RecordsOf(received),
-             (QList<ControlRecord>{Record(StopMessage), Record(RestartMessage)}));
+             (QList<ControlRequest>{Record(StopMessage), Record(RestartMessage)}));
     QCOMPARE(connected.count(), 2);
 
     // The silent one is hung up on once it has said nothing for a while, not before.
@@ -377,7 +377,7 @@ void tst_ControlChannel::recordSplitAcrossWrites() {
     QVERIFY(peer.Send(bytes.mid(17)));
     QTRY_COMPARE(received.count(), 2);
     QCOMPARE(RecordsOf(received),
-             (QList<ControlRecord>{Record(StopMessage), Record(RestartMessage)}));
+             (QList<ControlRequest>{Record(StopMessage), Record(RestartMessage)}));
 }
 
 void tst_ControlChannel::oversizedPeerDropped_data() {
@@ -426,7 +426,7 @@ void tst_ControlChannel::oversizedPeerDropped() {
     received.clear();
     QVERIFY(SendRecords(SocketPath, {Record(RestartMessage)}));
     QTRY_COMPARE(received.count(), 1);
-    QCOMPARE(RecordsOf(received), QList<ControlRecord>{Record(RestartMessage)});
+    QCOMPARE(RecordsOf(received), QList<ControlRequest>{Record(RestartMessage)});
 }
 
 void tst_ControlChannel::peerLimit() {
@@ -450,7 +450,7 @@ void tst_ControlChannel::peerLimit() {
     // Silent peers holding every place cannot lock a second start out.
     QVERIFY(SendRecords(SocketPath, {Record(StopMessage)}));
     QTRY_COMPARE(received.count(), 1);
-    QCOMPARE(RecordsOf(received), QList<ControlRecord>{Record(StopMessage)});
+    QCOMPARE(RecordsOf(received), QList<ControlRequest>{Record(StopMessage)});
     QCOMPARE(connected.count(), int(peers.size()) + 1);
 }
 
@@ -497,13 +497,13 @@ void tst_ControlChannel::nestedEventLoopKeepsOrder() {
     QVERIFY(server.Listen());
 
     QList<quint32> order;
-    connect(&server, &ControlServer::RecordReceived, this, [&order](const ControlRecord& record) {
-        order.append(record.Flag);
+    connect(&server, &ControlServer::RecordReceived, this, [&order](const ControlRequest& record) {
+        order.append(record.mark);
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     });
 
-    QList<ControlRecord> sent;
+    QList<ControlRequest> sent;
     QList<quint32> expected;
     for (quint32 i = 0; i < 60; ++i) {
         sent.append(Record(StopMessage, i, 1));
@@ -533,16 +533,16 @@ void tst_ControlChannel::serverDeletedByReceiver() {
 void tst_ControlChannel::earlierStartHandedOnFirst_data() {
     QTest::addColumn<int>("younger");  // idle connections accepted after the stop's
     QTest::addColumn<bool>("hangsUp"); // the stop's start has ended
-    QTest::addColumn<QList<ControlRecord>>("later");
+    QTest::addColumn<QList<ControlRequest>>("later");
 
-    const QList<ControlRecord> restart{Record(RestartMessage)};
+    const QList<ControlRequest> restart{Record(RestartMessage)};
     QTest::newRow("restart, stop's start ended") << 0 << true << restart;
     QTest::newRow("restart, stop's start still connected") << 0 << false << restart;
     // The later start takes the last place: the oldest connection, which makes room, holds the
     // stop that its start passed on and ended with 0 for.
-    QTest::newRow("last place, plain start") << 31 << true << QList<ControlRecord>{};
+    QTest::newRow("last place, plain start") << 31 << true << QList<ControlRequest>{};
     QTest::newRow("last place, stop's start still connected")
-        << 31 << false << QList<ControlRecord>{};
+        << 31 << false << QList<ControlRequest>{};
     QTest::newRow("last place, restart") << 31 << true << restart;
 }
 
@@ -553,7 +553,7 @@ void tst_ControlChannel::earlierStartHandedOnFirst_data() {
 void tst_ControlChannel::earlierStartHandedOnFirst() {
     QFETCH(int, younger);
     QFETCH(bool, hangsUp);
-    QFETCH(QList<ControlRecord>, later);
+    QFETCH(QList<ControlRequest>, later);
 
     ControlServer server(SocketPath.toStdString());
     QVERIFY(server.Listen());
@@ -575,7 +575,7 @@ void tst_ControlChannel::earlierStartHandedOnFirst() {
     QVERIFY(SendRecords(SocketPath, later));
 
     QTRY_COMPARE(raised.count(), 2);
-    QCOMPARE(RecordsOf(received), QList<ControlRecord>{Record(StopMessage)} + later);
+    QCOMPARE(RecordsOf(received), QList<ControlRequest>{Record(StopMessage)} + later);
 }
 
 namespace {
@@ -586,7 +586,10 @@ int OpenPeers(const ControlServer& server) {
 }
 
 QByteArray StatusReplies(const CountdownStatus& status, int count) {
-    return Encode(QList<ControlRecord>(count, StatusReplyRecord(status)));
+    QByteArray replies;
+    for (int i = 0; i < count; ++i)
+        replies += QByteArray::fromStdString(encodeStatusReply(status));
+    return replies;
 }
 
 } // namespace
@@ -619,11 +622,11 @@ void tst_ControlChannel::statusSeesWordsOfAnEarlierStart() {
     CountdownStatus status{true, 60};
     server.AnswerStatusWith([&] { return status; });
     QVERIFY(server.Listen());
-    QList<ControlRecord> handled;
-    connect(&server, &ControlServer::RecordReceived, this, [&](const ControlRecord& record) {
+    QList<ControlRequest> handled;
+    connect(&server, &ControlServer::RecordReceived, this, [&](const ControlRequest& record) {
         handled.append(record);
-        if (record.Message == StopMessage)
-            status.Running = false;
+        if (record.messageNumber == StopMessage)
+            status.running = false;
     });
     connect(&server, &ControlServer::StatusWaiting, this,
             [&](quint64 ticket) { server.RecordsHandled(ticket); });
@@ -643,31 +646,31 @@ void tst_ControlChannel::statusSeesWordsOfAnEarlierStart() {
     QByteArray reply;
     QTRY_VERIFY((reply += asker.ReceiveAll(50)).size() >= 12);
     QCOMPARE(reply.toHex(' '), StatusReplies({false, 60}, 1).toHex(' '));
-    QCOMPARE(handled, QList<ControlRecord>{Record(StopMessage)});
+    QCOMPARE(handled, QList<ControlRequest>{Record(StopMessage)});
 }
 
 void tst_ControlChannel::raiseDecidedByFirstRecord_data() {
-    QTest::addColumn<QList<ControlRecord>>("sent");
+    QTest::addColumn<QList<ControlRequest>>("sent");
     QTest::addColumn<int>("raises");
-    QTest::addColumn<QList<ControlRecord>>("handedOn");
+    QTest::addColumn<QList<ControlRequest>>("handedOn");
 
-    const ControlRecord status = Record(StatusMessage);
-    const ControlRecord stop = Record(StopMessage);
-    QTest::newRow("no records") << QList<ControlRecord>{} << 1 << QList<ControlRecord>{};
-    QTest::newRow("stop") << QList<ControlRecord>{stop} << 1 << QList<ControlRecord>{stop};
-    QTest::newRow("status") << QList<ControlRecord>{status} << 0 << QList<ControlRecord>{};
-    QTest::newRow("status first") << QList<ControlRecord>{status, stop} << 0
-                                  << QList<ControlRecord>{stop};
-    QTest::newRow("stop first") << QList<ControlRecord>{stop, status} << 1
-                                << QList<ControlRecord>{stop};
-    QTest::newRow("unknown only") << QList<ControlRecord>{Record(2015)} << 1
-                                  << QList<ControlRecord>{};
+    const ControlRequest status = Record(StatusMessage);
+    const ControlRequest stop = Record(StopMessage);
+    QTest::newRow("no records") << QList<ControlRequest>{} << 1 << QList<ControlRequest>{};
+    QTest::newRow("stop") << QList<ControlRequest>{stop} << 1 << QList<ControlRequest>{stop};
+    QTest::newRow("status") << QList<ControlRequest>{status} << 0 << QList<ControlRequest>{};
+    QTest::newRow("status first") << QList<ControlRequest>{status, stop} << 0
+                                  << QList<ControlRequest>{stop};
+    QTest::newRow("stop first") << QList<ControlRequest>{stop, status} << 1
+                                << QList<ControlRequest>{stop};
+    QTest::newRow("unknown only") << QList<ControlRequest>{Record(2016)} << 1
+                                  << QList<ControlRequest>{};
 }
 
 void tst_ControlChannel::raiseDecidedByFirstRecord() {
-    QFETCH(QList<ControlRecord>, sent);
+    QFETCH(QList<ControlRequest>, sent);
     QFETCH(int, raises);
-    QFETCH(QList<ControlRecord>, handedOn);
+    QFETCH(QList<ControlRequest>, handedOn);
 
     ControlServer server(SocketPath.toStdString());
     server.AnswerStatusWith([] { return CountdownStatus{false, 5}; });
@@ -694,14 +697,14 @@ void tst_ControlChannel::statusAskersThatNeverRead() {
     constexpr int MaxPeerRecords = 64;
     std::array<RawPeer, 32> askers;
     const QByteArray questions =
-        Encode(QList<ControlRecord>(MaxPeerRecords + 16, Record(StatusMessage)));
+        Encode(QList<ControlRequest>(MaxPeerRecords + 16, Record(StatusMessage)));
     for (RawPeer& asker : askers) {
         QVERIFY(asker.Connect(SocketPath));
         QVERIFY(asker.Send(questions));
     }
 
     QVERIFY(SendRecords(SocketPath, {Record(StopMessage)}));
-    QTRY_COMPARE(RecordsOf(received), QList<ControlRecord>{Record(StopMessage)});
+    QTRY_COMPARE(RecordsOf(received), QList<ControlRequest>{Record(StopMessage)});
     QTRY_COMPARE(OpenPeers(server), 0);
     for (RawPeer& asker : askers)
         QCOMPARE(asker.ReceiveAll(100).toHex(' '),
@@ -847,9 +850,9 @@ void tst_ControlChannel::statusWaitsOnlyForWordsAhead() {
     asker.ShutdownWrite();
     QTRY_COMPARE(tickets, QList<quint64>{1});
 
-    QList<ControlRecord> expected{Record(StopMessage)};
+    QList<ControlRequest> expected{Record(StopMessage)};
     for (quint32 start = 0; start < starts; ++start) {
-        const QList<ControlRecord> records(words, Record(RestartMessage, start));
+        const QList<ControlRequest> records(words, Record(RestartMessage, start));
         QVERIFY(SendRecords(SocketPath, records));
         expected += records;
     }
@@ -877,7 +880,7 @@ public:
         Server->AnswerStatusWith([] { return CountdownStatus{true, 7}; });
         Listening = Server->Listen();
         QObject::connect(Server, &ControlServer::RecordReceived, Server,
-                         [this](const ControlRecord& record) {
+                         [this](const ControlRequest& record) {
                              const std::lock_guard lock(Guard);
                              Received.append(record);
                          });
@@ -891,7 +894,7 @@ public:
         Thread.wait();
     }
 
-    QList<ControlRecord> Records() {
+    QList<ControlRequest> Records() {
         const std::lock_guard lock(Guard);
         return Received;
     }
@@ -902,36 +905,36 @@ private:
     QThread Thread;
     ControlServer* Server;
     std::mutex Guard;
-    QList<ControlRecord> Received;
+    QList<ControlRequest> Received;
 };
 
 } // namespace
 
 void tst_ControlChannel::manyWordsCarried_data() {
-    QTest::addColumn<QList<ControlRecord>>("sent");
+    QTest::addColumn<QList<ControlRequest>>("sent");
     QTest::addColumn<int>("questions");
 
-    const ControlRecord restart = Record(RestartMessage);
-    const ControlRecord status = Record(StatusMessage);
+    const ControlRequest restart = Record(RestartMessage);
+    const ControlRequest status = Record(StatusMessage);
     QTest::newRow("64 words and an end")
-        << QList<ControlRecord>(64, restart) + QList<ControlRecord>{Record(EndMessage)} << 0;
-    QTest::newRow("200 words") << QList<ControlRecord>(100, Record(StopMessage)) +
-                                      QList<ControlRecord>(100, restart)
+        << QList<ControlRequest>(64, restart) + QList<ControlRequest>{Record(EndMessage)} << 0;
+    QTest::newRow("200 words") << QList<ControlRequest>(100, Record(StopMessage)) +
+                                      QList<ControlRequest>(100, restart)
                                << 0;
     QTest::newRow("statuses across connections")
-        << QList<ControlRecord>(63, restart) + QList<ControlRecord>{status, restart, status} << 2;
+        << QList<ControlRequest>(63, restart) + QList<ControlRequest>{status, restart, status} << 2;
 }
 
 void tst_ControlChannel::manyWordsCarried() {
-    QFETCH(QList<ControlRecord>, sent);
+    QFETCH(QList<ControlRequest>, sent);
     QFETCH(int, questions);
 
     ServerOnThread dialog(SocketPath);
     QVERIFY(dialog.Listening);
-    const std::vector<ControlRecord> records(sent.begin(), sent.end());
-    QList<ControlRecord> handedOn;
-    for (const ControlRecord& record : sent) {
-        if (record.Message != StatusMessage)
+    const std::vector<ControlRequest> records(sent.begin(), sent.end());
+    QList<ControlRequest> handedOn;
+    for (const ControlRequest& record : sent) {
+        if (record.messageNumber != StatusMessage)
             handedOn.append(record);
     }
     if (questions == 0) {
@@ -959,7 +962,7 @@ void tst_ControlChannel::dialogThatStopsTaking() {
     clock.start();
     const std::optional<size_t> sent = SendControlRecords(
         SocketPath.toStdString(),
-        std::vector<ControlRecord>(MaxRecordsPerConnection + 1, Record(StopMessage)));
+        std::vector<ControlRequest>(MaxRecordsPerConnection + 1, Record(StopMessage)));
     const qint64 took = clock.elapsed();
     ::close(listener);
     QCOMPARE(sent, std::optional<size_t>(MaxRecordsPerConnection));
@@ -982,7 +985,7 @@ void tst_ControlChannel::hangUpWithoutReading() {
     dialog->start();
 
     const std::optional<size_t> sent = SendControlRecords(
-        SocketPath.toStdString(), std::vector<ControlRecord>(100, Record(StopMessage)));
+        SocketPath.toStdString(), std::vector<ControlRequest>(100, Record(StopMessage)));
     dialog->wait();
     ::close(listener);
     QCOMPARE(sent, std::optional<size_t>(0));

@@ -5,17 +5,17 @@
 
 #include <climits>
 
-QDebug operator<<(QDebug debug, const ControlRecord& record) {
+QDebug operator<<(QDebug debug, const ControlRequest& request) {
     QDebugStateSaver saver(debug);
-    debug.nospace() << "ControlRecord(" << record.Message << ", " << record.Flag << ", "
-                    << record.Number << ')';
+    debug.nospace() << "ControlRequest(" << request.messageNumber << ", " << request.mark << ", "
+                    << request.value << ')';
     return debug;
 }
 
 namespace {
 
-ControlRecord Record(quint32 message, quint32 flag = 1, quint32 number = 1) {
-    return ControlRecord{message, flag, number};
+ControlRequest Record(quint32 message, quint32 mark = 1, quint32 value = 1) {
+    return ControlRequest{message, mark, value};
 }
 
 } // namespace
@@ -30,75 +30,80 @@ private slots:
     void take();
     void takeAcrossReads_data();
     void takeAcrossReads();
+    void wellFormed_data();
+    void wellFormed();
     void statusReply_data();
     void statusReply();
-    void malformedStatusReply_data();
-    void malformedStatusReply();
     void statusReplies_data();
     void statusReplies();
 };
 
 void tst_ControlRecord::encode_data() {
-    QTest::addColumn<QList<ControlRecord>>("records");
+    QTest::addColumn<QList<ControlRequest>>("records");
     QTest::addColumn<QByteArray>("bytes");
 
-    QTest::newRow("none") << QList<ControlRecord>{} << QByteArray();
-    QTest::newRow("stop, little-endian") << QList<ControlRecord>{Record(StopMessage)}
+    QTest::newRow("none") << QList<ControlRequest>{} << QByteArray();
+    QTest::newRow("stop, little-endian") << QList<ControlRequest>{Record(StopMessage)}
                                          << QByteArray::fromHex("dc070000 01000000 01000000");
     QTest::newRow("all bytes of each field placed")
-        << QList<ControlRecord>{Record(0x04030201, 0x08070605, 0x0c0b0a09)}
+        << QList<ControlRequest>{Record(0x04030201, 0x08070605, 0x0c0b0a09)}
         << QByteArray::fromHex("01020304 05060708 090a0b0c");
-    QTest::newRow("order kept") << QList<ControlRecord>{Record(EndMessage),
-                                                        Record(RestartMessage, 0, 0xFFFFFFFF)}
+    QTest::newRow("order kept") << QList<ControlRequest>{Record(EndMessage),
+                                                         Record(RestartMessage, 0, 0xFFFFFFFF)}
                                 << QByteArray::fromHex("db070000 01000000 01000000"
                                                        "dd070000 00000000 ffffffff");
+    const ControlWord& add = *findControlWord(AddMessage);
+    QTest::newRow("seconds added, two's complement")
+        << QList<ControlRequest>{ControlRequest::forWord(add, 60), ControlRequest::forWord(add, -1)}
+        << QByteArray::fromHex("df070000 01000000 3c000000"
+                               "df070000 01000000 ffffffff");
 }
 
 void tst_ControlRecord::encode() {
-    QFETCH(QList<ControlRecord>, records);
+    QFETCH(QList<ControlRequest>, records);
     QFETCH(QByteArray, bytes);
     QCOMPARE(Encode(records).toHex(' '), bytes.toHex(' '));
 }
 
 void tst_ControlRecord::take_data() {
     QTest::addColumn<QByteArray>("input");
-    QTest::addColumn<QList<ControlRecord>>("records");
+    QTest::addColumn<QList<ControlRequest>>("records");
     QTest::addColumn<QByteArray>("rest");
 
     const QByteArray stop = QByteArray::fromHex("dc070000 01000000 01000000");
     const QByteArray restart = QByteArray::fromHex("dd070000 01000000 01000000");
     const QByteArray end = QByteArray::fromHex("db070000 01000000 01000000");
 
-    QTest::newRow("empty") << QByteArray() << QList<ControlRecord>{} << QByteArray();
-    QTest::newRow("one") << stop << QList<ControlRecord>{Record(StopMessage)} << QByteArray();
+    QTest::newRow("empty") << QByteArray() << QList<ControlRequest>{} << QByteArray();
+    QTest::newRow("one") << stop << QList<ControlRequest>{Record(StopMessage)} << QByteArray();
     QTest::newRow("three in order")
         << restart + end + stop
-        << QList<ControlRecord>{Record(RestartMessage), Record(EndMessage), Record(StopMessage)}
+        << QList<ControlRequest>{Record(RestartMessage), Record(EndMessage), Record(StopMessage)}
         << QByteArray();
     // The dialog's handlers compare the parameters with 1; the channel passes them as sent.
     QTest::newRow("parameters other than 1 kept")
         << QByteArray::fromHex("dc070000 02000000 00000001")
-        << QList<ControlRecord>{Record(StopMessage, 2, 0x01000000)} << QByteArray();
-    QTest::newRow("partial record only") << stop.left(5) << QList<ControlRecord>{} << stop.left(5);
+        << QList<ControlRequest>{Record(StopMessage, 2, 0x01000000)} << QByteArray();
+    QTest::newRow("partial record only") << stop.left(5) << QList<ControlRequest>{} << stop.left(5);
     QTest::newRow("partial tail kept")
-        << end + stop.left(11) << QList<ControlRecord>{Record(EndMessage)} << stop.left(11);
+        << end + stop.left(11) << QList<ControlRequest>{Record(EndMessage)} << stop.left(11);
     QTest::newRow("unknown numbers dropped")
         << QByteArray::fromHex("00000000 01000000 01000000"
                                "da070000 01000000 01000000"
-                               "df070000 01000000 01000000"
+                               "e0070000 01000000 01000000"
                                "000007db 01000000 01000000"
                                "db070100 01000000 01000000") +
                end
-        << QList<ControlRecord>{Record(EndMessage)} << QByteArray();
+        << QList<ControlRequest>{Record(EndMessage)} << QByteArray();
     QTest::newRow("unknown between known, tail kept")
         << stop + QByteArray(12, '\xff') + restart + QByteArray(3, '\xff')
-        << QList<ControlRecord>{Record(StopMessage), Record(RestartMessage)}
+        << QList<ControlRequest>{Record(StopMessage), Record(RestartMessage)}
         << QByteArray(3, '\xff');
 }
 
 void tst_ControlRecord::take() {
     QFETCH(QByteArray, input);
-    QFETCH(QList<ControlRecord>, records);
+    QFETCH(QList<ControlRequest>, records);
     QFETCH(QByteArray, rest);
 
     QByteArray buffer = input;
@@ -117,19 +122,52 @@ void tst_ControlRecord::takeAcrossReads_data() {
 void tst_ControlRecord::takeAcrossReads() {
     QFETCH(int, sliceSize);
 
-    const QList<ControlRecord> sent{Record(StopMessage), Record(0xDEADBEEF),
-                                    Record(RestartMessage, 7, 9), Record(EndMessage)};
+    const QList<ControlRequest> sent{Record(StopMessage), Record(0xDEADBEEF),
+                                     Record(RestartMessage, 7, 9), Record(EndMessage)};
     const QByteArray stream = Encode(sent);
 
     QByteArray buffer;
-    QList<ControlRecord> received;
+    QList<ControlRequest> received;
     for (qsizetype offset = 0; offset < stream.size(); offset += sliceSize) {
         buffer.append(stream.mid(offset, sliceSize));
         received += Take(buffer);
         QVERIFY(size_t(buffer.size()) < ControlRecordSize);
     }
-    QCOMPARE(received, (QList<ControlRecord>{sent[0], sent[2], sent[3]}));
+    QCOMPARE(received, (QList<ControlRequest>{sent[0], sent[2], sent[3]}));
     QVERIFY(buffer.isEmpty());
+}
+
+// The dialog acts on a request only when it carries what a second start writes for its word:
+// the mark, and 1 or the seconds.
+void tst_ControlRecord::wellFormed_data() {
+    QTest::addColumn<ControlRequest>("request");
+    QTest::addColumn<bool>("wellFormed");
+    QTest::addColumn<QString>("word");
+
+    QTest::newRow("stop") << Record(StopMessage) << true << "timer=stop";
+    QTest::newRow("stop, other mark") << Record(StopMessage, 2, 1) << false << "timer=stop";
+    QTest::newRow("stop, a value") << Record(StopMessage, 1, 60) << false << "timer=stop";
+    QTest::newRow("status, value 0") << Record(StatusMessage, 1, 0) << false << "timer=status";
+    QTest::newRow("add 60") << Record(AddMessage, 1, 60) << true << "timer=add=60";
+    QTest::newRow("add -1000") << Record(AddMessage, 1, quint32(-1000)) << true
+                               << "timer=add=-1000";
+    QTest::newRow("add 0") << Record(AddMessage, 1, 0) << true << "timer=add=0";
+    QTest::newRow("add the most") << Record(AddMessage, 1, 0x7FFFFFFF) << true
+                                  << "timer=add=2147483647";
+    QTest::newRow("take the most")
+        << Record(AddMessage, 1, 0x80000001) << true << "timer=add=-2147483647";
+    QTest::newRow("add -2^31, out of range")
+        << Record(AddMessage, 1, 0x80000000) << false << "timer=add=-2147483648";
+    QTest::newRow("add, other mark") << Record(AddMessage, 0, 60) << false << "timer=add=60";
+    QTest::newRow("unknown number") << Record(0xE007) << false << "";
+}
+
+void tst_ControlRecord::wellFormed() {
+    QFETCH(ControlRequest, request);
+    QFETCH(bool, wellFormed);
+    QFETCH(QString, word);
+    QCOMPARE(request.isWellFormed(), wellFormed);
+    QCOMPARE(QString::fromStdString(request.wordText()), word);
 }
 
 void tst_ControlRecord::statusReply_data() {
@@ -153,24 +191,8 @@ void tst_ControlRecord::statusReply() {
     QFETCH(QByteArray, bytes);
 
     const CountdownStatus status{running, remaining};
-    QCOMPARE(Encode({StatusReplyRecord(status)}).toHex(' '), bytes.toHex(' '));
-    QByteArray buffer = bytes;
-    const QList<ControlRecord> records = Take(buffer);
-    QCOMPARE(records.size(), 1);
-    QVERIFY(StatusFromReply(records[0]) == status);
-}
-
-void tst_ControlRecord::malformedStatusReply_data() {
-    QTest::addColumn<ControlRecord>("record");
-
-    QTest::newRow("other message") << Record(StopMessage, 1, 5);
-    QTest::newRow("state neither 0 nor 1") << Record(StatusMessage, 2, 5);
-    QTest::newRow("state all ones") << Record(StatusMessage, 0xFFFFFFFF, 5);
-}
-
-void tst_ControlRecord::malformedStatusReply() {
-    QFETCH(ControlRecord, record);
-    QVERIFY(!StatusFromReply(record));
+    QCOMPARE(QByteArray::fromStdString(encodeStatusReply(status)).toHex(' '), bytes.toHex(' '));
+    QVERIFY(::statusReplies(bytes.toStdString(), 1) == std::vector<CountdownStatus>{status});
 }
 
 void tst_ControlRecord::statusReplies_data() {
@@ -192,6 +214,8 @@ void tst_ControlRecord::statusReplies_data() {
     QTest::newRow("other known message")
         << 1 << QByteArray::fromHex("dc070000 01000000 01000000") << false;
     QTest::newRow("state 2") << 1 << QByteArray::fromHex("de070000 02000000 c0000000") << false;
+    QTest::newRow("state all ones")
+        << 1 << QByteArray::fromHex("de070000 ffffffff c0000000") << false;
 }
 
 void tst_ControlRecord::statusReplies() {
@@ -199,15 +223,15 @@ void tst_ControlRecord::statusReplies() {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, taken);
 
-    const auto replies = StatusReplies(bytes.toStdString(), size_t(questions));
+    const auto replies = ::statusReplies(bytes.toStdString(), size_t(questions));
     QCOMPARE(replies.has_value(), taken);
     if (!taken)
         return;
     QCOMPARE(replies->size(), size_t(questions));
-    std::vector<ControlRecord> records;
+    std::string encoded;
     for (const CountdownStatus& status : *replies)
-        records.push_back(StatusReplyRecord(status));
-    QCOMPARE(QByteArray::fromStdString(EncodeControlRecords(records)).toHex(' '), bytes.toHex(' '));
+        encoded += encodeStatusReply(status);
+    QCOMPARE(QByteArray::fromStdString(encoded).toHex(' '), bytes.toHex(' '));
 }
 
 QTEST_GUILESS_MAIN(tst_ControlRecord)

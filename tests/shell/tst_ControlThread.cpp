@@ -26,9 +26,9 @@ private slots:
 
 namespace {
 
-constexpr quint32 StopMessage = MessageOf(ControlAction::StopCountdown);
-constexpr quint32 RestartMessage = MessageOf(ControlAction::RestartCountdown);
-constexpr quint32 StatusMessage = MessageOf(ControlAction::ReportStatus);
+constexpr quint32 StopMessage = messageNumberOf(ControlAction::StopCountdown);
+constexpr quint32 RestartMessage = messageNumberOf(ControlAction::RestartCountdown);
+constexpr quint32 StatusMessage = messageNumberOf(ControlAction::ReportStatus);
 
 std::string SocketPathIn(const QTemporaryDir& dir) {
     return QFile::encodeName(dir.filePath(QStringLiteral("control"))).toStdString();
@@ -44,13 +44,13 @@ public:
         Board.publish(true, 100, 1000);
         Now = 6500;
         QObject::connect(&Control.server(), &ControlServer::RecordReceived, &Receiver,
-                         [this, busyMs](const ControlRecord& record) {
+                         [this, busyMs](const ControlRequest& record) {
                              if (HandedOn.isEmpty())
                                  QThread::msleep(busyMs);
-                             HandedOn.append(record.Message);
-                             if (record.Message == StopMessage)
+                             HandedOn.append(record.messageNumber);
+                             if (record.messageNumber == StopMessage)
                                  Board.publish(false, 95, 0);
-                             else if (record.Message == RestartMessage)
+                             else if (record.messageNumber == RestartMessage)
                                  Board.publish(true, 95, Now);
                          });
         Control.server().AnswerStatusWith([this] { return Board.read(); });
@@ -81,22 +81,23 @@ void tst_ControlThread::statusWhileOwnerBusy() {
     QObject dialog;
     {
         ControlThread control(path);
-        QObject::connect(&control.server(), &ControlServer::RecordReceived, &dialog,
-                         [&](const ControlRecord& record) { handedOn.append(record.Message); });
+        QObject::connect(
+            &control.server(), &ControlServer::RecordReceived, &dialog,
+            [&](const ControlRequest& record) { handedOn.append(record.messageNumber); });
         control.server().AnswerStatusWith([&board] { return board.read(); });
         QVERIFY(control.start());
 
         // This thread turns no event loop while it waits, as during a tone: a status with no
         // words ahead of it is answered all the same, and the words after it wait.
         const std::optional<std::vector<CountdownStatus>> replies =
-            AskControlStatus(path, {{MessageOf(ControlAction::ReportStatus), 1, 1},
-                                    {MessageOf(ControlAction::StopCountdown), 1, 1}});
+            AskControlStatus(path, {{messageNumberOf(ControlAction::ReportStatus), 1, 1},
+                                    {messageNumberOf(ControlAction::StopCountdown), 1, 1}});
         QVERIFY(replies);
         QCOMPARE(replies->size(), size_t(1));
         QVERIFY(replies->front() == (CountdownStatus{true, 95}));
         QVERIFY(handedOn.isEmpty());
 
-        QTRY_COMPARE(handedOn, (QList<quint32>{MessageOf(ControlAction::StopCountdown)}));
+        QTRY_COMPARE(handedOn, (QList<quint32>{messageNumberOf(ControlAction::StopCountdown)}));
     }
     // Gone with the thread: a later start finds no dialog.
     QVERIFY(!QFile::exists(QFile::decodeName(QByteArray::fromStdString(path))));
@@ -145,14 +146,15 @@ void tst_ControlThread::statusAfterWordsAhead() {
     QVERIFY(dialog.Control.start());
 
     // Asked from a thread of its own, as a second start would, while this one turns its loop.
-    std::vector<ControlRecord> records(ahead, {MessageOf(ControlAction::RestartCountdown), 1, 1});
-    records.insert(records.end(), {{MessageOf(ControlAction::StopCountdown), 1, 1},
-                                   {MessageOf(ControlAction::ReportStatus), 1, 1},
-                                   {MessageOf(ControlAction::RestartCountdown), 1, 1},
-                                   {MessageOf(ControlAction::ReportStatus), 1, 1}});
-    QList<quint32> expected(ahead, MessageOf(ControlAction::RestartCountdown));
-    expected << MessageOf(ControlAction::StopCountdown)
-             << MessageOf(ControlAction::RestartCountdown);
+    std::vector<ControlRequest> records(ahead,
+                                        {messageNumberOf(ControlAction::RestartCountdown), 1, 1});
+    records.insert(records.end(), {{messageNumberOf(ControlAction::StopCountdown), 1, 1},
+                                   {messageNumberOf(ControlAction::ReportStatus), 1, 1},
+                                   {messageNumberOf(ControlAction::RestartCountdown), 1, 1},
+                                   {messageNumberOf(ControlAction::ReportStatus), 1, 1}});
+    QList<quint32> expected(ahead, messageNumberOf(ControlAction::RestartCountdown));
+    expected << messageNumberOf(ControlAction::StopCountdown)
+             << messageNumberOf(ControlAction::RestartCountdown);
     std::optional<std::vector<CountdownStatus>> replies;
     qint64 took = -1;
     std::unique_ptr<QThread> asker(QThread::create([&] {

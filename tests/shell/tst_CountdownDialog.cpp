@@ -9,7 +9,7 @@
 namespace {
 
 void Send(CountdownDialog& dialog, quint32 message, quint32 flag = 1, quint32 number = 1) {
-    dialog.handleControlRecord(ControlRecord{message, flag, number});
+    dialog.handleControlRequest(ControlRequest{message, flag, number});
 }
 
 constexpr quint32 Start = 1'000'000;
@@ -36,6 +36,8 @@ private slots:
     void stopAfterTimeRanOut();
     void statusAfterTimeRanOut();
     void closeIsOnlyARequest();
+    void addSeconds_data();
+    void addSeconds();
 };
 
 void tst_CountdownDialog::designTextUntilFirstTick() {
@@ -96,7 +98,7 @@ void tst_CountdownDialog::stopAndRestart() {
 
     // 2.9 s count as 2: the fraction is dropped. The stopped time shows at once.
     fixture.Now = Start + 2900;
-    Send(*dialog, MessageOf(ControlAction::StopCountdown));
+    Send(*dialog, messageNumberOf(ControlAction::StopCountdown));
     QVERIFY(!tickTimerOf(*dialog).Enabled());
     QVERIFY(!toneTimerOf(*dialog).Enabled());
     QCOMPARE(dialog->countdown().remainingSeconds(), 178);
@@ -104,12 +106,12 @@ void tst_CountdownDialog::stopAndRestart() {
 
     // A second stop must not take the same stretch off again.
     fixture.Now = Start + 10000;
-    Send(*dialog, MessageOf(ControlAction::StopCountdown));
+    Send(*dialog, messageNumberOf(ControlAction::StopCountdown));
     QCOMPARE(dialog->countdown().remainingSeconds(), 178);
     QCOMPARE(timeLabelOf(*dialog).text(), QStringLiteral("00:02:58"));
 
     fixture.Now = Start + 20000;
-    Send(*dialog, MessageOf(ControlAction::RestartCountdown));
+    Send(*dialog, messageNumberOf(ControlAction::RestartCountdown));
     QVERIFY(tickTimerOf(*dialog).Enabled());
     QVERIFY(!toneTimerOf(*dialog).Enabled());
     QCOMPARE(dialog->countdown().startTick(), Start + 20000);
@@ -117,14 +119,14 @@ void tst_CountdownDialog::stopAndRestart() {
 
     // Less than a second after a restart a stop takes nothing off.
     fixture.Now = Start + 20900;
-    Send(*dialog, MessageOf(ControlAction::StopCountdown));
+    Send(*dialog, messageNumberOf(ControlAction::StopCountdown));
     QCOMPARE(dialog->countdown().remainingSeconds(), 178);
 
     fixture.Now = Start + 30000;
-    Send(*dialog, MessageOf(ControlAction::RestartCountdown));
+    Send(*dialog, messageNumberOf(ControlAction::RestartCountdown));
     // A restart of a running countdown keeps its start reading.
     fixture.Now = Start + 30500;
-    Send(*dialog, MessageOf(ControlAction::RestartCountdown));
+    Send(*dialog, messageNumberOf(ControlAction::RestartCountdown));
     QCOMPARE(dialog->countdown().startTick(), Start + 30000);
 
     fixture.Now = Start + 31500;
@@ -133,7 +135,7 @@ void tst_CountdownDialog::stopAndRestart() {
     QCOMPARE(dialog->countdown().remainingSeconds(), 178);
 
     fixture.Now = Start + 32000;
-    Send(*dialog, MessageOf(ControlAction::StopCountdown));
+    Send(*dialog, messageNumberOf(ControlAction::StopCountdown));
     QCOMPARE(dialog->countdown().remainingSeconds(), 176);
     QCOMPARE(timeLabelOf(*dialog).text(), QStringLiteral("00:02:56"));
     QCOMPARE(dialog->closeRequests(), 0);
@@ -147,9 +149,9 @@ void tst_CountdownDialog::commandGuards_data() {
     QTest::addColumn<bool>("runningAfter");
     QTest::addColumn<int>("closes");
 
-    const quint32 end = MessageOf(ControlAction::CloseDialog);
-    const quint32 stop = MessageOf(ControlAction::StopCountdown);
-    const quint32 restart = MessageOf(ControlAction::RestartCountdown);
+    const quint32 end = messageNumberOf(ControlAction::CloseDialog);
+    const quint32 stop = messageNumberOf(ControlAction::StopCountdown);
+    const quint32 restart = messageNumberOf(ControlAction::RestartCountdown);
     QTest::newRow("stop 1 1") << false << stop << 1u << 1u << false << 0;
     QTest::newRow("stop 0 1") << false << stop << 0u << 1u << true << 0;
     QTest::newRow("stop 1 0") << false << stop << 1u << 0u << true << 0;
@@ -166,8 +168,8 @@ void tst_CountdownDialog::commandGuards_data() {
     QTest::newRow("end 0 1") << false << end << 0u << 1u << true << 0;
     QTest::newRow("end 1 0") << false << end << 1u << 0u << true << 0;
     QTest::newRow("status, answered elsewhere")
-        << false << MessageOf(ControlAction::ReportStatus) << 1u << 1u << true << 0;
-    QTest::newRow("unknown number") << false << 2015u << 1u << 1u << true << 0;
+        << false << messageNumberOf(ControlAction::ReportStatus) << 1u << 1u << true << 0;
+    QTest::newRow("unknown number") << false << 2016u << 1u << 1u << true << 0;
 }
 
 void tst_CountdownDialog::commandGuards() {
@@ -183,7 +185,7 @@ void tst_CountdownDialog::commandGuards() {
     auto dialog = fixture.CreateDialog();
     fixture.Now = Start + 5000;
     if (stoppedBefore) {
-        Send(*dialog, MessageOf(ControlAction::StopCountdown));
+        Send(*dialog, messageNumberOf(ControlAction::StopCountdown));
         QVERIFY(!tickTimerOf(*dialog).Enabled());
     }
     const qint32 remainingBefore = dialog->countdown().remainingSeconds();
@@ -305,12 +307,12 @@ void tst_CountdownDialog::restartBelowThresholdWaitsForTick() {
     QVERIFY(toneTimerOf(*dialog).Enabled());
 
     fixture.Now = Start + 161000;
-    Send(*dialog, MessageOf(ControlAction::StopCountdown));
+    Send(*dialog, messageNumberOf(ControlAction::StopCountdown));
     QCOMPARE(dialog->countdown().remainingSeconds(), 19);
     QVERIFY(!toneTimerOf(*dialog).Enabled());
 
     fixture.Now = Start + 170000;
-    Send(*dialog, MessageOf(ControlAction::RestartCountdown));
+    Send(*dialog, messageNumberOf(ControlAction::RestartCountdown));
     QVERIFY(tickTimerOf(*dialog).Enabled());
     QVERIFY(!toneTimerOf(*dialog).Enabled());
 
@@ -325,14 +327,14 @@ void tst_CountdownDialog::stopAfterTimeRanOut() {
     fixture.Now = Start;
     auto dialog = fixture.CreateDialog({QStringLiteral("time=10")});
     fixture.Now = Start + 11000;
-    Send(*dialog, MessageOf(ControlAction::StopCountdown));
+    Send(*dialog, messageNumberOf(ControlAction::StopCountdown));
     QCOMPARE(dialog->countdown().remainingSeconds(), -1);
     QCOMPARE(timeLabelOf(*dialog).text(), QStringLiteral("00:00:-01"));
     QVERIFY(!tickTimerOf(*dialog).Enabled());
     QCOMPARE(dialog->closeRequests(), 0);
 
     fixture.Now = Start + 50000;
-    Send(*dialog, MessageOf(ControlAction::RestartCountdown));
+    Send(*dialog, messageNumberOf(ControlAction::RestartCountdown));
     QCOMPARE(dialog->closeRequests(), 0);
     fixture.Now = Start + 50300;
     Tick(*dialog);
@@ -359,7 +361,7 @@ void tst_CountdownDialog::statusAfterTimeRanOut() {
     Tick(*dialog);
     QVERIFY(board.read() == (CountdownStatus{true, 0}));
 
-    Send(*dialog, MessageOf(ControlAction::StopCountdown));
+    Send(*dialog, messageNumberOf(ControlAction::StopCountdown));
     QCOMPARE(dialog->countdown().remainingSeconds(), -1);
     QVERIFY(board.read() == (CountdownStatus{false, 0}));
 }
@@ -375,13 +377,68 @@ void tst_CountdownDialog::closeIsOnlyARequest() {
     // window stays and keeps counting until the event loop takes the request.
     QVERIFY(!dialog->close());
     QCOMPARE(dialog->closeRequests(), 1);
-    Send(*dialog, MessageOf(ControlAction::CloseDialog));
+    Send(*dialog, messageNumberOf(ControlAction::CloseDialog));
     QCOMPARE(dialog->closeRequests(), 2);
     QVERIFY(dialog->isVisible());
     QVERIFY(tickTimerOf(*dialog).Enabled());
     fixture.Now = Start + 2000;
     Tick(*dialog);
     QCOMPARE(timeLabelOf(*dialog).text(), QStringLiteral("00:02:58"));
+}
+
+void tst_CountdownDialog::addSeconds_data() {
+    QTest::addColumn<bool>("stoppedBefore");
+    QTest::addColumn<quint32>("value");
+    QTest::addColumn<QString>("shownAtOnce");
+    QTest::addColumn<bool>("tonesAfter");
+    QTest::addColumn<QString>("shownAtNextTick");
+    QTest::addColumn<int>("closes");
+
+    // 25 s left, tones on since the tick at 75 s; the word comes half a second later and the
+    // next tick a second after that.
+    QTest::newRow("60 more") << false << 60u << "00:01:25" << false << "00:01:24" << 0;
+    QTest::newRow("2 more, still below the beep start")
+        << false << 2u << "00:00:27" << true << "00:00:26" << 0;
+    QTest::newRow("1000 less closes at the next tick")
+        << false << quint32(-1000) << "00:00:00" << true << "00:00:-01" << 1;
+    QTest::newRow("stopped, 60 more") << true << 60u << "00:01:25" << false << "00:01:25" << 0;
+    QTest::newRow("stopped, 1000 less")
+        << true << quint32(-1000) << "00:00:00" << false << "00:00:00" << 0;
+    QTest::newRow("malformed: -2^31")
+        << false << 0x80000000u << "00:00:25" << true << "00:00:24" << 0;
+}
+
+// The time shows the change at once, running or not; the tones go off at the beep start and
+// above.
+void tst_CountdownDialog::addSeconds() {
+    QFETCH(bool, stoppedBefore);
+    QFETCH(quint32, value);
+    QFETCH(QString, shownAtOnce);
+    QFETCH(bool, tonesAfter);
+    QFETCH(QString, shownAtNextTick);
+    QFETCH(int, closes);
+
+    DialogFixture fixture;
+    fixture.Now = Start;
+    auto dialog =
+        fixture.CreateDialog({QStringLiteral("time=100"), QStringLiteral("beepstart=30")});
+    fixture.Now = Start + 75000;
+    Tick(*dialog);
+    QVERIFY(toneTimerOf(*dialog).Enabled());
+    if (stoppedBefore)
+        Send(*dialog, messageNumberOf(ControlAction::StopCountdown));
+
+    fixture.Now = Start + 75500;
+    Send(*dialog, messageNumberOf(ControlAction::AddSeconds), 1, value);
+    QCOMPARE(timeLabelOf(*dialog).text(), shownAtOnce);
+    QCOMPARE(toneTimerOf(*dialog).Enabled(), tonesAfter && !stoppedBefore);
+    QCOMPARE(tickTimerOf(*dialog).Enabled(), !stoppedBefore);
+
+    fixture.Now = Start + 76500;
+    Tick(*dialog);
+    QCOMPARE(timeLabelOf(*dialog).text(), shownAtNextTick);
+    QCOMPARE(dialog->closeRequests(), closes);
+    QVERIFY(fixture.Errors.isEmpty());
 }
 
 QTEST_MAIN(tst_CountdownDialog)

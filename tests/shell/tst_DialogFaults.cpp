@@ -40,7 +40,8 @@ void tst_DialogFaults::closeDuringStartupBoxWaitsForMainLoop() {
     auto dialog = fixture.BuildDialog({QStringLiteral("time=60")});
     int boxCode = 0;
     fixture.WhileBoxShows = [&] {
-        dialog->handleControlRecord(ControlRecord{MessageOf(ControlAction::CloseDialog), 1, 1});
+        dialog->handleControlRequest(
+            ControlRequest{messageNumberOf(ControlAction::CloseDialog), 1, 1});
         boxCode = RunBoxLoop();
     };
     dialog->runStartup();
@@ -73,7 +74,8 @@ void tst_DialogFaults::eventsInsideExitBoxDoNothing() {
     auto dialog = fixture.CreateDialog({QStringLiteral("time=1"), QStringLiteral("beepstart=5")});
     QVERIFY(fixture.Errors.isEmpty());
     if (stoppedBefore)
-        dialog->handleControlRecord(ControlRecord{MessageOf(ControlAction::StopCountdown), 1, 1});
+        dialog->handleControlRequest(
+            ControlRequest{messageNumberOf(ControlAction::StopCountdown), 1, 1});
     const bool running = !stoppedBefore;
 
     CountdownDialog* going = dialog.get();
@@ -87,10 +89,11 @@ void tst_DialogFaults::eventsInsideExitBoxDoNothing() {
         else if (event == QLatin1String("tones"))
             BeepTimerFires(*going);
         else if (event == QLatin1String("end"))
-            going->handleControlRecord(ControlRecord{MessageOf(ControlAction::CloseDialog), 1, 1});
+            going->handleControlRequest(
+                ControlRequest{messageNumberOf(ControlAction::CloseDialog), 1, 1});
         else if (event == QLatin1String("restart"))
-            going->handleControlRecord(
-                ControlRecord{MessageOf(ControlAction::RestartCountdown), 1, 1});
+            going->handleControlRequest(
+                ControlRequest{messageNumberOf(ControlAction::RestartCountdown), 1, 1});
         else if (event == QLatin1String("close"))
             going->close();
         QCOMPARE(going->closeRequests(), 0);

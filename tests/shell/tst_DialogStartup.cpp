@@ -119,7 +119,8 @@ void tst_DialogStartup::resumeAfterFailedStartupClosesAtFirstTick() {
     QCOMPARE(fixture.Errors.size(), 1);
 
     fixture.Now = 8000;
-    dialog->handleControlRecord(ControlRecord{MessageOf(ControlAction::RestartCountdown), 1, 1});
+    dialog->handleControlRequest(
+        ControlRequest{messageNumberOf(ControlAction::RestartCountdown), 1, 1});
     QVERIFY(tickTimerOf(*dialog).Enabled());
     QCOMPARE(dialog->countdown().startTick(), 8000u);
     QCOMPARE(dialog->closeRequests(), 0);

@@ -32,7 +32,8 @@ enum CloseBy { EndWord, DoubleClick, TimeUp };
 void RequestClose(DialogFixture& fixture, CountdownDialog& dialog, CloseBy how) {
     switch (how) {
     case EndWord:
-        dialog.handleControlRecord(ControlRecord{MessageOf(ControlAction::CloseDialog), 1, 1});
+        dialog.handleControlRequest(
+            ControlRequest{messageNumberOf(ControlAction::CloseDialog), 1, 1});
         break;
     case DoubleClick:
         QTest::mouseDClick(&timeLabelOf(dialog), Qt::LeftButton);
@@ -154,8 +155,8 @@ void tst_DialogTones::stopDuringPass() {
         if (runningAtTone.size() == 1) {
             AfterThisTone(*dialog, [&] {
                 fixture.Now = Start + 2500;
-                dialog->handleControlRecord(
-                    ControlRecord{MessageOf(ControlAction::StopCountdown), 1, 1});
+                dialog->handleControlRequest(
+                    ControlRequest{messageNumberOf(ControlAction::StopCountdown), 1, 1});
             });
         }
     };
@@ -171,7 +172,8 @@ void tst_DialogTones::stopDuringPass() {
     // Tones come back only with a tick after the restart.
     fixture.Tones.OnPlay = nullptr;
     fixture.Now = Start + 10000;
-    dialog->handleControlRecord(ControlRecord{MessageOf(ControlAction::RestartCountdown), 1, 1});
+    dialog->handleControlRequest(
+        ControlRequest{messageNumberOf(ControlAction::RestartCountdown), 1, 1});
     QVERIFY(!toneTimerOf(*dialog).Enabled());
     fixture.Now = Start + 10300;
     Tick(*dialog);
