@@ -189,6 +189,7 @@ void CountdownDialog::raiseNow() {
         showNormal();
     raise();
     activateWindow();
+    activateForUser(*this);
 }
 
 void CountdownDialog::handleControlRequest(const ControlRequest& request) {

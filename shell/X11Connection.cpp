@@ -25,6 +25,7 @@ constexpr const char* KnownAtoms[] = {
     "_NET_WM_WINDOW_TYPE",
     "_NET_WM_WINDOW_TYPE_TOOLBAR",
     "_NET_WM_WINDOW_TYPE_NORMAL",
+    "_NET_ACTIVE_WINDOW",
 };
 
 xcb_intern_atom_cookie_t askAtom(xcb_connection_t* connection, const char* name) {

@@ -12,6 +12,12 @@ class QWidget;
 // maximising nor full screen, and keeps the title bar and the sizing frame.
 void setDecorationHints(QWidget& window);
 
+// Asks the window manager to activate the window for the user, as a pager or a task bar does: a
+// second start is the user's own request, made from a shell, a shortcut or a panel. Qt asks as
+// an application, which mutter's focus-stealing prevention turns down. Outside X11 it does
+// nothing.
+void activateForUser(QWidget& window);
+
 // Shows an empty title as empty: Qt puts the application's name in place of an empty title.
 // Call after each change of the title while the window exists.
 void showEmptyTitle(QWidget& window);

@@ -864,6 +864,24 @@ class ProgramTestCase(unittest.TestCase):
         self.x_tool("xdotool", "mousemove", "--window", str(window), str(x), str(y),
                     "click", "--repeat", "2", "--delay", "50", str(button))
 
+    def top_level(self, window):
+        """The root's child that holds the window: its frame under a window manager."""
+        while True:
+            tree = self.x_tool("xwininfo", "-tree", "-id", str(window)).stdout
+            root = int(re.search(r"Root window id: (0x[0-9a-f]+)", tree).group(1), 16)
+            parent = int(re.search(r"Parent window id: (0x[0-9a-f]+)", tree).group(1), 16)
+            if parent == root:
+                return window
+            window = parent
+
+    def stacking(self, window):
+        """The place of the window (its frame under a window manager) among the root's
+        children, bottom first."""
+        tree = self.x_tool("xwininfo", "-root", "-children").stdout
+        ids = [int(match, 16) for match in re.findall(r"^\s+(0x[0-9a-f]+)", tree, re.MULTILINE)]
+        # The stacking list is top first in xwininfo's output.
+        return len(ids) - ids.index(self.top_level(window))
+
     def window_exists(self, window):
         return self.x_tool("xwininfo", "-id", str(window), check=False).returncode == 0
 

@@ -164,13 +164,6 @@ class StatusTest(harness.ProgramTestCase):
         self.assertTrue(raised, "a second start without words did not raise the dialog")
         self.end_dialog(dialog)
 
-    def stacking(self, window):
-        """The window's place among the root's children, bottom first."""
-        tree = self.x_tool("xwininfo", "-root", "-children").stdout
-        ids = [int(match, 16) for match in re.findall(r"^\s+(0x[0-9a-f]+)", tree, re.MULTILINE)]
-        # The stacking list is top first in xwininfo's output.
-        return len(ids) - ids.index(window)
-
 
 SOURCE_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 
