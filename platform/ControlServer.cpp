@@ -64,11 +64,11 @@ public:
     std::string Pending;
     size_t BytesReceived = 0;
     int RecordsTaken = 0;
-    int Queued = 0;            // its entries in the outbox
-    int Questions = 0;         // of which status queries, answered over its connection
-    bool Finished = false;     // nothing more is read from it; it closes once Queued is 0
-    bool Dismissed = false;    // let go by the server: its end raises nothing
-    bool RaiseDecided = false; // its first record, or its end, has been seen
+    int Queued = 0;         // its entries in the outbox
+    int Questions = 0;      // of which status queries, answered over its connection
+    bool Finished = false;  // nothing more is read from it; it closes once Queued is 0
+    bool Dismissed = false; // let go by the server: its end is no request
+    bool FirstSeen = false; // its first record, or its end, has been queued
 };
 
 ControlServer::ControlServer(const std::string& socketPath, QObject* parent)
@@ -224,8 +224,8 @@ void ControlServer::TakeWritten(Peer* peer) {
             return;
         if (count <= 0) {
             // A second start without a control word still brings the dialog forward.
-            if (!peer->RaiseDecided && !peer->Dismissed)
-                Queue(peer, std::nullopt, true);
+            if (!peer->FirstSeen && !peer->Dismissed)
+                Queue(peer, std::nullopt);
             FinishPeer(peer);
             return;
         }
@@ -237,7 +237,7 @@ void ControlServer::TakeWritten(Peer* peer) {
             if (peer->RecordsTaken >= MaxPeerRecords)
                 break;
             ++peer->RecordsTaken;
-            Queue(peer, record, !peer->RaiseDecided && !record.isStatusQuery());
+            Queue(peer, record);
         }
         if (peer->BytesReceived > MaxPeerBytes || peer->RecordsTaken >= MaxPeerRecords) {
             FinishPeer(peer);
@@ -247,12 +247,13 @@ void ControlServer::TakeWritten(Peer* peer) {
     }
 }
 
-void ControlServer::Queue(Peer* peer, std::optional<ControlRequest> record, bool raise) {
-    peer->RaiseDecided = true;
+void ControlServer::Queue(Peer* peer, std::optional<ControlRequest> record) {
+    const bool first = !peer->FirstSeen;
+    peer->FirstSeen = true;
     ++peer->Queued;
     if (record && record->isStatusQuery())
         ++peer->Questions;
-    Outbox.push_back({peer, record, raise});
+    Outbox.push_back({peer, record, first});
 }
 
 // Ends reading from a peer without losing what it wrote: once its reading side is shut, what
@@ -300,8 +301,8 @@ void ControlServer::HandOn() {
                 break;
         }
         Outbox.pop_front();
-        if (entry.Raise) {
-            emit RaiseRequested();
+        if (entry.First) {
+            emit connectionOpened(entry.Record);
             if (!alive)
                 return;
         }

@@ -43,9 +43,10 @@ public:
 
 signals:
     void PeerConnected();
-    // A second start wants the dialog in front: its first record is no status query, or it
-    // hung up without sending any record. Polling the status therefore never raises it.
-    void RaiseRequested();
+    // A connection's first request, or none when it hung up without sending one, in the order
+    // of what is handed on, just before that request. Whether the dialog comes forward for it
+    // is the receiver's decision (ControlThread).
+    void connectionOpened(const std::optional<ControlRequest>& firstRequest);
     void RecordReceived(const ControlRequest& record);
     // A status query waits until the first `ticket` records handed on are handled, and
     // everything after it waits behind it: whoever handles them calls RecordsHandled(ticket),
@@ -59,7 +60,7 @@ private:
     struct Entry {
         Peer* From; // kept, its connection perhaps closed, until its entries are handed on
         std::optional<ControlRequest> Record; // none: the peer hung up without a record
-        bool Raise;                           // the dialog comes forward first
+        bool First;                           // the connection's first entry
     };
     static constexpr quint64 NoQuery = std::numeric_limits<quint64>::max();
 
@@ -68,7 +69,7 @@ private:
     void ServePeer(UniqueFd fd);
     void ReadPeer(Peer* peer);
     void TakeWritten(Peer* peer);
-    void Queue(Peer* peer, std::optional<ControlRequest> record, bool raise);
+    void Queue(Peer* peer, std::optional<ControlRequest> record);
     void LetGo(Peer* peer);
     void FinishPeer(Peer* peer);
     void HandOn();

@@ -1,11 +1,21 @@
 #include "shell/ControlThread.h"
 
-ControlThread::ControlThread(const std::string& socketPath)
-    : m_channel(new ControlServer(socketPath)), m_relay(std::make_unique<QObject>()) {
-    // Queued on this thread behind the records handed on before it, so it runs once the
-    // receivers have handled them.
+#include <utility>
+
+ControlThread::ControlThread(const std::string& socketPath, Dialog dialog)
+    : m_dialog(std::move(dialog)), m_channel(new ControlServer(socketPath)),
+      m_relay(std::make_unique<QObject>()) {
+    if (m_dialog.status)
+        m_channel->AnswerStatusWith(m_dialog.status);
+    // Queued on this thread behind the requests handed on before it, so it runs once they
+    // have been handled.
     QObject::connect(m_channel, &ControlServer::StatusWaiting, m_relay.get(),
                      [server = m_channel](quint64 ticket) { server->RecordsHandled(ticket); });
+    QObject::connect(m_channel, &ControlServer::connectionOpened, m_relay.get(),
+                     [this](const std::optional<ControlRequest>& firstRequest) {
+                         if (m_dialog.bringToFront && bringsToFront(firstRequest))
+                             m_dialog.bringToFront();
+                     });
 }
 
 ControlThread::~ControlThread() {
@@ -22,13 +32,22 @@ ControlThread::~ControlThread() {
     }
 }
 
+bool ControlThread::bringsToFront(const std::optional<ControlRequest>& firstRequest) {
+    return !firstRequest || !firstRequest->isStatusQuery();
+}
+
 bool ControlThread::start() {
     if (!m_channel->Listen())
         return false;
     // Queued slots of one signal run in the order they were connected: this one runs after
-    // those of the receivers connected before it, once they have handled the record.
+    // those of the receivers connected before it, and counts the request once the dialog and
+    // they have handled it.
     QObject::connect(m_channel, &ControlServer::RecordReceived, m_relay.get(),
-                     [this] { m_channel->RecordsHandled(++m_handled); });
+                     [this](const ControlRequest& request) {
+                         if (m_dialog.handle)
+                             m_dialog.handle(request);
+                         m_channel->RecordsHandled(++m_handled);
+                     });
     m_channel->moveToThread(&m_thread);
     m_thread.start();
     return true;

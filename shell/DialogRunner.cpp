@@ -75,13 +75,13 @@ QStringList argumentsAsText(const std::vector<std::u16string>& arguments) {
 // event loop.
 std::unique_ptr<ControlThread> startControlThread(const std::string& socket,
                                                   CountdownDialog& dialog) {
-    auto control = std::make_unique<ControlThread>(socket);
+    auto control = std::make_unique<ControlThread>(
+        socket, ControlThread::Dialog{[&dialog](const ControlRequest& request) {
+                                          dialog.handleControlRequest(request);
+                                      },
+                                      [&dialog] { dialog.bringToFront(); },
+                                      [&status = dialog.statusBoard()] { return status.read(); }});
     ControlServer& server = control->server();
-    QObject::connect(&server, &ControlServer::RaiseRequested, &dialog,
-                     &CountdownDialog::bringToFront);
-    QObject::connect(&server, &ControlServer::RecordReceived, &dialog,
-                     &CountdownDialog::handleControlRequest);
-    server.AnswerStatusWith([&status = dialog.statusBoard()] { return status.read(); });
     if (!control->start())
         std::fprintf(stderr,
                      "tindravel: cannot listen for control words on %s: %s; further starts "

@@ -39,6 +39,18 @@ ControlRequest Record(quint32 message, quint32 flag = 1, quint32 number = 1) {
     return ControlRequest{message, flag, number};
 }
 
+using FirstRequest = std::optional<ControlRequest>;
+
+// What a server tells of each connection's opening, as it tells it.
+class OpenedConnections : public QObject {
+public:
+    explicit OpenedConnections(ControlServer& server) {
+        connect(&server, &ControlServer::connectionOpened, this,
+                [this](const FirstRequest& first) { firstRequests.append(first); });
+    }
+    QList<FirstRequest> firstRequests;
+};
+
 QList<ControlRequest> RecordsOf(const QSignalSpy& spy) {
     QList<ControlRequest> records;
     for (const QList<QVariant>& arguments : spy)
@@ -158,8 +170,8 @@ private slots:
 
     void statusAnsweredByTheServer();
     void statusSeesWordsOfAnEarlierStart();
-    void raiseDecidedByFirstRecord_data();
-    void raiseDecidedByFirstRecord();
+    void firstRequestOfEachConnection_data();
+    void firstRequestOfEachConnection();
     void statusAskersThatNeverRead();
     void askStatus_data();
     void askStatus();
@@ -558,7 +570,8 @@ void tst_ControlChannel::earlierStartHandedOnFirst() {
     ControlServer server(SocketPath.toStdString());
     QVERIFY(server.Listen());
     QSignalSpy connected(&server, &ControlServer::PeerConnected);
-    QSignalSpy raised(&server, &ControlServer::RaiseRequested);
+    int opened = 0;
+    connect(&server, &ControlServer::connectionOpened, this, [&] { ++opened; });
     QSignalSpy received(&server, &ControlServer::RecordReceived);
 
     RawPeer stopper;
@@ -574,7 +587,7 @@ void tst_ControlChannel::earlierStartHandedOnFirst() {
         stopper.Close();
     QVERIFY(SendRecords(SocketPath, later));
 
-    QTRY_COMPARE(raised.count(), 2);
+    QTRY_COMPARE(opened, 2);
     QCOMPARE(RecordsOf(received), QList<ControlRequest>{Record(StopMessage)} + later);
 }
 
@@ -600,7 +613,7 @@ void tst_ControlChannel::statusAnsweredByTheServer() {
     server.AnswerStatusWith([&] { return status; });
     QVERIFY(server.Listen());
     QSignalSpy received(&server, &ControlServer::RecordReceived);
-    QSignalSpy raised(&server, &ControlServer::RaiseRequested);
+    const OpenedConnections opened(server);
 
     RawPeer peer;
     QVERIFY(peer.Connect(SocketPath));
@@ -609,10 +622,10 @@ void tst_ControlChannel::statusAnsweredByTheServer() {
     QByteArray replies;
     QTRY_VERIFY((replies += peer.ReceiveAll(50)).size() >= 24);
     QCOMPARE(replies.toHex(' '), StatusReplies(status, 2).toHex(' '));
-    // Answered here: the dialog is neither handed the query nor raised by it.
+    // Answered here: the dialog is not handed the query, only told how the connection opened.
     QTRY_VERIFY(peer.ClosedByServer());
     QCOMPARE(received.count(), 0);
-    QCOMPARE(raised.count(), 0);
+    QCOMPARE(opened.firstRequests, QList<FirstRequest>{Record(StatusMessage)});
 }
 
 // `timer=stop`, then `timer=status` from the next start: the stop's bytes may still be unread
@@ -649,40 +662,45 @@ void tst_ControlChannel::statusSeesWordsOfAnEarlierStart() {
     QCOMPARE(handled, QList<ControlRequest>{Record(StopMessage)});
 }
 
-void tst_ControlChannel::raiseDecidedByFirstRecord_data() {
+// Each connection is told once, by its first request or by none when it sends none the
+// channel takes; whether that raises the dialog is the dialog's side's decision.
+void tst_ControlChannel::firstRequestOfEachConnection_data() {
     QTest::addColumn<QList<ControlRequest>>("sent");
-    QTest::addColumn<int>("raises");
+    QTest::addColumn<FirstRequest>("first");
     QTest::addColumn<QList<ControlRequest>>("handedOn");
 
     const ControlRequest status = Record(StatusMessage);
     const ControlRequest stop = Record(StopMessage);
-    QTest::newRow("no records") << QList<ControlRequest>{} << 1 << QList<ControlRequest>{};
-    QTest::newRow("stop") << QList<ControlRequest>{stop} << 1 << QList<ControlRequest>{stop};
-    QTest::newRow("status") << QList<ControlRequest>{status} << 0 << QList<ControlRequest>{};
-    QTest::newRow("status first") << QList<ControlRequest>{status, stop} << 0
+    QTest::newRow("no records") << QList<ControlRequest>{} << FirstRequest()
+                                << QList<ControlRequest>{};
+    QTest::newRow("stop") << QList<ControlRequest>{stop} << FirstRequest(stop)
+                          << QList<ControlRequest>{stop};
+    QTest::newRow("status") << QList<ControlRequest>{status} << FirstRequest(status)
+                            << QList<ControlRequest>{};
+    QTest::newRow("status first") << QList<ControlRequest>{status, stop} << FirstRequest(status)
                                   << QList<ControlRequest>{stop};
-    QTest::newRow("stop first") << QList<ControlRequest>{stop, status} << 1
+    QTest::newRow("stop first") << QList<ControlRequest>{stop, status} << FirstRequest(stop)
                                 << QList<ControlRequest>{stop};
-    QTest::newRow("unknown only") << QList<ControlRequest>{Record(2016)} << 1
+    QTest::newRow("unknown only") << QList<ControlRequest>{Record(2016)} << FirstRequest()
                                   << QList<ControlRequest>{};
 }
 
-void tst_ControlChannel::raiseDecidedByFirstRecord() {
+void tst_ControlChannel::firstRequestOfEachConnection() {
     QFETCH(QList<ControlRequest>, sent);
-    QFETCH(int, raises);
+    QFETCH(FirstRequest, first);
     QFETCH(QList<ControlRequest>, handedOn);
 
     ControlServer server(SocketPath.toStdString());
     server.AnswerStatusWith([] { return CountdownStatus{false, 5}; });
     QVERIFY(server.Listen());
     QSignalSpy connected(&server, &ControlServer::PeerConnected);
-    QSignalSpy raised(&server, &ControlServer::RaiseRequested);
+    const OpenedConnections opened(server);
     QSignalSpy received(&server, &ControlServer::RecordReceived);
 
     QVERIFY(SendRecords(SocketPath, sent));
     QTRY_COMPARE(connected.count(), 1);
-    QTRY_COMPARE(OpenPeers(server), 0); // the hang-up has been seen: every decision is made
-    QCOMPARE(raised.count(), raises);
+    QTRY_COMPARE(OpenPeers(server), 0); // the hang-up has been seen: everything is told
+    QCOMPARE(opened.firstRequests, QList<FirstRequest>{first});
     QCOMPARE(RecordsOf(received), handedOn);
 }
 

@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QThread>
+#include <future>
 #include <memory>
 
 // The control channel on its own thread: a status query alone is answered while the dialog's
@@ -22,6 +23,8 @@ private slots:
     void statusAfterWordsAhead();
     void board_data();
     void board();
+    void bringsToFront_data();
+    void bringsToFront();
 };
 
 namespace {
@@ -205,6 +208,62 @@ void tst_ControlThread::board() {
     QVERIFY(board.read() == (CountdownStatus{false, 0})); // nothing published yet
     board.publish(running, remaining, startTick);
     QVERIFY(board.read() == (CountdownStatus{expectedRunning, expectedRemaining}));
+}
+
+// A start brings the dialog forward unless it opens with a status query: polling never raises
+// the dialog. Real starts, through the channel, to the dialog's side.
+void tst_ControlThread::bringsToFront_data() {
+    QTest::addColumn<QList<quint32>>("messages");
+    QTest::addColumn<int>("raises");
+
+    const quint32 end = messageNumberOf(ControlAction::CloseDialog);
+    const quint32 add = messageNumberOf(ControlAction::AddSeconds);
+    QTest::newRow("no words") << QList<quint32>{} << 1;
+    QTest::newRow("stop") << QList<quint32>{StopMessage} << 1;
+    QTest::newRow("restart") << QList<quint32>{RestartMessage} << 1;
+    QTest::newRow("end") << QList<quint32>{end} << 1;
+    QTest::newRow("add") << QList<quint32>{add} << 1;
+    QTest::newRow("status") << QList<quint32>{StatusMessage} << 0;
+    QTest::newRow("status, then stop") << QList<quint32>{StatusMessage, StopMessage} << 0;
+    QTest::newRow("stop, then status") << QList<quint32>{StopMessage, StatusMessage} << 1;
+}
+
+void tst_ControlThread::bringsToFront() {
+    QFETCH(QList<quint32>, messages);
+    QFETCH(int, raises);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const std::string path = SocketPathIn(dir);
+    int raised = 0;
+    QList<quint32> handled;
+    ControlThread control(
+        path, {[&](const ControlRequest& request) { handled.append(request.messageNumber); },
+               [&] { ++raised; },
+               [] {
+                   return CountdownStatus{true, 60};
+               }});
+    QVERIFY(control.start());
+
+    std::vector<ControlRequest> requests;
+    for (quint32 message : messages)
+        requests.push_back(
+            {message, 1, message == messageNumberOf(ControlAction::AddSeconds) ? 60u : 1u});
+    QList<quint32> words = messages;
+    words.removeAll(StatusMessage);
+    // From another thread, as a second start: a status waits for this thread to handle the
+    // words ahead of it.
+    std::future<bool> sent = std::async(std::launch::async, [&] {
+        if (messages.contains(StatusMessage))
+            return AskControlStatus(path, requests).has_value();
+        return SendControlRecords(path, requests) == std::optional<size_t>(requests.size());
+    });
+    QTRY_VERIFY(sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
+    QVERIFY(sent.get());
+    QTRY_COMPARE(handled, words);
+    // What is told is told in order: the raise comes before the first request is handled.
+    QTest::qWait(50);
+    QCOMPARE(raised, raises);
 }
 
 QTEST_GUILESS_MAIN(tst_ControlThread)
