@@ -42,12 +42,12 @@ ControlRequest Record(quint32 message, quint32 flag = 1, quint32 number = 1) {
 using FirstRequest = std::optional<ControlRequest>;
 
 // What a server tells of each connection's opening, as it tells it.
-class OpenedConnections : public QObject {
-public:
+struct OpenedConnections {
     explicit OpenedConnections(ControlServer& server) {
-        connect(&server, &ControlServer::connectionOpened, this,
-                [this](const FirstRequest& first) { firstRequests.append(first); });
+        QObject::connect(&server, &ControlServer::connectionOpened, &context,
+                         [this](const FirstRequest& first) { firstRequests.append(first); });
     }
+    QObject context;
     QList<FirstRequest> firstRequests;
 };
 
