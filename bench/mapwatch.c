@@ -23,13 +23,13 @@
 #include <time.h>
 #include <unistd.h>
 
-static double NowMs(void) {
+static double nowMs(void) {
     struct timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     return (double)now.tv_sec * 1e3 + (double)now.tv_nsec / 1e6;
 }
 
-static int WaitForExit(pid_t child) {
+static int waitForExit(pid_t child) {
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {
         if (errno != EINTR)
@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
             dup2(devNull, STDOUT_FILENO);
             close(devNull);
         }
-        *execMs = NowMs();
+        *execMs = nowMs();
         execvp(argv[1], argv + 1);
         perror("mapwatch: exec");
         _exit(127);
@@ -93,12 +93,12 @@ int main(int argc, char** argv) {
             XNextEvent(display, &event);
             if (event.type != MapNotify || event.xmap.override_redirect)
                 continue;
-            const double mappedMs = NowMs();
+            const double mappedMs = nowMs();
             printf("mapped %.3f 0x%lx\n", mappedMs - *execMs, (unsigned long)event.xmap.window);
             fflush(stdout);
             // Events unread for long would pile up in the server; this connection is done.
             XCloseDisplay(display);
-            printf("exit %d\n", WaitForExit(child));
+            printf("exit %d\n", waitForExit(child));
             return 0;
         }
         if (poll(watched, 2, -1) < 0 && errno != EINTR) {
@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
         if (watched[1].revents != 0 && XPending(display) == 0) {
             // Ended before showing a window.
             XCloseDisplay(display);
-            printf("exit %d\n", WaitForExit(child));
+            printf("exit %d\n", waitForExit(child));
             return 0;
         }
     }

@@ -9,11 +9,11 @@
 namespace {
 
 struct NamedColor {
-    QStringView Name;
-    quint32 Value;
+    QStringView name;
+    quint32 value;
 };
 
-constexpr quint32 SystemColor(quint32 index) {
+constexpr quint32 systemColor(quint32 index) {
     return 0xFF000000u | index;
 }
 
@@ -38,52 +38,52 @@ constexpr std::array<NamedColor, 52> NamedColors{{
     {u"clSkyBlue", 0x00F0CAA6},
     {u"clCream", 0x00F0FBFF},
     {u"clMedGray", 0x00A4A0A0},
-    {u"clScrollBar", SystemColor(0)},
-    {u"clBackground", SystemColor(1)},
-    {u"clActiveCaption", SystemColor(2)},
-    {u"clInactiveCaption", SystemColor(3)},
-    {u"clMenu", SystemColor(4)},
-    {u"clWindow", SystemColor(5)},
-    {u"clWindowFrame", SystemColor(6)},
-    {u"clMenuText", SystemColor(7)},
-    {u"clWindowText", SystemColor(8)},
-    {u"clCaptionText", SystemColor(9)},
-    {u"clActiveBorder", SystemColor(10)},
-    {u"clInactiveBorder", SystemColor(11)},
-    {u"clAppWorkSpace", SystemColor(12)},
-    {u"clHighlight", SystemColor(13)},
-    {u"clHighlightText", SystemColor(14)},
-    {u"clBtnFace", SystemColor(15)},
-    {u"clBtnShadow", SystemColor(16)},
-    {u"clGrayText", SystemColor(17)},
-    {u"clBtnText", SystemColor(18)},
-    {u"clInactiveCaptionText", SystemColor(19)},
-    {u"clBtnHighlight", SystemColor(20)},
-    {u"cl3DDkShadow", SystemColor(21)},
-    {u"cl3DLight", SystemColor(22)},
-    {u"clInfoText", SystemColor(23)},
-    {u"clInfoBk", SystemColor(24)},
+    {u"clScrollBar", systemColor(0)},
+    {u"clBackground", systemColor(1)},
+    {u"clActiveCaption", systemColor(2)},
+    {u"clInactiveCaption", systemColor(3)},
+    {u"clMenu", systemColor(4)},
+    {u"clWindow", systemColor(5)},
+    {u"clWindowFrame", systemColor(6)},
+    {u"clMenuText", systemColor(7)},
+    {u"clWindowText", systemColor(8)},
+    {u"clCaptionText", systemColor(9)},
+    {u"clActiveBorder", systemColor(10)},
+    {u"clInactiveBorder", systemColor(11)},
+    {u"clAppWorkSpace", systemColor(12)},
+    {u"clHighlight", systemColor(13)},
+    {u"clHighlightText", systemColor(14)},
+    {u"clBtnFace", systemColor(15)},
+    {u"clBtnShadow", systemColor(16)},
+    {u"clGrayText", systemColor(17)},
+    {u"clBtnText", systemColor(18)},
+    {u"clInactiveCaptionText", systemColor(19)},
+    {u"clBtnHighlight", systemColor(20)},
+    {u"cl3DDkShadow", systemColor(21)},
+    {u"cl3DLight", systemColor(22)},
+    {u"clInfoText", systemColor(23)},
+    {u"clInfoBk", systemColor(24)},
     // Index 25 has no name.
-    {u"clHotLight", SystemColor(26)},
-    {u"clGradientActiveCaption", SystemColor(27)},
-    {u"clGradientInactiveCaption", SystemColor(28)},
-    {u"clMenuHighlight", SystemColor(29)},
-    {u"clMenuBar", SystemColor(30)},
+    {u"clHotLight", systemColor(26)},
+    {u"clGradientActiveCaption", systemColor(27)},
+    {u"clGradientInactiveCaption", systemColor(28)},
+    {u"clMenuHighlight", systemColor(29)},
+    {u"clMenuBar", systemColor(30)},
     {u"clNone", 0x1FFFFFFF},
     {u"clDefault", 0x20000000},
 }};
 
-char16_t AsciiLower(char16_t c) {
+char16_t asciiLower(char16_t c) {
     return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
 }
 
 // Only A-Z fold: Qt's case-insensitive compare would also match the Kelvin sign to "k" and
 // the like, which the settings file must not.
-bool EqualsIgnoringAsciiCase(QStringView a, QStringView b) {
+bool equalsIgnoringAsciiCase(QStringView a, QStringView b) {
     if (a.size() != b.size())
         return false;
     for (qsizetype i = 0; i < a.size(); ++i) {
-        if (AsciiLower(a[i].unicode()) != AsciiLower(b[i].unicode()))
+        if (asciiLower(a[i].unicode()) != asciiLower(b[i].unicode()))
             return false;
     }
     return true;
@@ -91,21 +91,21 @@ bool EqualsIgnoringAsciiCase(QStringView a, QStringView b) {
 
 } // namespace
 
-QString ColorToText(ColorValue color) {
+QString colorToText(ColorValue color) {
     const quint32 bits = quint32(color);
     for (const NamedColor& named : NamedColors) {
-        if (named.Value == bits)
-            return named.Name.toString();
+        if (named.value == bits)
+            return named.name.toString();
     }
     return QLatin1Char('$') + QString::number(bits, 16).toUpper().rightJustified(8, u'0');
 }
 
-ColorValue TextToColor(const QString& text) {
+ColorValue textToColor(const QString& text) {
     for (const NamedColor& named : NamedColors) {
-        if (EqualsIgnoringAsciiCase(text, named.Name))
-            return ColorValue(named.Value);
+        if (equalsIgnoringAsciiCase(text, named.name))
+            return ColorValue(named.value);
     }
-    if (const std::optional<qint32> value = ParseIntegerText(text))
+    if (const std::optional<qint32> value = parseIntegerText(text))
         return *value;
-    throw ConversionError(text);
+    throw conversionError(text);
 }

@@ -6,7 +6,7 @@
 using ColorValue = qint32;
 
 // The colour's name when it has one of the 52 names, else "$" and eight upper-case hex digits.
-QString ColorToText(ColorValue color);
+QString colorToText(ColorValue color);
 // A colour name (A-Z matched in either case) or integer text; raises the conversion error
 // for anything else, the empty text included.
-ColorValue TextToColor(const QString& text);
+ColorValue textToColor(const QString& text);

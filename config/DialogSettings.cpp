@@ -1,5 +1,5 @@
 #include "config/DialogSettings.h"
 
-QString ApplicationTitle() {
+QString applicationTitle() {
     return QStringLiteral("Tindravel");
 }

@@ -13,30 +13,30 @@ const QByteArray SettingsName = "setting.ini";
 const QByteArray BeepListName = "beep.txt";
 const QByteArray FolderName = "tindravel/";
 
-QByteArray WithTrailingSlash(QByteArray path) {
+QByteArray withTrailingSlash(QByteArray path) {
     if (!path.endsWith('/'))
         path += '/';
     return path;
 }
 
 // A relative $XDG_CONFIG_HOME is ignored, as XDG desktops treat it.
-QByteArray ConfigBase(const LocationFacts& facts) {
-    if (facts.ConfigHome.startsWith('/'))
-        return WithTrailingSlash(facts.ConfigHome);
-    if (facts.Home.startsWith('/'))
-        return WithTrailingSlash(facts.Home) + ".config/";
+QByteArray configBase(const LocationFacts& facts) {
+    if (facts.configHome.startsWith('/'))
+        return withTrailingSlash(facts.configHome);
+    if (facts.home.startsWith('/'))
+        return withTrailingSlash(facts.home) + ".config/";
     return {};
 }
 
 // The administrators' folders, most important first: absolute entries of $XDG_CONFIG_DIRS,
 // /etc/xdg when it is unset or empty.
-QList<QByteArray> ConfigDirs(const LocationFacts& facts) {
-    if (facts.ConfigDirs.isEmpty())
+QList<QByteArray> configDirs(const LocationFacts& facts) {
+    if (facts.configDirs.isEmpty())
         return {"/etc/xdg/"};
     QList<QByteArray> folders;
-    for (const QByteArray& entry : facts.ConfigDirs.split(':')) {
+    for (const QByteArray& entry : facts.configDirs.split(':')) {
         if (entry.startsWith('/'))
-            folders.append(WithTrailingSlash(entry));
+            folders.append(withTrailingSlash(entry));
     }
     return folders;
 }
@@ -44,20 +44,20 @@ QList<QByteArray> ConfigDirs(const LocationFacts& facts) {
 // The data folder of an installed program: the program runs from <prefix>/PROGRAM_DIR/ and
 // <prefix>/DATA_DIR/ is there. Empty for a program that is not installed so. The layout, not a
 // fixed prefix, decides, so a staged (DESTDIR) or relocated install is one too.
-QByteArray InstalledDataFolder(const LocationFacts& facts) {
+QByteArray installedDataFolder(const LocationFacts& facts) {
     const QByteArray programDir = "/" TINDRAVEL_INSTALLED_PROGRAM_DIR "/";
-    if (!facts.ProgramDirectory.endsWith(programDir))
+    if (!facts.programDirectory.endsWith(programDir))
         return {};
-    const QByteArray prefix = facts.ProgramDirectory.chopped(programDir.size() - 1);
+    const QByteArray prefix = facts.programDirectory.chopped(programDir.size() - 1);
     const QByteArray data = prefix + TINDRAVEL_INSTALLED_DATA_DIR "/";
-    return facts.Exists(data) ? data : QByteArray();
+    return facts.exists(data) ? data : QByteArray();
 }
 
 // The first of the folders that holds the file, else the fallback.
-QByteArray FirstFound(const QList<QByteArray>& folders, const QByteArray& name,
+QByteArray firstFound(const QList<QByteArray>& folders, const QByteArray& name,
                       const LocationFacts& facts, const QByteArray& fallback) {
     for (const QByteArray& folder : folders) {
-        if (facts.Exists(folder + name))
+        if (facts.exists(folder + name))
             return folder + name;
     }
     return fallback;
@@ -65,73 +65,73 @@ QByteArray FirstFound(const QList<QByteArray>& folders, const QByteArray& name,
 
 // Every user's files in their own folder, starting from the administrators'; the program's
 // folder is never written, and the packaged tone list comes last.
-FileLocations InstalledLocations(const LocationFacts& facts, const QByteArray& dataFolder) {
+FileLocations installedLocations(const LocationFacts& facts, const QByteArray& dataFolder) {
     FileLocations user;
     QList<QByteArray> folders; // where each file is looked for, the user's own first
-    if (const QByteArray base = ConfigBase(facts); !base.isEmpty()) {
-        user.UserFolder = base + FolderName;
-        user.SettingsToSave = user.UserFolder + SettingsName;
-        folders.append(user.UserFolder);
+    if (const QByteArray base = configBase(facts); !base.isEmpty()) {
+        user.userFolder = base + FolderName;
+        user.settingsToSave = user.userFolder + SettingsName;
+        folders.append(user.userFolder);
     }
-    for (const QByteArray& folder : ConfigDirs(facts))
+    for (const QByteArray& folder : configDirs(facts))
         folders.append(folder + FolderName);
-    user.SettingsToRead = FirstFound(folders, SettingsName, facts, user.SettingsToSave);
-    user.BeepList = FirstFound(folders, BeepListName, facts, dataFolder + BeepListName);
+    user.settingsToRead = firstFound(folders, SettingsName, facts, user.settingsToSave);
+    user.beepList = firstFound(folders, BeepListName, facts, dataFolder + BeepListName);
     return user;
 }
 } // namespace
 
-FileLocations ChooseFileLocations(const LocationFacts& facts) {
-    const QByteArray dataFolder = InstalledDataFolder(facts);
+FileLocations chooseFileLocations(const LocationFacts& facts) {
+    const QByteArray dataFolder = installedDataFolder(facts);
     if (!dataFolder.isEmpty())
-        return InstalledLocations(facts, dataFolder);
+        return installedLocations(facts, dataFolder);
 
-    const QByteArray& program = facts.ProgramDirectory;
+    const QByteArray& program = facts.programDirectory;
     FileLocations beside{
         program + SettingsName, program + SettingsName, {}, program + BeepListName};
-    const QByteArray base = ConfigBase(facts);
+    const QByteArray base = configBase(facts);
     // Without any home to write to, the program directory is the only place left; its errors
     // then name the path that was really tried.
-    if (facts.ProgramDirectoryWritable || base.isEmpty())
+    if (facts.programDirectoryWritable || base.isEmpty())
         return beside;
 
     FileLocations user;
-    user.UserFolder = base + FolderName;
-    user.SettingsToSave = user.UserFolder + SettingsName;
-    const bool userHasSettings = facts.Exists(user.SettingsToSave);
-    user.SettingsToRead = userHasSettings || !facts.Exists(beside.SettingsToRead)
-                              ? user.SettingsToSave
-                              : beside.SettingsToRead;
-    const QByteArray userBeepList = user.UserFolder + BeepListName;
-    user.BeepList = facts.Exists(userBeepList) ? userBeepList : beside.BeepList;
+    user.userFolder = base + FolderName;
+    user.settingsToSave = user.userFolder + SettingsName;
+    const bool userHasSettings = facts.exists(user.settingsToSave);
+    user.settingsToRead = userHasSettings || !facts.exists(beside.settingsToRead)
+                              ? user.settingsToSave
+                              : beside.settingsToRead;
+    const QByteArray userBeepList = user.userFolder + BeepListName;
+    user.beepList = facts.exists(userBeepList) ? userBeepList : beside.beepList;
     return user;
 }
 
-LocationFacts SystemLocationFacts(const QByteArray& programDirectory) {
+LocationFacts systemLocationFacts(const QByteArray& programDirectory) {
     LocationFacts facts;
-    facts.ProgramDirectory = programDirectory;
-    facts.ProgramDirectoryWritable =
+    facts.programDirectory = programDirectory;
+    facts.programDirectoryWritable =
         !programDirectory.isEmpty() && ::access(programDirectory.constData(), W_OK | X_OK) == 0;
-    facts.ConfigHome = qgetenv("XDG_CONFIG_HOME");
-    facts.ConfigDirs = qgetenv("XDG_CONFIG_DIRS");
-    facts.Home = qgetenv("HOME");
-    if (facts.Home.isEmpty()) {
+    facts.configHome = qgetenv("XDG_CONFIG_HOME");
+    facts.configDirs = qgetenv("XDG_CONFIG_DIRS");
+    facts.home = qgetenv("HOME");
+    if (facts.home.isEmpty()) {
         if (const passwd* entry = ::getpwuid(::getuid()))
-            facts.Home = entry->pw_dir;
+            facts.home = entry->pw_dir;
     }
-    facts.Exists = [](const QByteArray& path) {
+    facts.exists = [](const QByteArray& path) {
         struct stat status;
         return ::stat(path.constData(), &status) == 0;
     };
     return facts;
 }
 
-FileLocations FindFileLocations(const QByteArray& programDirectory) {
-    return ChooseFileLocations(SystemLocationFacts(programDirectory));
+FileLocations findFileLocations(const QByteArray& programDirectory) {
+    return chooseFileLocations(systemLocationFacts(programDirectory));
 }
 
-int MakeUserFolder(const QByteArray& path) {
-    const QByteArray folder = WithTrailingSlash(path);
+int makeUserFolder(const QByteArray& path) {
+    const QByteArray folder = withTrailingSlash(path);
     struct stat status;
     for (qsizetype slash = folder.indexOf('/', 1); slash != -1;
          slash = folder.indexOf('/', slash + 1)) {

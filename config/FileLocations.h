@@ -11,28 +11,28 @@
 // files beside itself when the user may write there, else in the user's folder with its own
 // files as the starting point. Paths are the file system's bytes.
 struct FileLocations {
-    QByteArray SettingsToRead;
-    QByteArray SettingsToSave; // empty when there is no folder of the user's to save to
+    QByteArray settingsToRead;
+    QByteArray settingsToSave; // empty when there is no folder of the user's to save to
     // Made before the first save; empty when the files stay beside the program.
-    QByteArray UserFolder;
-    QByteArray BeepList;
+    QByteArray userFolder;
+    QByteArray beepList;
 };
 
-// What the choice depends on, gathered by SystemLocationFacts or given by a test.
+// What the choice depends on, gathered by systemLocationFacts or given by a test.
 struct LocationFacts {
-    QByteArray ProgramDirectory; // with its trailing '/'
-    bool ProgramDirectoryWritable = false;
-    QByteArray ConfigHome; // $XDG_CONFIG_HOME as set, possibly empty or relative
-    QByteArray ConfigDirs; // $XDG_CONFIG_DIRS as set, possibly empty
-    QByteArray Home;       // $HOME, else the user's home directory from the password database
-    std::function<bool(const QByteArray& path)> Exists; // a file or folder is there
+    QByteArray programDirectory; // with its trailing '/'
+    bool programDirectoryWritable = false;
+    QByteArray configHome; // $XDG_CONFIG_HOME as set, possibly empty or relative
+    QByteArray configDirs; // $XDG_CONFIG_DIRS as set, possibly empty
+    QByteArray home;       // $HOME, else the user's home directory from the password database
+    std::function<bool(const QByteArray& path)> exists; // a file or folder is there
 };
 
-FileLocations ChooseFileLocations(const LocationFacts& facts);
-LocationFacts SystemLocationFacts(const QByteArray& programDirectory);
-FileLocations FindFileLocations(const QByteArray& programDirectory);
+FileLocations chooseFileLocations(const LocationFacts& facts);
+LocationFacts systemLocationFacts(const QByteArray& programDirectory);
+FileLocations findFileLocations(const QByteArray& programDirectory);
 
 // Creates the folder and its missing parents (mode 0700, the mode XDG desktops give their
 // per-user folders). Returns 0, or the errno of the step that failed: the cause the save's
 // file-create error names.
-int MakeUserFolder(const QByteArray& folder);
+int makeUserFolder(const QByteArray& folder);

@@ -1,25 +1,25 @@
 #include "config/FontStyleCode.h"
 
-QString FontStyleToCode(const FontStyles& styles) {
+QString fontStyleToCode(const FontStyles& styles) {
     QString code(4, u'0');
-    if (styles.Bold)
+    if (styles.bold)
         code[0] = u'1';
-    if (styles.Italic)
+    if (styles.italic)
         code[1] = u'1';
-    if (styles.Underline)
+    if (styles.underline)
         code[2] = u'1';
-    if (styles.StrikeOut)
+    if (styles.strikeOut)
         code[3] = u'1';
     return code;
 }
 
-FontStyles CodeToFontStyle(const QString& code) {
+FontStyles codeToFontStyle(const QString& code) {
     FontStyles styles;
     if (code.size() != 4)
         return styles;
-    styles.Bold = code[0] == u'1';
-    styles.Italic = code[1] == u'1';
-    styles.Underline = code[2] == u'1';
-    styles.StrikeOut = code[3] == u'1';
+    styles.bold = code[0] == u'1';
+    styles.italic = code[1] == u'1';
+    styles.underline = code[2] == u'1';
+    styles.strikeOut = code[3] == u'1';
     return styles;
 }

@@ -9,7 +9,7 @@
 namespace {
 
 // Blanks, tabs and every other control character count as space at the ends of a line.
-QStringView TrimControls(QStringView text) {
+QStringView trimControls(QStringView text) {
     qsizetype begin = 0;
     qsizetype end = text.size();
     while (begin < end && text[begin].unicode() <= 0x20)
@@ -21,7 +21,7 @@ QStringView TrimControls(QStringView text) {
 
 // Names fold one UTF-16 unit at a time by the one-to-one upper-case mapping: a full case
 // mapping would take a ligature such as U+FB06 for the two letters "ST".
-bool SameName(QStringView a, QStringView b) {
+bool sameName(QStringView a, QStringView b) {
     if (a.size() != b.size())
         return false;
     for (qsizetype i = 0; i < a.size(); ++i) {
@@ -31,13 +31,13 @@ bool SameName(QStringView a, QStringView b) {
     return true;
 }
 
-bool IsKeyLine(const QString& text) {
+bool isKeyLine(const QString& text) {
     return text.contains(u'=');
 }
 
 // No file, or a directory, is an empty document; anything else must be read, and a file that
 // is there but cannot be opened raises the file-open error.
-bool NothingToRead(const QByteArray& path) {
+bool nothingToRead(const QByteArray& path) {
     struct stat status {};
     if (::stat(path.constData(), &status) != 0)
         return errno == ENOENT || errno == ENOTDIR;
@@ -46,134 +46,134 @@ bool NothingToRead(const QByteArray& path) {
 
 } // namespace
 
-IniDocument IniDocument::Open(const QByteArray& path) {
+IniDocument IniDocument::open(const QByteArray& path) {
     IniDocument document;
-    document.Path = path;
-    if (NothingToRead(path))
+    document.m_path = path;
+    if (nothingToRead(path))
         return document;
-    document = FromContent(LoadTextFile(path));
-    document.Path = path;
-    document.FileExisted = true;
+    document = fromContent(loadTextFile(path));
+    document.m_path = path;
+    document.m_fileExisted = true;
     return document;
 }
 
-IniDocument IniDocument::FromContent(const TextFileContent& content) {
+IniDocument IniDocument::fromContent(const TextFileContent& content) {
     IniDocument document;
-    document.FileEncoding = content.Encoding;
-    document.ReadLossless = content.Lossless;
-    document.ReadWhole = content.Whole;
+    document.m_fileEncoding = content.encoding;
+    document.m_readLossless = content.lossless;
+    document.m_readWhole = content.whole;
 
-    for (qsizetype index = 0; index < content.Lines.size(); ++index) {
-        const QStringView line = TrimControls(content.Lines[index]);
-        const QByteArray bytes = content.LineBytes.value(index);
+    for (qsizetype index = 0; index < content.lines.size(); ++index) {
+        const QStringView line = trimControls(content.lines[index]);
+        const QByteArray bytes = content.lineBytes.value(index);
         if (line.isEmpty() || line.front() == u';')
             continue;
         if (line.front() == u'[' && line.back() == u']') {
-            document.Sections.append(
-                {TrimControls(line.sliced(1, line.size() - 2)).toString(), bytes, {}});
+            document.m_sections.append(
+                {trimControls(line.sliced(1, line.size() - 2)).toString(), bytes, {}});
             continue;
         }
-        if (document.Sections.isEmpty())
+        if (document.m_sections.isEmpty())
             continue;
         Line entry;
-        entry.Bytes = bytes;
+        entry.bytes = bytes;
         const qsizetype equals = line.indexOf(u'=');
         if (equals < 0) {
-            entry.Text = line.toString();
+            entry.text = line.toString();
         } else {
-            entry.Key = TrimControls(line.first(equals)).toString();
-            entry.Text = entry.Key + u'=' + TrimControls(line.sliced(equals + 1)).toString();
+            entry.key = trimControls(line.first(equals)).toString();
+            entry.text = entry.key + u'=' + trimControls(line.sliced(equals + 1)).toString();
         }
-        document.Sections.back().Lines.append(entry);
+        document.m_sections.back().lines.append(entry);
     }
     return document;
 }
 
-const IniDocument::Section* IniDocument::FindSection(const QString& name) const {
-    for (auto section = Sections.crbegin(); section != Sections.crend(); ++section) {
-        if (SameName(section->Name, name))
+const IniDocument::Section* IniDocument::findSection(const QString& name) const {
+    for (auto section = m_sections.crbegin(); section != m_sections.crend(); ++section) {
+        if (sameName(section->name, name))
             return &*section;
     }
     return nullptr;
 }
 
-IniDocument::Section* IniDocument::FindSection(const QString& name) {
-    return const_cast<Section*>(std::as_const(*this).FindSection(name));
+IniDocument::Section* IniDocument::findSection(const QString& name) {
+    return const_cast<Section*>(std::as_const(*this).findSection(name));
 }
 
-QString IniDocument::ReadString(const QString& section, const QString& key,
+QString IniDocument::readString(const QString& section, const QString& key,
                                 const QString& fallback) const {
-    const Section* found = FindSection(section);
+    const Section* found = findSection(section);
     if (!found)
         return fallback;
-    for (auto line = found->Lines.crbegin(); line != found->Lines.crend(); ++line) {
-        if (IsKeyLine(line->Text) && SameName(line->Key, key))
-            return line->Text.mid(line->Key.size() + 1);
+    for (auto line = found->lines.crbegin(); line != found->lines.crend(); ++line) {
+        if (isKeyLine(line->text) && sameName(line->key, key))
+            return line->text.mid(line->key.size() + 1);
     }
     return fallback;
 }
 
-qint32 IniDocument::ReadInteger(const QString& section, const QString& key, qint32 fallback) const {
-    return IntegerTextOr(ReadString(section, key, QString()), fallback);
+qint32 IniDocument::readInteger(const QString& section, const QString& key, qint32 fallback) const {
+    return integerTextOr(readString(section, key, QString()), fallback);
 }
 
-void IniDocument::WriteString(const QString& section, const QString& key, const QString& value) {
-    Section* found = FindSection(section);
+void IniDocument::writeString(const QString& section, const QString& key, const QString& value) {
+    Section* found = findSection(section);
     if (!found) {
-        Sections.append({section, {}, {}});
-        found = &Sections.back();
+        m_sections.append({section, {}, {}});
+        found = &m_sections.back();
     }
     const Line entry{key, key + u'=' + value, {}};
-    for (auto line = found->Lines.rbegin(); line != found->Lines.rend(); ++line) {
-        if (IsKeyLine(line->Text) && SameName(line->Key, key)) {
+    for (auto line = found->lines.rbegin(); line != found->lines.rend(); ++line) {
+        if (isKeyLine(line->text) && sameName(line->key, key)) {
             // A line that did not decode stays as it was while its value is the one read.
-            if (!line->Bytes.isEmpty() &&
-                QStringView(line->Text).sliced(line->Key.size() + 1) == value)
+            if (!line->bytes.isEmpty() &&
+                QStringView(line->text).sliced(line->key.size() + 1) == value)
                 return;
             *line = entry;
             return;
         }
     }
-    found->Lines.append(entry);
+    found->lines.append(entry);
 }
 
-void IniDocument::WriteInteger(const QString& section, const QString& key, qint32 value) {
-    WriteString(section, key, QString::number(value));
+void IniDocument::writeInteger(const QString& section, const QString& key, qint32 value) {
+    writeString(section, key, QString::number(value));
 }
 
-QStringList IniDocument::Lines() const {
+QStringList IniDocument::lines() const {
     QStringList lines;
-    for (const Section& section : Sections) {
-        lines.append(u'[' + section.Name + u']');
-        for (const Line& line : section.Lines)
-            lines.append(line.Text);
+    for (const Section& section : m_sections) {
+        lines.append(u'[' + section.name + u']');
+        for (const Line& line : section.lines)
+            lines.append(line.text);
         lines.append(QString());
     }
     return lines;
 }
 
-QByteArray IniDocument::Bytes() const {
-    return EncodeTextFile(Lines(), FileEncoding, LineBytes());
+QByteArray IniDocument::bytes() const {
+    return encodeTextFile(lines(), m_fileEncoding, lineBytes());
 }
 
 // Beside each line of Lines(), the bytes it was read from when they did not decode.
-QList<QByteArray> IniDocument::LineBytes() const {
+QList<QByteArray> IniDocument::lineBytes() const {
     QList<QByteArray> bytes;
-    if (ReadLossless)
+    if (m_readLossless)
         return bytes;
-    for (const Section& section : Sections) {
-        bytes.append(section.HeaderBytes);
-        for (const Line& line : section.Lines)
-            bytes.append(line.Bytes);
+    for (const Section& section : m_sections) {
+        bytes.append(section.headerBytes);
+        for (const Line& line : section.lines)
+            bytes.append(line.bytes);
         bytes.append(QByteArray());
     }
     return bytes;
 }
 
-void IniDocument::UpdateFile() const {
-    SaveAs(Path);
+void IniDocument::updateFile() const {
+    saveAs(m_path);
 }
 
-void IniDocument::SaveAs(const QByteArray& path) const {
-    SaveTextFile(path, Lines(), FileEncoding, LineBytes());
+void IniDocument::saveAs(const QByteArray& path) const {
+    saveTextFile(path, lines(), m_fileEncoding, lineBytes());
 }

@@ -13,50 +13,50 @@ class IniDocument {
 public:
     // A missing file or a directory gives an empty document; an unreadable file raises the
     // file-open error.
-    static IniDocument Open(const QByteArray& path);
+    static IniDocument open(const QByteArray& path);
     // The document a file's decoded content holds, tied to no path.
-    static IniDocument FromContent(const TextFileContent& content);
+    static IniDocument fromContent(const TextFileContent& content);
 
-    QString ReadString(const QString& section, const QString& key, const QString& fallback) const;
+    QString readString(const QString& section, const QString& key, const QString& fallback) const;
     // By the integer-text rule; the fallback for anything it rejects.
-    qint32 ReadInteger(const QString& section, const QString& key, qint32 fallback) const;
-    void WriteString(const QString& section, const QString& key, const QString& value);
-    void WriteInteger(const QString& section, const QString& key, qint32 value);
+    qint32 readInteger(const QString& section, const QString& key, qint32 fallback) const;
+    void writeString(const QString& section, const QString& key, const QString& value);
+    void writeInteger(const QString& section, const QString& key, qint32 value);
 
     // Writes the document back to the path it was opened from, in the encoding it was read in.
-    void UpdateFile() const;
+    void updateFile() const;
     // The same, to another file: a copy of the document with every change made to it.
-    void SaveAs(const QByteArray& path) const;
+    void saveAs(const QByteArray& path) const;
 
-    QStringList Lines() const; // the text UpdateFile writes, line by line
-    QByteArray Bytes() const;  // the bytes UpdateFile writes
-    TextEncoding Encoding() const { return FileEncoding; }
-    bool Lossless() const { return ReadLossless; } // the text read is exactly the file's
+    QStringList lines() const; // the text updateFile writes, line by line
+    QByteArray bytes() const;  // the bytes updateFile writes
+    TextEncoding encoding() const { return m_fileEncoding; }
+    bool lossless() const { return m_readLossless; } // the text read is exactly the file's
     // Every line of the file is in the document, those that did not decode with their bytes;
     // false for invalid UTF-8 after the mark or a NUL that ended the text.
-    bool Whole() const { return ReadWhole; }
-    bool Existed() const { return FileExisted; } // false: no file (or a directory) was there
+    bool whole() const { return m_readWhole; }
+    bool existed() const { return m_fileExisted; } // false: no file (or a directory) was there
 
 private:
     struct Line {
-        QString Key; // empty for a line that names no key
-        QString Text;
-        QByteArray Bytes; // the line as read, when it did not decode
+        QString key; // empty for a line that names no key
+        QString text;
+        QByteArray bytes; // the line as read, when it did not decode
     };
     struct Section {
-        QString Name;
-        QByteArray HeaderBytes; // the header line as read, when it did not decode
-        QList<Line> Lines;
+        QString name;
+        QByteArray headerBytes; // the header line as read, when it did not decode
+        QList<Line> lines;
     };
 
-    const Section* FindSection(const QString& name) const;
-    Section* FindSection(const QString& name);
-    QList<QByteArray> LineBytes() const;
+    const Section* findSection(const QString& name) const;
+    Section* findSection(const QString& name);
+    QList<QByteArray> lineBytes() const;
 
-    QByteArray Path;
-    QList<Section> Sections;
-    TextEncoding FileEncoding = TextEncoding::Locale;
-    bool ReadLossless = true;
-    bool ReadWhole = true;
-    bool FileExisted = false;
+    QByteArray m_path;
+    QList<Section> m_sections;
+    TextEncoding m_fileEncoding = TextEncoding::Locale;
+    bool m_readLossless = true;
+    bool m_readWhole = true;
+    bool m_fileExisted = false;
 };

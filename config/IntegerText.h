@@ -4,7 +4,7 @@
 #include <optional>
 
 // The one rule by which numbers are read from text (platform/IntegerRule.h), for Qt's strings.
-std::optional<qint32> ParseIntegerText(QStringView text);
+std::optional<qint32> parseIntegerText(QStringView text);
 
-// ParseIntegerText, with the caller's fallback for every text the rule rejects.
-qint32 IntegerTextOr(QStringView text, qint32 fallback);
+// parseIntegerText, with the caller's fallback for every text the rule rejects.
+qint32 integerTextOr(QStringView text, qint32 fallback);

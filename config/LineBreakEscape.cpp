@@ -5,7 +5,7 @@ constexpr QStringView Escape = u"<br>";
 constexpr QStringView LineBreak = u"\r\n";
 } // namespace
 
-QString ReplaceAll(QStringView text, QStringView pattern, QStringView replacement) {
+QString replaceAll(QStringView text, QStringView pattern, QStringView replacement) {
     QString result = text.toString();
     // Qt would put the replacement between every two characters for an empty pattern.
     if (!pattern.isEmpty())
@@ -13,10 +13,10 @@ QString ReplaceAll(QStringView text, QStringView pattern, QStringView replacemen
     return result;
 }
 
-QString DecodeLineBreaks(QStringView escaped) {
-    return ReplaceAll(escaped, Escape, LineBreak);
+QString decodeLineBreaks(QStringView escaped) {
+    return replaceAll(escaped, Escape, LineBreak);
 }
 
-QString EncodeLineBreaks(QStringView message) {
-    return ReplaceAll(message, LineBreak, Escape);
+QString encodeLineBreaks(QStringView message) {
+    return replaceAll(message, LineBreak, Escape);
 }

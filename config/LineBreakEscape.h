@@ -5,9 +5,9 @@
 
 // Every non-overlapping occurrence of pattern, found from the left, replaced; the inserted
 // replacement is never scanned again. An empty pattern changes nothing.
-QString ReplaceAll(QStringView text, QStringView pattern, QStringView replacement);
+QString replaceAll(QStringView text, QStringView pattern, QStringView replacement);
 
 // "<br>" to CR LF: how a message comes out of the settings file and the command line.
-QString DecodeLineBreaks(QStringView escaped);
+QString decodeLineBreaks(QStringView escaped);
 // CR LF to "<br>": how a message is stored in the settings file.
-QString EncodeLineBreaks(QStringView message);
+QString encodeLineBreaks(QStringView message);

@@ -8,87 +8,87 @@ namespace {
 
 // The member at the end of a path of pointers to members: &DialogSettings::TimeFont, then
 // &LabelFont::Size.
-template <auto... Path, typename Settings> auto& MemberAt(Settings& settings) {
+template <auto... Path, typename Settings> auto& memberAt(Settings& settings) {
     return (settings.*....*Path);
 }
 
 template <typename T>
 constexpr bool IsStoredAsIs = std::is_same_v<T, QString> || std::is_same_v<T, FontStyles>;
 
-template <typename T> SettingValue ToValue(const T& member) {
+template <typename T> SettingValue toValue(const T& member) {
     if constexpr (IsStoredAsIs<T>)
         return member;
     else
         return static_cast<qint32>(member); // an unsigned interval: the same 32 bits
 }
 
-template <typename T> T FromValue(const SettingValue& value) {
+template <typename T> T fromValue(const SettingValue& value) {
     if constexpr (IsStoredAsIs<T>)
         return std::get<T>(value);
     else
         return static_cast<T>(std::get<qint32>(value)); // a charset keeps its lowest byte
 }
 
-template <auto... Path> constexpr SettingField FieldOf() {
-    return {[](const DialogSettings& settings) { return ToValue(MemberAt<Path...>(settings)); },
+template <auto... Path> constexpr SettingField fieldOf() {
+    return {[](const DialogSettings& settings) { return toValue(memberAt<Path...>(settings)); },
             [](DialogSettings& settings, const SettingValue& value) {
-                auto& member = MemberAt<Path...>(settings);
-                member = FromValue<std::remove_cvref_t<decltype(member)>>(value);
+                auto& member = memberAt<Path...>(settings);
+                member = fromValue<std::remove_cvref_t<decltype(member)>>(value);
             }};
 }
 
 } // namespace
 
-std::span<const SettingKey> SettingKeys() {
+std::span<const SettingKey> settingKeys() {
     using D = DialogSettings;
     using F = LabelFont;
     using K = SettingKind;
     using M = WhenMissing;
     // Built on first use, so that no static initialiser of another file can find it unbuilt.
     static const SettingKey Table[] = {
-        {u"window"_s, u"left"_s, K::Position, M::KeepCurrent, FieldOf<&D::Left>()},
-        {u"window"_s, u"top"_s, K::Position, M::KeepCurrent, FieldOf<&D::Top>()},
-        {u"window"_s, u"width"_s, K::Pixels, M::KeepCurrent, FieldOf<&D::Width>()},
-        {u"window"_s, u"height"_s, K::Pixels, M::KeepCurrent, FieldOf<&D::Height>()},
-        {u"window"_s, u"color"_s, K::Color, M::KeepCurrent, FieldOf<&D::Color>()},
-        {u"window"_s, u"title"_s, K::Text, M::TakeDefault, FieldOf<&D::Title>(), u"TindRavel"_s},
-        {u"window"_s, u"message"_s, K::Message, M::TakeDefault, FieldOf<&D::Message>(),
+        {u"window"_s, u"left"_s, K::Position, M::KeepCurrent, fieldOf<&D::left>()},
+        {u"window"_s, u"top"_s, K::Position, M::KeepCurrent, fieldOf<&D::top>()},
+        {u"window"_s, u"width"_s, K::Pixels, M::KeepCurrent, fieldOf<&D::width>()},
+        {u"window"_s, u"height"_s, K::Pixels, M::KeepCurrent, fieldOf<&D::height>()},
+        {u"window"_s, u"color"_s, K::Color, M::KeepCurrent, fieldOf<&D::color>()},
+        {u"window"_s, u"title"_s, K::Text, M::TakeDefault, fieldOf<&D::title>(), u"TindRavel"_s},
+        {u"window"_s, u"message"_s, K::Message, M::TakeDefault, fieldOf<&D::message>(),
          u"message"_s},
-        {u"icon"_s, u"index"_s, K::IconIndex, M::TakeDefault, FieldOf<&D::IconIndex>(), qint32{4}},
+        {u"icon"_s, u"index"_s, K::IconIndex, M::TakeDefault, fieldOf<&D::iconIndex>(), qint32{4}},
         {u"message"_s, u"fontname"_s, K::FontName, M::KeepCurrent,
-         FieldOf<&D::MessageFont, &F::Name>()},
+         fieldOf<&D::messageFont, &F::name>()},
         {u"message"_s, u"fontsize"_s, K::Points, M::KeepCurrent,
-         FieldOf<&D::MessageFont, &F::Size>()},
+         fieldOf<&D::messageFont, &F::size>()},
         {u"message"_s, u"fontcharset"_s, K::Charset, M::KeepCurrent,
-         FieldOf<&D::MessageFont, &F::Charset>()},
+         fieldOf<&D::messageFont, &F::charset>()},
         {u"message"_s, u"fontcolor"_s, K::Color, M::KeepCurrent,
-         FieldOf<&D::MessageFont, &F::Color>()},
+         fieldOf<&D::messageFont, &F::color>()},
         {u"message"_s, u"fontstyle"_s, K::Style, M::TakeDesign,
-         FieldOf<&D::MessageFont, &F::Style>()},
-        {u"time"_s, u"fontname"_s, K::FontName, M::KeepCurrent, FieldOf<&D::TimeFont, &F::Name>()},
-        {u"time"_s, u"fontsize"_s, K::Points, M::KeepCurrent, FieldOf<&D::TimeFont, &F::Size>()},
+         fieldOf<&D::messageFont, &F::style>()},
+        {u"time"_s, u"fontname"_s, K::FontName, M::KeepCurrent, fieldOf<&D::timeFont, &F::name>()},
+        {u"time"_s, u"fontsize"_s, K::Points, M::KeepCurrent, fieldOf<&D::timeFont, &F::size>()},
         {u"time"_s, u"fontcharset"_s, K::Charset, M::KeepCurrent,
-         FieldOf<&D::TimeFont, &F::Charset>()},
-        {u"time"_s, u"fontcolor"_s, K::Color, M::KeepCurrent, FieldOf<&D::TimeFont, &F::Color>()},
-        {u"time"_s, u"fontstyle"_s, K::Style, M::TakeDesign, FieldOf<&D::TimeFont, &F::Style>()},
-        {u"timer"_s, u"time"_s, K::Seconds, M::TakeDefault, FieldOf<&D::TotalSeconds>(),
+         fieldOf<&D::timeFont, &F::charset>()},
+        {u"time"_s, u"fontcolor"_s, K::Color, M::KeepCurrent, fieldOf<&D::timeFont, &F::color>()},
+        {u"time"_s, u"fontstyle"_s, K::Style, M::TakeDesign, fieldOf<&D::timeFont, &F::style>()},
+        {u"timer"_s, u"time"_s, K::Seconds, M::TakeDefault, fieldOf<&D::totalSeconds>(),
          qint32{180}},
-        {u"timer"_s, u"beep_start"_s, K::Seconds, M::TakeDefault, FieldOf<&D::BeepStartSeconds>(),
+        {u"timer"_s, u"beep_start"_s, K::Seconds, M::TakeDefault, fieldOf<&D::beepStartSeconds>(),
          qint32{30}},
         {u"timer"_s, u"beep_interval"_s, K::Milliseconds, M::TakeDesign,
-         FieldOf<&D::BeepInterval>()},
+         fieldOf<&D::beepInterval>()},
     };
     return Table;
 }
 
-SettingValue MissingKeyValue(const SettingKey& key, const DialogSettings& current) {
-    switch (key.Missing) {
+SettingValue missingKeyValue(const SettingKey& key, const DialogSettings& current) {
+    switch (key.missing) {
     case WhenMissing::TakeDesign:
-        return key.Field.Get(DialogSettings{});
+        return key.field.get(DialogSettings{});
     case WhenMissing::TakeDefault:
-        return key.Default;
+        return key.defaultValue;
     case WhenMissing::KeepCurrent:
         break;
     }
-    return key.Field.Get(current);
+    return key.field.get(current);
 }

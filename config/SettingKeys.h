@@ -60,8 +60,8 @@ enum class WhenMissing {
 
 // Where a key's value lives in DialogSettings, read and written as the file's value.
 struct SettingField {
-    SettingValue (*Get)(const DialogSettings&);
-    void (*Set)(DialogSettings&, const SettingValue&);
+    SettingValue (*get)(const DialogSettings&);
+    void (*set)(DialogSettings&, const SettingValue&);
 };
 
 // One key of setting.ini.
@@ -72,16 +72,16 @@ struct SettingField {
 // "Message" until then and "message" when the key is missing; likewise the icon and the timer's
 // values, which the dialog has none of before the settings.
 struct SettingKey {
-    QString Section;
-    QString Key;
-    SettingKind Kind;
-    WhenMissing Missing;
-    SettingField Field;
-    SettingValue Default = {};
+    QString section;
+    QString key;
+    SettingKind kind;
+    WhenMissing missing;
+    SettingField field;
+    SettingValue defaultValue = {};
 };
 
 // Every key, in the order the file is read and written.
-std::span<const SettingKey> SettingKeys();
+std::span<const SettingKey> settingKeys();
 
 // What a key missing from the file gives, with current the values held at that moment.
-SettingValue MissingKeyValue(const SettingKey& key, const DialogSettings& current);
+SettingValue missingKeyValue(const SettingKey& key, const DialogSettings& current);

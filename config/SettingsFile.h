@@ -4,7 +4,7 @@
 
 struct DialogSettings;
 
-// setting.ini: the keys of SettingKeys(), read once at start and written once at exit.
+// setting.ini: the keys of settingKeys(), read once at start and written once at exit.
 // Saving never replaces a stored value with one that was never read from the file.
 class SettingsFile {
 public:
@@ -14,19 +14,19 @@ public:
     // user's own file. The folder is made only when there is something to save.
     SettingsFile(const QByteArray& readPath, const QByteArray& savePath,
                  const QByteArray& saveFolder = {})
-        : Path(readPath), SavePath(savePath), SaveFolder(saveFolder) {}
+        : m_path(readPath), m_savePath(savePath), m_saveFolder(saveFolder) {}
 
     // Sets each key in settings as soon as it is read; the first error stops the reading and
     // leaves the keys before it set.
-    void Load(DialogSettings& settings);
+    void load(DialogSettings& settings);
     // Writes the values held at exit; raises the file-open, file-create or write error. The
     // window's place and size are the user's own when movedByUser: they are written even where
     // the file was never read.
-    void Save(const DialogSettings& settings, bool movedByUser) const;
+    void save(const DialogSettings& settings, bool movedByUser) const;
 
 private:
-    QByteArray Path;
-    QByteArray SavePath;
-    QByteArray SaveFolder;
-    int KeysRead = 0; // keys of the table that Load took from a file read whole
+    QByteArray m_path;
+    QByteArray m_savePath;
+    QByteArray m_saveFolder;
+    int m_keysRead = 0; // keys of the table that Load took from a file read whole
 };

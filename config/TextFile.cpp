@@ -9,7 +9,7 @@ namespace {
 
 // Code units are taken as they are, unpaired surrogates included. An odd last byte is half a
 // unit, no character, and is dropped without counting as a loss.
-QString DecodeUtf16(QByteArrayView bytes, bool bigEndian) {
+QString decodeUtf16(QByteArrayView bytes, bool bigEndian) {
     QString text(bytes.size() / 2, Qt::Uninitialized);
     char16_t* unit = reinterpret_cast<char16_t*>(text.data());
     for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) {
@@ -20,7 +20,7 @@ QString DecodeUtf16(QByteArrayView bytes, bool bigEndian) {
     return text;
 }
 
-QByteArray EncodeUtf16(QStringView text, bool bigEndian) {
+QByteArray encodeUtf16(QStringView text, bool bigEndian) {
     QByteArray bytes;
     bytes.reserve(2 + text.size() * 2);
     bytes.append(bigEndian ? "\xFE\xFF" : "\xFF\xFE", 2);
@@ -33,31 +33,31 @@ QByteArray EncodeUtf16(QStringView text, bool bigEndian) {
     return bytes;
 }
 
-char16_t Unit(QChar c) {
+char16_t unit(QChar c) {
     return c.unicode();
 }
-char16_t Unit(char c) {
+char16_t unit(char c) {
     return static_cast<unsigned char>(c);
 }
 
 // Cuts text or bytes at CR, LF and CR LF and hands each line to add; a NUL ends the text.
 // Returns false when a NUL cut something off.
-template <typename View, typename AddLine> bool CutLines(View text, AddLine add) {
+template <typename View, typename AddLine> bool cutLines(View text, AddLine add) {
     qsizetype pos = 0;
     while (pos < text.size()) {
-        if (Unit(text[pos]) == u'\0')
+        if (unit(text[pos]) == u'\0')
             return false;
         qsizetype end = pos;
-        while (end < text.size() && Unit(text[end]) != u'\r' && Unit(text[end]) != u'\n' &&
-               Unit(text[end]) != u'\0')
+        while (end < text.size() && unit(text[end]) != u'\r' && unit(text[end]) != u'\n' &&
+               unit(text[end]) != u'\0')
             ++end;
         add(text.sliced(pos, end - pos));
         pos = end;
-        if (pos < text.size() && Unit(text[pos]) == u'\r') {
+        if (pos < text.size() && unit(text[pos]) == u'\r') {
             ++pos;
-            if (pos < text.size() && Unit(text[pos]) == u'\n')
+            if (pos < text.size() && unit(text[pos]) == u'\n')
                 ++pos;
-        } else if (pos < text.size() && Unit(text[pos]) == u'\n') {
+        } else if (pos < text.size() && unit(text[pos]) == u'\n') {
             ++pos;
         }
     }
@@ -67,22 +67,22 @@ template <typename View, typename AddLine> bool CutLines(View text, AddLine add)
 // A file the locale's character set cannot decode whole, read line by line: each line that
 // does not decode keeps its bytes beside its text. The charsets a locale uses never put a CR or
 // LF byte inside a character, so the bytes cut into the same lines as the text.
-void DecodeLocaleLines(QByteArrayView bytes, TextFileContent& content) {
-    content.Lossless = false;
+void decodeLocaleLines(QByteArrayView bytes, TextFileContent& content) {
+    content.lossless = false;
     LocaleTextDecoder decoder;
-    content.Whole = CutLines(bytes, [&](QByteArrayView line) {
+    content.whole = cutLines(bytes, [&](QByteArrayView line) {
         DecodedText decoded = decoder.decode(line);
-        content.LineBytes.append(decoded.Lossless ? QByteArray() : line.toByteArray());
-        content.Lines.append(std::move(decoded.Text));
+        content.lineBytes.append(decoded.lossless ? QByteArray() : line.toByteArray());
+        content.lines.append(std::move(decoded.text));
     });
 }
 
 // The locale's character set for lines that have no bytes of their own to keep.
-QByteArray EncodeLocaleLines(const QStringList& lines, const QList<QByteArray>& lineBytes) {
+QByteArray encodeLocaleLines(const QStringList& lines, const QList<QByteArray>& lineBytes) {
     QByteArray bytes;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const bool kept = i < lineBytes.size() && !lineBytes[i].isEmpty();
-        bytes += kept ? lineBytes[i] : EncodeLocaleText(lines[i]);
+        bytes += kept ? lineBytes[i] : encodeLocaleText(lines[i]);
         bytes += "\r\n";
     }
     return bytes;
@@ -90,17 +90,17 @@ QByteArray EncodeLocaleLines(const QStringList& lines, const QList<QByteArray>& 
 
 } // namespace
 
-TextFileContent DecodeTextFile(QByteArrayView all) {
+TextFileContent decodeTextFile(QByteArrayView all) {
     TextFileContent content;
     QString text;
     if (all.startsWith("\xFF\xFE")) {
-        content.Encoding = TextEncoding::Utf16LE;
-        text = DecodeUtf16(all.sliced(2), false);
+        content.encoding = TextEncoding::Utf16LE;
+        text = decodeUtf16(all.sliced(2), false);
     } else if (all.startsWith("\xFE\xFF")) {
-        content.Encoding = TextEncoding::Utf16BE;
-        text = DecodeUtf16(all.sliced(2), true);
+        content.encoding = TextEncoding::Utf16BE;
+        text = decodeUtf16(all.sliced(2), true);
     } else if (all.startsWith("\xEF\xBB\xBF")) {
-        content.Encoding = TextEncoding::Utf8;
+        content.encoding = TextEncoding::Utf8;
         // Qt's decoder replaces bad sequences; any replacement means the file is not UTF-8 and
         // the whole text is dropped. A second mark after the first one is text.
         QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless |
@@ -108,31 +108,31 @@ TextFileContent DecodeTextFile(QByteArrayView all) {
         text = decoder.decode(all.sliced(3));
         if (decoder.hasError()) {
             text.clear();
-            content.Lossless = false;
-            content.Whole = false;
+            content.lossless = false;
+            content.whole = false;
         }
     } else {
-        DecodedText decoded = DecodeLocaleText(all);
-        if (!decoded.Lossless) {
-            DecodeLocaleLines(all, content);
+        DecodedText decoded = decodeLocaleText(all);
+        if (!decoded.lossless) {
+            decodeLocaleLines(all, content);
             return content;
         }
-        text = std::move(decoded.Text);
+        text = std::move(decoded.text);
     }
 
-    if (!CutLines(QStringView(text),
-                  [&](QStringView line) { content.Lines.append(line.toString()); })) {
-        content.Lossless = false;
-        content.Whole = false;
+    if (!cutLines(QStringView(text),
+                  [&](QStringView line) { content.lines.append(line.toString()); })) {
+        content.lossless = false;
+        content.whole = false;
     }
     return content;
 }
 
-TextFileContent LoadTextFile(const QByteArray& path) {
-    return DecodeTextFile(readWholeFile(path));
+TextFileContent loadTextFile(const QByteArray& path) {
+    return decodeTextFile(readWholeFile(path));
 }
 
-QByteArray EncodeTextFile(const QStringList& lines, TextEncoding encoding,
+QByteArray encodeTextFile(const QStringList& lines, TextEncoding encoding,
                           const QList<QByteArray>& lineBytes) {
     QString text;
     qsizetype length = 0;
@@ -146,18 +146,18 @@ QByteArray EncodeTextFile(const QStringList& lines, TextEncoding encoding,
 
     switch (encoding) {
     case TextEncoding::Utf16LE:
-        return EncodeUtf16(text, false);
+        return encodeUtf16(text, false);
     case TextEncoding::Utf16BE:
-        return EncodeUtf16(text, true);
+        return encodeUtf16(text, true);
     case TextEncoding::Utf8:
         return QByteArray("\xEF\xBB\xBF") + text.toUtf8(); // a lone surrogate becomes '?'
     case TextEncoding::Locale:
         break;
     }
-    return lineBytes.isEmpty() ? EncodeLocaleText(text) : EncodeLocaleLines(lines, lineBytes);
+    return lineBytes.isEmpty() ? encodeLocaleText(text) : encodeLocaleLines(lines, lineBytes);
 }
 
-void SaveTextFile(const QByteArray& path, const QStringList& lines, TextEncoding encoding,
+void saveTextFile(const QByteArray& path, const QStringList& lines, TextEncoding encoding,
                   const QList<QByteArray>& lineBytes) {
-    writeFileDurably(path, EncodeTextFile(lines, encoding, lineBytes));
+    writeFileDurably(path, encodeTextFile(lines, encoding, lineBytes));
 }

@@ -8,8 +8,8 @@ std::optional<Tone> parseToneLine(QStringView line) {
     if (comma < 0)
         return std::nullopt;
     constexpr qint32 fallback = 100;
-    return Tone{IntegerTextOr(line.first(comma), fallback),
-                IntegerTextOr(line.sliced(comma + 1), fallback)};
+    return Tone{integerTextOr(line.first(comma), fallback),
+                integerTextOr(line.sliced(comma + 1), fallback)};
 }
 
 bool isPlayable(const Tone& tone) {

@@ -13,11 +13,11 @@ bool TonePlayer::playPass(const QStringList& lines) {
     if (m_inPass)
         return false;
     m_inPass = true;
-    m_output.BeginPass();
+    m_output.beginPass();
     // An error escaping the event processing must not leave the player refusing every pass,
     // nor the sound device open.
     const auto leavePass = qScopeGuard([this] {
-        m_output.EndPass();
+        m_output.endPass();
         m_inPass = false;
     });
 
@@ -30,7 +30,7 @@ bool TonePlayer::playPass(const QStringList& lines) {
         if (!tone)
             continue;
         if (isPlayable(*tone))
-            m_output.Play(quint32(tone->frequency), quint32(tone->duration));
+            m_output.play(quint32(tone->frequency), quint32(tone->duration));
         m_processEvents();
     }
     return true;

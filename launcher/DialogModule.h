@@ -10,14 +10,14 @@
 // The per-user files of the single instance: the lock that marks the running dialog and the
 // control socket it listens on.
 struct InstancePaths {
-    std::string Lock;
-    std::string Socket;
+    std::string lock;
+    std::string socket;
 };
 
 struct DialogLaunch {
-    const char* ProgramName = ""; // argv[0], all the GUI toolkit is told of the command line
-    std::vector<std::u16string> Arguments; // decoded; element 0 is the program path
-    std::optional<InstancePaths> Paths;    // set when this start holds the lock
+    const char* programName = ""; // argv[0], all the GUI toolkit is told of the command line
+    std::vector<std::u16string> arguments; // decoded; element 0 is the program path
+    std::optional<InstancePaths> paths;    // set when this start holds the lock
 };
 
 // The module's one entry: runs the dialog until it closes and returns the exit code.

@@ -45,7 +45,7 @@ constexpr const char* Usage =
 
 } // namespace
 
-std::optional<std::string> InformationText(const std::vector<std::u16string>& arguments) {
+std::optional<std::string> informationText(const std::vector<std::u16string>& arguments) {
     for (size_t i = 1; i < arguments.size(); ++i) {
         if (arguments[i] == u"--help")
             return Usage;

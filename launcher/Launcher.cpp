@@ -16,33 +16,33 @@ namespace {
 
 // A socket path longer than an address holds names no socket the dialog could listen on, so
 // no start can reach the dialog: said at every start that tries.
-bool SocketReachable(const InstancePaths& paths) {
+bool socketReachable(const InstancePaths& paths) {
     sockaddr_un address{};
-    if (MakeUnixSocketAddress(paths.Socket, address))
+    if (makeUnixSocketAddress(paths.socket, address))
         return true;
     std::fprintf(stderr,
                  "tindravel: cannot reach a running dialog: the control socket's path is "
                  "longer than %zu bytes: %s\n",
-                 sizeof address.sun_path - 1, paths.Socket.c_str());
+                 sizeof address.sun_path - 1, paths.socket.c_str());
     return false;
 }
 
 } // namespace
 
-std::optional<InstancePaths> FindInstancePaths() {
-    const std::optional<std::string> directory = PrepareRuntimeDirectory();
+std::optional<InstancePaths> findInstancePaths() {
+    const std::optional<std::string> directory = prepareRuntimeDirectory();
     if (!directory) {
         std::fprintf(stderr,
                      "tindravel: no private runtime directory ($XDG_RUNTIME_DIR/tindravel or "
                      "%s): one dialog per user is not ensured and control words cannot "
                      "reach it\n",
-                     PrivateRuntimeFallback().c_str());
+                     privateRuntimeFallback().c_str());
         return std::nullopt;
     }
     return InstancePaths{*directory + "lock", *directory + "control"};
 }
 
-void ReportNoLock(const std::string& lockPath) {
+void reportNoLock(const std::string& lockPath) {
     const int error = errno;
     std::fprintf(stderr,
                  "tindravel: cannot take the lock %s: %s; one dialog per user is not ensured and "
@@ -50,18 +50,18 @@ void ReportNoLock(const std::string& lockPath) {
                  lockPath.c_str(), std::strerror(error));
 }
 
-int PrintInformation(const std::string& text) {
+int printInformation(const std::string& text) {
     std::fputs(text.c_str(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
-int ForwardToRunningDialog(const InstancePaths& paths,
+int forwardToRunningDialog(const InstancePaths& paths,
                            const std::vector<ControlRequest>& requests) {
-    if (!SocketReachable(paths))
+    if (!socketReachable(paths))
         return 1;
     // Nobody listening means no dialog to forward to (not yet, or no longer); that is not an
     // error either.
-    const std::optional<size_t> sent = SendControlRecords(paths.Socket, requests);
+    const std::optional<size_t> sent = sendControlRecords(paths.socket, requests);
     if (!sent || *sent == requests.size())
         return 0;
     std::string words;
@@ -72,21 +72,21 @@ int ForwardToRunningDialog(const InstancePaths& paths,
     return 1;
 }
 
-int ReportStatus(const std::optional<InstancePaths>& paths,
+int reportStatus(const std::optional<InstancePaths>& paths,
                  const std::vector<ControlRequest>& requests) {
-    if (!paths || !SocketReachable(*paths))
+    if (!paths || !socketReachable(*paths))
         return 1;
     const std::optional<std::vector<CountdownStatus>> replies =
-        AskControlStatus(paths->Socket, requests);
+        askControlStatus(paths->socket, requests);
     if (!replies)
         return 1;
     for (const CountdownStatus& status : *replies)
-        std::fputs(StatusLine(status).c_str(), stdout);
+        std::fputs(statusLine(status).c_str(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
-int LoadAndRunDialog(DialogLaunch launch) {
-    const std::string directory = ProgramDirectory();
+int loadAndRunDialog(DialogLaunch launch) {
+    const std::string directory = programDirectory();
     if (directory.empty()) {
         // A bare file name would make dlopen search the library path for some other file.
         std::fputs("tindravel: cannot find the program's own directory\n", stderr);

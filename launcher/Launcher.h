@@ -8,25 +8,25 @@
 #include <vector>
 
 // The lock and socket paths in the per-user runtime directory, when that directory is usable.
-std::optional<InstancePaths> FindInstancePaths();
+std::optional<InstancePaths> findInstancePaths();
 
 // A lock that cannot be taken (errno says why): this start runs a dialog all the same, which
 // is then not the only one and cannot be reached. Said on stderr in one line.
-void ReportNoLock(const std::string& lockPath);
+void reportNoLock(const std::string& lockPath);
 
 // --help or --version: the text on stdout; 1 only when it could not be written.
-int PrintInformation(const std::string& text);
+int printInformation(const std::string& text);
 
 // A second start: forwards the control words' requests to the running dialog and ends. Loads
 // no GUI.
-int ForwardToRunningDialog(const InstancePaths& paths, const std::vector<ControlRequest>& requests);
+int forwardToRunningDialog(const InstancePaths& paths, const std::vector<ControlRequest>& requests);
 
 // A start that asks for the status: forwards the requests to the running dialog, if there is
 // one, and prints its answers; 1 when there is no dialog or it gave no answer. Never takes the
 // lock, so it never stands in the way of a first start.
-int ReportStatus(const std::optional<InstancePaths>& paths,
+int reportStatus(const std::optional<InstancePaths>& paths,
                  const std::vector<ControlRequest>& requests);
 
 // A first start: loads the dialog module from the program directory and runs the dialog.
 // The GUI toolkit comes with the module, so a second start never pays for loading it.
-int LoadAndRunDialog(DialogLaunch launch);
+int loadAndRunDialog(DialogLaunch launch);

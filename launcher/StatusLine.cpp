@@ -8,7 +8,7 @@ namespace {
 // left whole in the seconds field (-3 as 00:00:-03). Written again here because the dialog's
 // formatTime (core/TimeText) needs Qt, which the launcher never loads; tst_StatusLine holds
 // the two together.
-std::string TimeText(std::int32_t seconds) {
+std::string timeText(std::int32_t seconds) {
     int hours = 0;
     int minutes = 0;
     int rest = seconds;
@@ -27,7 +27,7 @@ std::string TimeText(std::int32_t seconds) {
 
 } // namespace
 
-std::string StatusLine(const CountdownStatus& status) {
+std::string statusLine(const CountdownStatus& status) {
     return std::string(status.running ? "running " : "stopped ") +
-           std::to_string(status.remainingSeconds) + ' ' + TimeText(status.remainingSeconds) + '\n';
+           std::to_string(status.remainingSeconds) + ' ' + timeText(status.remainingSeconds) + '\n';
 }

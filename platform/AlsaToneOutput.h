@@ -17,15 +17,15 @@ public:
     AlsaToneOutput& operator=(const AlsaToneOutput&) = delete;
     ~AlsaToneOutput() override;
 
-    void BeginPass() override;
-    void Play(quint32 frequencyHz, quint32 durationMs) override;
-    void EndPass() override;
+    void beginPass() override;
+    void play(quint32 frequencyHz, quint32 durationMs) override;
+    void endPass() override;
 
 private:
-    bool OpenDevice();
-    void CloseDevice();
+    bool openDevice();
+    void closeDevice();
 
-    snd_pcm_t* Pcm = nullptr;
-    bool InPass = false;
-    bool OpenFailed = false; // within a pass: the device is not asked again for each tone
+    snd_pcm_t* m_pcm = nullptr;
+    bool m_inPass = false;
+    bool m_openFailed = false; // within a pass: the device is not asked again for each tone
 };

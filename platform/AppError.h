@@ -7,12 +7,12 @@
 // The program's one error type: a message text meant for the error box.
 class AppError : public std::exception {
 public:
-    explicit AppError(const QString& message) : Text(message), Utf8(message.toUtf8()) {}
+    explicit AppError(const QString& message) : m_text(message), m_utf8(message.toUtf8()) {}
 
-    const QString& Message() const noexcept { return Text; }
-    const char* what() const noexcept override { return Utf8.constData(); }
+    const QString& message() const noexcept { return m_text; }
+    const char* what() const noexcept override { return m_utf8.constData(); }
 
 private:
-    QString Text;
-    QByteArray Utf8;
+    QString m_text;
+    QByteArray m_utf8;
 };

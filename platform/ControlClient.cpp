@@ -22,7 +22,7 @@ constexpr std::chrono::milliseconds SendTimeout{2000};
 // A dialog answers status queries from its own thread at once, even during a tone.
 constexpr std::chrono::milliseconds ReplyTimeout{1000};
 
-std::chrono::milliseconds Left(Clock::time_point deadline) {
+std::chrono::milliseconds timeLeft(Clock::time_point deadline) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
 }
 
@@ -33,36 +33,37 @@ public:
     // is what is left until the deadline: a full listen backlog cannot outlast it.
     Connection(const std::string& socketPath, Clock::time_point deadline) {
         sockaddr_un address{};
-        if (!MakeUnixSocketAddress(socketPath, address)) {
-            NobodyListens = true;
+        if (!makeUnixSocketAddress(socketPath, address)) {
+            m_nobodyListens = true;
             return;
         }
-        const std::chrono::milliseconds left = Left(deadline);
+        const std::chrono::milliseconds left = timeLeft(deadline);
         if (left.count() <= 0)
             return;
-        Fd.Reset(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-        if (!Fd.IsOpen())
+        m_fd.reset(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        if (!m_fd.isOpen())
             return;
         const timeval timeout{time_t(left.count() / 1000), suseconds_t(left.count() % 1000 * 1000)};
-        ::setsockopt(Fd.Get(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-        if (::connect(Fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::setsockopt(m_fd.get(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+        if (::connect(m_fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) !=
+            0) {
             // No socket, or one nobody listens on: no dialog. Anything else, a full backlog
             // that outlasted the timeout above among them, is a dialog that could not be
             // reached.
-            NobodyListens = errno == ENOENT || errno == ECONNREFUSED || errno == ENOTDIR;
-            Fd.Reset();
+            m_nobodyListens = errno == ENOENT || errno == ECONNREFUSED || errno == ENOTDIR;
+            m_fd.reset();
         }
     }
 
-    bool IsOpen() const { return Fd.IsOpen(); }
+    bool isOpen() const { return m_fd.isOpen(); }
 
     // Like a posted message, what happens to the bytes is not awaited: false only when they
     // could not all be written.
-    bool Write(const std::string& bytes) {
+    bool write(const std::string& bytes) {
         size_t sent = 0;
         while (sent < bytes.size()) {
             const ssize_t written =
-                ::send(Fd.Get(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+                ::send(m_fd.get(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
             if (written < 0) {
                 if (errno == EINTR)
                     continue;
@@ -74,28 +75,28 @@ public:
     }
 
     // Reads until `size` bytes are there, the peer hangs up or the deadline passes.
-    std::string Read(size_t size, Clock::time_point deadline) {
+    std::string read(size_t size, Clock::time_point deadline) {
         std::string bytes;
         char chunk[256];
-        HungUp = false;
-        Reset = false;
+        m_hungUp = false;
+        m_reset = false;
         while (bytes.size() < size) {
-            const std::chrono::milliseconds left = Left(deadline);
+            const std::chrono::milliseconds left = timeLeft(deadline);
             if (left.count() <= 0)
                 break;
-            pollfd wait{Fd.Get(), POLLIN, 0};
+            pollfd wait{m_fd.get(), POLLIN, 0};
             const int ready = ::poll(&wait, 1, int(left.count()));
             if (ready < 0 && errno == EINTR)
                 continue;
             if (ready <= 0)
                 break;
-            const ssize_t count =
-                ::recv(Fd.Get(), chunk, std::min(sizeof chunk, size - bytes.size()), MSG_DONTWAIT);
+            const ssize_t count = ::recv(m_fd.get(), chunk,
+                                         std::min(sizeof chunk, size - bytes.size()), MSG_DONTWAIT);
             if (count < 0 && (errno == EINTR || errno == EAGAIN))
                 continue;
-            HungUp = count == 0;
+            m_hungUp = count == 0;
             // The dialog closed the connection with bytes of ours unread (ECONNRESET).
-            Reset = count < 0;
+            m_reset = count < 0;
             if (count <= 0)
                 break;
             bytes.append(chunk, size_t(count));
@@ -103,85 +104,85 @@ public:
         return bytes;
     }
 
-    void EndWriting() { ::shutdown(Fd.Get(), SHUT_WR); }
+    void endWriting() { ::shutdown(m_fd.get(), SHUT_WR); }
 
-    bool NobodyListens = false; // the connection failed as no dialog is there
-    bool HungUp = false;        // the last Read ended at the dialog's hang-up
-    bool Reset = false;         // the last Read ended as the dialog dropped what it had not read
+    bool m_nobodyListens = false; // the connection failed as no dialog is there
+    bool m_hungUp = false;        // the last Read ended at the dialog's hang-up
+    bool m_reset = false;         // the last Read ended as the dialog dropped what it had not read
 
 private:
-    UniqueFd Fd;
+    UniqueFd m_fd;
 };
 
-size_t CountQuestions(std::vector<ControlRequest>::const_iterator begin,
+size_t countQuestions(std::vector<ControlRequest>::const_iterator begin,
                       std::vector<ControlRequest>::const_iterator end) {
     return size_t(std::count_if(
         begin, end, [](const ControlRequest& record) { return record.isStatusQuery(); }));
 }
 
 struct Forwarding {
-    bool Reached = false;  // a dialog is there, even if it took nothing
-    size_t Sent = 0;       // records passed on
-    std::string Replies;   // the bytes that came back
-    bool Complete = false; // every record written and every expected reply read
+    bool reached = false;  // a dialog is there, even if it took nothing
+    size_t sent = 0;       // records passed on
+    std::string replies;   // the bytes that came back
+    bool complete = false; // every record written and every expected reply read
 };
 
 // The records in connections of at most MaxRecordsPerConnection each. Every connection but the
 // last is read to its end, which the dialog reaches once it has taken all of its records; the
 // last is read for its replies only when `awaitReplies`. With a deadline, it bounds the whole;
 // without one, each connection gets the send timeout.
-Forwarding Forward(const std::string& socketPath, const std::vector<ControlRequest>& records,
+Forwarding forward(const std::string& socketPath, const std::vector<ControlRequest>& records,
                    std::optional<Clock::time_point> deadline, bool awaitReplies) {
     Forwarding result;
     do {
         const Clock::time_point stepDeadline = deadline ? *deadline : Clock::now() + SendTimeout;
-        const auto begin = records.begin() + std::ptrdiff_t(result.Sent);
+        const auto begin = records.begin() + std::ptrdiff_t(result.sent);
         const auto end =
-            begin + std::ptrdiff_t(std::min(MaxRecordsPerConnection, records.size() - result.Sent));
+            begin + std::ptrdiff_t(std::min(MaxRecordsPerConnection, records.size() - result.sent));
         const bool last = end == records.end();
         Connection connection(socketPath, stepDeadline);
-        result.Reached = result.Reached || !connection.NobodyListens;
-        if (!connection.IsOpen() || !connection.Write(encodeControlRequests({begin, end})))
+        result.reached = result.reached || !connection.m_nobodyListens;
+        if (!connection.isOpen() || !connection.write(encodeControlRequests({begin, end})))
             return result;
-        const size_t before = result.Sent;
-        result.Sent = size_t(end - records.begin());
+        const size_t before = result.sent;
+        result.sent = size_t(end - records.begin());
         if (last && !awaitReplies)
             break;
         // Nothing more comes on this connection; the dialog may hang up once it has answered.
-        connection.EndWriting();
+        connection.endWriting();
         if (last) {
-            const size_t size = CountQuestions(begin, end) * ControlRecordSize;
-            result.Replies += connection.Read(size, stepDeadline);
-            result.Complete =
-                result.Replies.size() == CountQuestions(records.begin(), end) * ControlRecordSize;
+            const size_t size = countQuestions(begin, end) * ControlRecordSize;
+            result.replies += connection.read(size, stepDeadline);
+            result.complete =
+                result.replies.size() == countQuestions(records.begin(), end) * ControlRecordSize;
             return result;
         }
-        result.Replies += connection.Read(SIZE_MAX, stepDeadline);
+        result.replies += connection.read(SIZE_MAX, stepDeadline);
         // Written, they may still be read by a dialog that is slow to hang up; dropped unread,
         // they are not passed on.
-        if (connection.Reset)
-            result.Sent = before;
-        if (!connection.HungUp)
+        if (connection.m_reset)
+            result.sent = before;
+        if (!connection.m_hungUp)
             return result;
-    } while (result.Sent < records.size());
-    result.Complete = true;
+    } while (result.sent < records.size());
+    result.complete = true;
     return result;
 }
 
 } // namespace
 
-std::optional<size_t> SendControlRecords(const std::string& socketPath,
+std::optional<size_t> sendControlRecords(const std::string& socketPath,
                                          const std::vector<ControlRequest>& records) {
-    const Forwarding forwarding = Forward(socketPath, records, std::nullopt, false);
-    if (!forwarding.Reached)
+    const Forwarding forwarding = forward(socketPath, records, std::nullopt, false);
+    if (!forwarding.reached)
         return std::nullopt;
-    return forwarding.Sent;
+    return forwarding.sent;
 }
 
 std::optional<std::vector<CountdownStatus>>
-AskControlStatus(const std::string& socketPath, const std::vector<ControlRequest>& records) {
-    Forwarding forwarding = Forward(socketPath, records, Clock::now() + ReplyTimeout, true);
-    if (!forwarding.Complete)
+askControlStatus(const std::string& socketPath, const std::vector<ControlRequest>& records) {
+    Forwarding forwarding = forward(socketPath, records, Clock::now() + ReplyTimeout, true);
+    if (!forwarding.complete)
         return std::nullopt;
-    return statusReplies(forwarding.Replies, CountQuestions(records.begin(), records.end()));
+    return statusReplies(forwarding.replies, countQuestions(records.begin(), records.end()));
 }

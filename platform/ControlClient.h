@@ -13,12 +13,12 @@
 // records went out, all of them unless the dialog stopped taking them: it took no connection
 // within two seconds (stopped, or its backlog full), did not hang up on a full connection
 // within two seconds, or hung up on one without reading all of it.
-std::optional<size_t> SendControlRecords(const std::string& socketPath,
+std::optional<size_t> sendControlRecords(const std::string& socketPath,
                                          const std::vector<ControlRequest>& records);
 
-// As SendControlRecords, then waits for one reply to each status query among the records.
+// As sendControlRecords, then waits for one reply to each status query among the records.
 // Nothing when no dialog listens, or when the replies are not all there within a second of
 // the call, connecting included (a dialog that does not know the question, one too busy to
 // answer, or one that takes no more connections).
 std::optional<std::vector<CountdownStatus>>
-AskControlStatus(const std::string& socketPath, const std::vector<ControlRequest>& records);
+askControlStatus(const std::string& socketPath, const std::vector<ControlRequest>& records);

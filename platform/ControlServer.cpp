@@ -40,106 +40,110 @@ static_assert((MaxPeerBytes + 1) % ControlRecordSize != 0);
 class ControlServer::Peer : public QObject {
 public:
     Peer(UniqueFd fd, ControlServer* server)
-        : QObject(server), Fd(std::move(fd)),
-          Notifier(new QSocketNotifier(Fd.Get(), QSocketNotifier::Read, this)),
-          SilenceTimer(new QTimer(this)) {
-        SilenceTimer->setSingleShot(true);
-        SilenceTimer->setInterval(PeerSilenceMs);
+        : QObject(server), m_fd(std::move(fd)),
+          m_notifier(new QSocketNotifier(m_fd.get(), QSocketNotifier::Read, this)),
+          m_silenceTimer(new QTimer(this)) {
+        m_silenceTimer->setSingleShot(true);
+        m_silenceTimer->setInterval(PeerSilenceMs);
     }
 
-    ~Peer() override { Close(); }
+    ~Peer() override { close(); }
 
-    void Close() {
-        if (!Fd.IsOpen())
+    void close() {
+        if (!m_fd.isOpen())
             return;
         // The notifier lets go of the descriptor before the descriptor goes.
-        Notifier->setEnabled(false);
-        SilenceTimer->stop();
-        Fd.Close();
+        m_notifier->setEnabled(false);
+        m_silenceTimer->stop();
+        m_fd.close();
     }
 
-    UniqueFd Fd;
-    QSocketNotifier* Notifier;
-    QTimer* SilenceTimer;
-    std::string Pending;
-    size_t BytesReceived = 0;
-    int RecordsTaken = 0;
-    int Queued = 0;         // its entries in the outbox
-    int Questions = 0;      // of which status queries, answered over its connection
-    bool Finished = false;  // nothing more is read from it; it closes once Queued is 0
-    bool Dismissed = false; // let go by the server: its end is no request
-    bool FirstSeen = false; // its first record, or its end, has been queued
+private:
+    // The server keeps the connection's books; nothing else sees a peer.
+    friend class ControlServer;
+
+    UniqueFd m_fd;
+    QSocketNotifier* m_notifier;
+    QTimer* m_silenceTimer;
+    std::string m_pending;
+    size_t m_bytesReceived = 0;
+    int m_recordsTaken = 0;
+    int m_queued = 0;         // its entries in the outbox
+    int m_questions = 0;      // of which status queries, answered over its connection
+    bool m_finished = false;  // nothing more is read from it; it closes once m_queued is 0
+    bool m_dismissed = false; // let go by the server: its end is no request
+    bool m_firstSeen = false; // its first record, or its end, has been queued
 };
 
 ControlServer::ControlServer(const std::string& socketPath, QObject* parent)
-    : QObject(parent), SocketPath(socketPath) {}
+    : QObject(parent), m_socketPath(socketPath) {}
 
 ControlServer::~ControlServer() {
     // Peers close their own descriptors as children; the listening socket goes here, and with
     // it the socket file, so a later start finds no dialog instead of a dead socket.
-    if (!ListenFd.IsOpen())
+    if (!m_listenFd.isOpen())
         return;
-    delete ListenNotifier;
-    ListenNotifier = nullptr;
-    ListenFd.Close();
-    ::unlink(SocketPath.c_str());
+    delete m_listenNotifier;
+    m_listenNotifier = nullptr;
+    m_listenFd.close();
+    ::unlink(m_socketPath.c_str());
 }
 
-bool ControlServer::Listen() {
-    if (ListenFd.IsOpen())
+bool ControlServer::listen() {
+    if (m_listenFd.isOpen())
         return true;
 
     sockaddr_un address{};
-    if (!MakeUnixSocketAddress(SocketPath, address)) {
-        Error = ENAMETOOLONG;
+    if (!makeUnixSocketAddress(m_socketPath, address)) {
+        m_error = ENAMETOOLONG;
         return false;
     }
 
     UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    if (!fd.IsOpen()) {
-        Error = errno;
+    if (!fd.isOpen()) {
+        m_error = errno;
         return false;
     }
 
     // A socket file left behind by a crashed dialog would make bind fail. Only the holder of
     // the instance lock gets here, so nobody else is listening on it.
-    ::unlink(SocketPath.c_str());
-    if (::bind(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        Error = errno;
+    ::unlink(m_socketPath.c_str());
+    if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        m_error = errno;
         return false;
     }
-    if (::chmod(SocketPath.c_str(), 0600) != 0 || ::listen(fd.Get(), ListenBacklog) != 0) {
-        Error = errno;
-        ::unlink(SocketPath.c_str());
+    if (::chmod(m_socketPath.c_str(), 0600) != 0 || ::listen(fd.get(), ListenBacklog) != 0) {
+        m_error = errno;
+        ::unlink(m_socketPath.c_str());
         return false;
     }
 
-    ListenFd = std::move(fd);
-    ListenNotifier = new QSocketNotifier(ListenFd.Get(), QSocketNotifier::Read, this);
-    connect(ListenNotifier, &QSocketNotifier::activated, this, &ControlServer::AcceptPending);
+    m_listenFd = std::move(fd);
+    m_listenNotifier = new QSocketNotifier(m_listenFd.get(), QSocketNotifier::Read, this);
+    connect(m_listenNotifier, &QSocketNotifier::activated, this, &ControlServer::acceptPending);
     return true;
 }
 
-void ControlServer::AcceptPending() {
+void ControlServer::acceptPending() {
     const QPointer<ControlServer> alive(this);
-    for (int accepted = 0; alive && ListenFd.IsOpen() && accepted < AcceptBatch; ++accepted) {
-        if (Outbox.size() >= MaxWaitingRecords) {
-            OutboxFull = true;
-            ListenNotifier->setEnabled(false);
+    for (int accepted = 0; alive && m_listenFd.isOpen() && accepted < AcceptBatch; ++accepted) {
+        if (m_outbox.size() >= MaxWaitingRecords) {
+            m_outboxFull = true;
+            m_listenNotifier->setEnabled(false);
             return;
         }
-        UniqueFd fd(::accept4(ListenFd.Get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
-        if (!fd.IsOpen()) {
+        UniqueFd fd(::accept4(m_listenFd.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+        if (!fd.isOpen()) {
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
             if (errno == EAGAIN || errno == EWOULDBLOCK)
                 return;
             // Out of descriptors or memory: the notifier would fire again at once and spin, so
             // pause it and let the backlog wait a moment.
-            ListenNotifier->setEnabled(false);
+            m_listenNotifier->setEnabled(false);
             QTimer::singleShot(AcceptRetryMs, this, [this] {
-                if (ListenNotifier != nullptr)
-                    ListenNotifier->setEnabled(true);
+                if (m_listenNotifier != nullptr)
+                    m_listenNotifier->setEnabled(true);
             });
             return;
         }
@@ -147,13 +151,13 @@ void ControlServer::AcceptPending() {
         ucred credentials{};
         socklen_t length = sizeof credentials;
         const bool sameUser =
-            ::getsockopt(fd.Get(), SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 &&
+            ::getsockopt(fd.get(), SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 &&
             length == sizeof credentials && credentials.uid == ::geteuid();
         if (!sameUser)
             continue;
-        if (Peers.size() >= MaxPeers)
-            MakeRoom();
-        ServePeer(std::move(fd));
+        if (m_peers.size() >= MaxPeers)
+            makeRoom();
+        servePeer(std::move(fd));
     }
 }
 
@@ -162,221 +166,221 @@ void ControlServer::AcceptPending() {
 // second start writes at once and hangs up, so whoever has held a place longest is the least
 // likely to be one); else the oldest with no status query waiting, whose records are handed on
 // all the same; else the oldest.
-void ControlServer::MakeRoom() {
-    for (Peer* peer : QList<Peer*>(Peers)) {
-        if (Peers.contains(peer))
-            TakeWritten(peer);
+void ControlServer::makeRoom() {
+    for (Peer* peer : QList<Peer*>(m_peers)) {
+        if (m_peers.contains(peer))
+            takeWritten(peer);
     }
-    if (Peers.size() < MaxPeers)
+    if (m_peers.size() < MaxPeers)
         return;
-    auto leaving = std::find_if(Peers.cbegin(), Peers.cend(),
-                                [](const Peer* peer) { return peer->Queued == 0; });
-    if (leaving == Peers.cend())
-        leaving = std::find_if(Peers.cbegin(), Peers.cend(),
-                               [](const Peer* peer) { return peer->Questions == 0; });
-    Peer* peer = leaving != Peers.cend() ? *leaving : Peers.front();
-    LetGo(peer);
-    ClosePeer(peer);
+    auto leaving = std::find_if(m_peers.cbegin(), m_peers.cend(),
+                                [](const Peer* peer) { return peer->m_queued == 0; });
+    if (leaving == m_peers.cend())
+        leaving = std::find_if(m_peers.cbegin(), m_peers.cend(),
+                               [](const Peer* peer) { return peer->m_questions == 0; });
+    Peer* peer = leaving != m_peers.cend() ? *leaving : m_peers.front();
+    letGo(peer);
+    closePeer(peer);
 }
 
-void ControlServer::ServePeer(UniqueFd fd) {
+void ControlServer::servePeer(UniqueFd fd) {
     Peer* peer = new Peer(std::move(fd), this);
-    Peers.append(peer);
-    connect(peer->Notifier, &QSocketNotifier::activated, this, [this, peer] { ReadPeer(peer); });
-    connect(peer->SilenceTimer, &QTimer::timeout, this, [this, peer] {
-        LetGo(peer);
-        HandOn();
+    m_peers.append(peer);
+    connect(peer->m_notifier, &QSocketNotifier::activated, this, [this, peer] { readPeer(peer); });
+    connect(peer->m_silenceTimer, &QTimer::timeout, this, [this, peer] {
+        letGo(peer);
+        handOn();
     });
-    peer->SilenceTimer->start();
+    peer->m_silenceTimer->start();
     const QPointer<ControlServer> alive(this);
-    emit PeerConnected();
+    emit peerConnected();
     // What a second start wrote is usually there already: take it at once.
     if (alive)
-        ReadPeer(peer);
+        readPeer(peer);
 }
 
 // Records go on in the order the starts wrote them. The notifiers of one turn of the loop fire
 // in no set order, and a start may have written to a connection accepted long ago: whatever
 // an older connection holds was written before this one is read, so it is taken first.
-void ControlServer::ReadPeer(Peer* peer) {
-    for (Peer* older : QList<Peer*>(Peers)) {
+void ControlServer::readPeer(Peer* peer) {
+    for (Peer* older : QList<Peer*>(m_peers)) {
         if (older == peer)
             break;
-        if (Peers.contains(older))
-            TakeWritten(older);
+        if (m_peers.contains(older))
+            takeWritten(older);
     }
-    if (Peers.contains(peer))
-        TakeWritten(peer);
-    HandOn();
+    if (m_peers.contains(peer))
+        takeWritten(peer);
+    handOn();
 }
 
 // Takes what the peer has written into the outbox, without handing anything on.
-void ControlServer::TakeWritten(Peer* peer) {
+void ControlServer::takeWritten(Peer* peer) {
     char chunk[512];
-    while (!peer->Finished) {
+    while (!peer->m_finished) {
         // One byte past the limit is enough to know the peer went over it.
-        const size_t room = MaxPeerBytes - peer->BytesReceived + 1;
+        const size_t room = MaxPeerBytes - peer->m_bytesReceived + 1;
         const ssize_t count =
-            ::recv(peer->Fd.Get(), chunk, std::min<size_t>(sizeof chunk, room), MSG_DONTWAIT);
+            ::recv(peer->m_fd.get(), chunk, std::min<size_t>(sizeof chunk, room), MSG_DONTWAIT);
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             return;
         if (count <= 0) {
             // A second start without a control word still brings the dialog forward.
-            if (!peer->FirstSeen && !peer->Dismissed)
-                Queue(peer, std::nullopt);
-            FinishPeer(peer);
+            if (!peer->m_firstSeen && !peer->m_dismissed)
+                queue(peer, std::nullopt);
+            finishPeer(peer);
             return;
         }
 
         // The one byte past the limit cannot complete a record (see the static_assert above).
-        peer->BytesReceived += size_t(count);
-        peer->Pending.append(chunk, count);
-        for (const ControlRequest& record : takeControlRequests(peer->Pending)) {
-            if (peer->RecordsTaken >= MaxPeerRecords)
+        peer->m_bytesReceived += size_t(count);
+        peer->m_pending.append(chunk, count);
+        for (const ControlRequest& record : takeControlRequests(peer->m_pending)) {
+            if (peer->m_recordsTaken >= MaxPeerRecords)
                 break;
-            ++peer->RecordsTaken;
-            Queue(peer, record);
+            ++peer->m_recordsTaken;
+            queue(peer, record);
         }
-        if (peer->BytesReceived > MaxPeerBytes || peer->RecordsTaken >= MaxPeerRecords) {
-            FinishPeer(peer);
+        if (peer->m_bytesReceived > MaxPeerBytes || peer->m_recordsTaken >= MaxPeerRecords) {
+            finishPeer(peer);
             return;
         }
-        peer->SilenceTimer->start();
+        peer->m_silenceTimer->start();
     }
 }
 
-void ControlServer::Queue(Peer* peer, std::optional<ControlRequest> record) {
-    const bool first = !peer->FirstSeen;
-    peer->FirstSeen = true;
-    ++peer->Queued;
+void ControlServer::queue(Peer* peer, std::optional<ControlRequest> record) {
+    const bool first = !peer->m_firstSeen;
+    peer->m_firstSeen = true;
+    ++peer->m_queued;
     if (record && record->isStatusQuery())
-        ++peer->Questions;
-    Outbox.push_back({peer, record, first});
+        ++peer->m_questions;
+    m_outbox.push_back({peer, record, first});
 }
 
 // Ends reading from a peer without losing what it wrote: once its reading side is shut, what
 // it writes fails on its side (EPIPE), and what it wrote before is still read here.
-void ControlServer::LetGo(Peer* peer) {
-    TakeWritten(peer); // a hang-up seen here is the peer's own
-    if (peer->Finished)
+void ControlServer::letGo(Peer* peer) {
+    takeWritten(peer); // a hang-up seen here is the peer's own
+    if (peer->m_finished)
         return;
-    peer->Dismissed = true;
-    ::shutdown(peer->Fd.Get(), SHUT_RD);
-    TakeWritten(peer);
+    peer->m_dismissed = true;
+    ::shutdown(peer->m_fd.get(), SHUT_RD);
+    takeWritten(peer);
 }
 
-void ControlServer::FinishPeer(Peer* peer) {
-    peer->Finished = true;
-    peer->Notifier->setEnabled(false);
-    peer->SilenceTimer->stop();
-    if (peer->Queued == 0)
-        ClosePeer(peer);
+void ControlServer::finishPeer(Peer* peer) {
+    peer->m_finished = true;
+    peer->m_notifier->setEnabled(false);
+    peer->m_silenceTimer->stop();
+    if (peer->m_queued == 0)
+        closePeer(peer);
 }
 
 // Hands the outbox on from its front. A status query waits there, with everything behind it,
 // until the records handed on before it are handled, so that it sees what they did and
 // nothing after it. A receiver may run a nested event loop that reads more and calls here
 // again: the outer call goes on with the outbox.
-void ControlServer::HandOn() {
-    if (HandingOn)
+void ControlServer::handOn() {
+    if (m_handingOn)
         return;
-    HandingOn = true;
+    m_handingOn = true;
     const QPointer<ControlServer> alive(this);
-    while (!Outbox.empty()) {
-        const Entry entry = Outbox.front();
-        const bool query = entry.Record && entry.Record->isStatusQuery();
+    while (!m_outbox.empty()) {
+        const Entry entry = m_outbox.front();
+        const bool query = entry.record && entry.record->isStatusQuery();
         // A query whose connection was let go has nobody to answer, and waits for nothing.
-        if (query && entry.From->Fd.IsOpen() && !RecordsHandedOnAreHandled()) {
+        if (query && entry.from->m_fd.isOpen() && !recordsHandedOnAreHandled()) {
             // Told once; it waits for the same records until they are handled.
-            if (WaitingFor.load() == HandedOnCount)
+            if (m_waitingFor.load() == m_handedOnCount)
                 break;
-            WaitingFor.store(HandedOnCount);
-            emit StatusWaiting(HandedOnCount);
+            m_waitingFor.store(m_handedOnCount);
+            emit statusWaiting(m_handedOnCount);
             if (!alive)
                 return;
-            // Handled meanwhile (and RecordsHandled saw no query waiting yet), or said at once.
-            if (!RecordsHandedOnAreHandled())
+            // Handled meanwhile (and recordsHandled saw no query waiting yet), or said at once.
+            if (!recordsHandedOnAreHandled())
                 break;
         }
-        Outbox.pop_front();
-        if (entry.First) {
-            emit connectionOpened(entry.Record);
+        m_outbox.pop_front();
+        if (entry.first) {
+            emit connectionOpened(entry.record);
             if (!alive)
                 return;
         }
         if (query) {
-            WaitingFor.store(NoQuery);
-            --entry.From->Questions;
-            AnswerStatus(entry.From);
-        } else if (entry.Record) {
-            emit RecordReceived(*entry.Record);
+            m_waitingFor.store(NoQuery);
+            --entry.from->m_questions;
+            answerStatus(entry.from);
+        } else if (entry.record) {
+            emit recordReceived(*entry.record);
             if (!alive)
                 return;
-            ++HandedOnCount;
+            ++m_handedOnCount;
         }
-        Release(entry.From);
+        release(entry.from);
     }
-    HandingOn = false;
-    if (OutboxFull && Outbox.size() < MaxWaitingRecords) {
-        OutboxFull = false;
-        ListenNotifier->setEnabled(true);
+    m_handingOn = false;
+    if (m_outboxFull && m_outbox.size() < MaxWaitingRecords) {
+        m_outboxFull = false;
+        m_listenNotifier->setEnabled(true);
     }
 }
 
-bool ControlServer::RecordsHandedOnAreHandled() const {
-    return HandledCount.load() >= HandedOnCount ||
-           !isSignalConnected(QMetaMethod::fromSignal(&ControlServer::StatusWaiting));
+bool ControlServer::recordsHandedOnAreHandled() const {
+    return m_handledCount.load() >= m_handedOnCount ||
+           !isSignalConnected(QMetaMethod::fromSignal(&ControlServer::statusWaiting));
 }
 
-void ControlServer::RecordsHandled(quint64 count) {
-    quint64 known = HandledCount.load();
-    while (known < count && !HandledCount.compare_exchange_weak(known, count)) {
+void ControlServer::recordsHandled(quint64 count) {
+    quint64 known = m_handledCount.load();
+    while (known < count && !m_handledCount.compare_exchange_weak(known, count)) {
     }
-    if (count >= WaitingFor.load())
+    if (count >= m_waitingFor.load())
         QMetaObject::invokeMethod(
-            this, [this] { HandOn(); }, Qt::QueuedConnection);
+            this, [this] { handOn(); }, Qt::QueuedConnection);
 }
 
-void ControlServer::AnswerStatusWith(std::function<CountdownStatus()> source) {
-    StatusSource = std::move(source);
+void ControlServer::answerStatusWith(std::function<CountdownStatus()> source) {
+    m_statusSource = std::move(source);
 }
 
 // Without blocking: a reply that finds no room (a peer that asks and never reads) or no peer
 // (one that has hung up, or was let go) is dropped, and the peer's later records go on as
 // usual. The record limit bounds how many replies one peer can ask for.
-void ControlServer::AnswerStatus(Peer* peer) {
-    if (!StatusSource || !peer->Fd.IsOpen())
+void ControlServer::answerStatus(Peer* peer) {
+    if (!m_statusSource || !peer->m_fd.isOpen())
         return;
-    const std::string reply = encodeStatusReply(StatusSource());
+    const std::string reply = encodeStatusReply(m_statusSource());
     ssize_t sent = 0;
     do {
-        sent = ::send(peer->Fd.Get(), reply.data(), reply.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        sent = ::send(peer->m_fd.get(), reply.data(), reply.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
     } while (sent < 0 && errno == EINTR);
     // Half a reply: nothing more may follow it, or the peer would read records out of step.
     if (sent > 0 && size_t(sent) < reply.size())
-        ::shutdown(peer->Fd.Get(), SHUT_WR);
+        ::shutdown(peer->m_fd.get(), SHUT_WR);
 }
 
 // One of the peer's entries has been handed on.
-void ControlServer::Release(Peer* peer) {
-    if (--peer->Queued > 0)
+void ControlServer::release(Peer* peer) {
+    if (--peer->m_queued > 0)
         return;
-    if (!peer->Fd.IsOpen())
+    if (!peer->m_fd.isOpen())
         peer->deleteLater(); // closed meanwhile, to make room
-    else if (peer->Finished)
-        ClosePeer(peer);
+    else if (peer->m_finished)
+        closePeer(peer);
 }
 
-void ControlServer::ClosePeer(Peer* peer) {
-    if (!peer->Fd.IsOpen())
+void ControlServer::closePeer(Peer* peer) {
+    if (!peer->m_fd.isOpen())
         return;
-    peer->Finished = true;
-    peer->Close();
-    Peers.removeOne(peer);
+    peer->m_finished = true;
+    peer->close();
+    m_peers.removeOne(peer);
     // Deferred: this may run inside the peer's own notifier or timer signal. A peer with
     // entries still in the outbox goes once they are handed on.
-    if (peer->Queued == 0)
+    if (peer->m_queued == 0)
         peer->deleteLater();
 }

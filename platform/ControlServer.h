@@ -29,65 +29,65 @@ public:
 
     // Replaces a stale socket file and listens; only the holder of the instance lock calls it.
     // false when the socket cannot be made (the dialog then runs without remote control).
-    bool Listen();
+    bool listen();
     // Why the last Listen failed, as an errno value (ENAMETOOLONG: the path does not fit).
-    int ListenError() const { return Error; }
+    int listenError() const { return m_error; }
 
     // Answers status queries with what the source says; called on the server's thread. Set
     // before Listen. Without a source, status queries go unanswered.
-    void AnswerStatusWith(std::function<CountdownStatus()> source);
+    void answerStatusWith(std::function<CountdownStatus()> source);
 
-    // From any thread: the receiver of RecordReceived has handled the first `count` records
+    // From any thread: the receiver of recordReceived has handled the first `count` records
     // handed on. A status query that waits for no more than these is answered.
-    void RecordsHandled(quint64 count);
+    void recordsHandled(quint64 count);
 
 signals:
-    void PeerConnected();
+    void peerConnected();
     // A connection's first request, or none when it hung up without sending one, in the order
     // of what is handed on, just before that request. Whether the dialog comes forward for it
     // is the receiver's decision (ControlThread).
     void connectionOpened(const std::optional<ControlRequest>& firstRequest);
-    void RecordReceived(const ControlRequest& record);
+    void recordReceived(const ControlRequest& record);
     // A status query waits until the first `ticket` records handed on are handled, and
-    // everything after it waits behind it: whoever handles them calls RecordsHandled(ticket),
+    // everything after it waits behind it: whoever handles them calls recordsHandled(ticket),
     // or a larger count, once they are. Without a receiver connected to this signal, a record
-    // counts as handled once RecordReceived returns.
-    void StatusWaiting(quint64 ticket);
+    // counts as handled once recordReceived returns.
+    void statusWaiting(quint64 ticket);
 
 private:
     class Peer;
     // What a peer sent, in the order it is handed on.
     struct Entry {
-        Peer* From; // kept, its connection perhaps closed, until its entries are handed on
-        std::optional<ControlRequest> Record; // none: the peer hung up without a record
-        bool First;                           // the connection's first entry
+        Peer* from; // kept, its connection perhaps closed, until its entries are handed on
+        std::optional<ControlRequest> record; // none: the peer hung up without a record
+        bool first;                           // the connection's first entry
     };
     static constexpr quint64 NoQuery = std::numeric_limits<quint64>::max();
 
-    void AcceptPending();
-    void MakeRoom();
-    void ServePeer(UniqueFd fd);
-    void ReadPeer(Peer* peer);
-    void TakeWritten(Peer* peer);
-    void Queue(Peer* peer, std::optional<ControlRequest> record);
-    void LetGo(Peer* peer);
-    void FinishPeer(Peer* peer);
-    void HandOn();
-    bool RecordsHandedOnAreHandled() const;
-    void AnswerStatus(Peer* peer);
-    void Release(Peer* peer);
-    void ClosePeer(Peer* peer);
+    void acceptPending();
+    void makeRoom();
+    void servePeer(UniqueFd fd);
+    void readPeer(Peer* peer);
+    void takeWritten(Peer* peer);
+    void queue(Peer* peer, std::optional<ControlRequest> record);
+    void letGo(Peer* peer);
+    void finishPeer(Peer* peer);
+    void handOn();
+    bool recordsHandedOnAreHandled() const;
+    void answerStatus(Peer* peer);
+    void release(Peer* peer);
+    void closePeer(Peer* peer);
 
-    std::string SocketPath;
-    UniqueFd ListenFd;
-    QSocketNotifier* ListenNotifier = nullptr;
-    QList<Peer*> Peers; // open connections, oldest first
-    std::deque<Entry> Outbox;
-    bool HandingOn = false;
-    bool OutboxFull = false; // no connection is accepted until the outbox has room again
-    std::function<CountdownStatus()> StatusSource;
-    int Error = 0;
-    quint64 HandedOnCount = 0;                // records handed on so far
-    std::atomic<quint64> HandledCount{0};     // of which the receiver has handled this many
-    std::atomic<quint64> WaitingFor{NoQuery}; // the ticket of the status query that waits
+    std::string m_socketPath;
+    UniqueFd m_listenFd;
+    QSocketNotifier* m_listenNotifier = nullptr;
+    QList<Peer*> m_peers; // open connections, oldest first
+    std::deque<Entry> m_outbox;
+    bool m_handingOn = false;
+    bool m_outboxFull = false; // no connection is accepted until the outbox has room again
+    std::function<CountdownStatus()> m_statusSource;
+    int m_error = 0;
+    quint64 m_handedOnCount = 0;                // records handed on so far
+    std::atomic<quint64> m_handledCount{0};     // of which the receiver has handled this many
+    std::atomic<quint64> m_waitingFor{NoQuery}; // the ticket of the status query that waits
 };

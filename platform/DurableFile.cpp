@@ -17,7 +17,7 @@ namespace {
 
 // A path as the error texts show it: decoded with the locale's character set.
 QString shownPath(const QByteArray& path) {
-    return DecodeLocaleText(path).Text;
+    return decodeLocaleText(path).text;
 }
 
 // The file a save should replace: a symbolic link is followed so that the link stays a link.
@@ -71,8 +71,8 @@ void syncDirectoryOf(const QByteArray& path) {
     const qsizetype slash = path.lastIndexOf('/');
     const QByteArray directory = slash < 0 ? QByteArray(".") : path.left(slash + 1);
     UniqueFd fd(::open(directory.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.Get() >= 0)
-        ::fsync(fd.Get()); // the data is safe already; this only makes the new name durable
+    if (fd.get() >= 0)
+        ::fsync(fd.get()); // the data is safe already; this only makes the new name durable
 }
 
 } // namespace
@@ -80,27 +80,27 @@ void syncDirectoryOf(const QByteArray& path) {
 QByteArray readWholeFile(const QByteArray& path) {
     // Without blocking: opening a FIFO for reading would otherwise wait for a writer for ever.
     UniqueFd file(::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (file.Get() < 0)
-        throw FileOpenError(shownPath(path), errno);
+    if (file.get() < 0)
+        throw fileOpenError(shownPath(path), errno);
     struct stat status {};
-    if (::fstat(file.Get(), &status) != 0)
-        throw FileOpenError(shownPath(path), errno);
+    if (::fstat(file.get(), &status) != 0)
+        throw fileOpenError(shownPath(path), errno);
     if (S_ISDIR(status.st_mode))
-        throw FileOpenError(shownPath(path), EISDIR);
+        throw fileOpenError(shownPath(path), EISDIR);
     // A FIFO, socket or device has no settled content to read, and reading one may never end.
     if (!S_ISREG(status.st_mode))
-        throw FileOpenError(shownPath(path), EINVAL);
+        throw fileOpenError(shownPath(path), EINVAL);
 
     QByteArray bytes;
     if (status.st_size > 0)
         bytes.reserve(status.st_size);
     char buffer[65536];
     for (;;) {
-        const ssize_t count = ::read(file.Get(), buffer, sizeof buffer);
+        const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0)
-            throw FileOpenError(shownPath(path), errno);
+            throw fileOpenError(shownPath(path), errno);
         if (count == 0)
             break;
         bytes.append(buffer, count);
@@ -115,43 +115,43 @@ void writeFileDurably(const QByteArray& path, QByteArrayView bytes) {
     struct stat old {};
     const bool existed = ::stat(target.constData(), &old) == 0;
     if (!existed && errno != ENOENT)
-        throw FileCreateError(shownPath(path), errno); // a link loop, an unreachable directory, ...
+        throw fileCreateError(shownPath(path), errno); // a link loop, an unreachable directory, ...
     if (existed) {
         if (S_ISDIR(old.st_mode))
-            throw FileCreateError(shownPath(path), EISDIR);
+            throw fileCreateError(shownPath(path), EISDIR);
         // Replacing by rename would get past a read-only file; creating it anew would not.
         if (::access(target.constData(), W_OK) != 0)
-            throw FileCreateError(shownPath(path), errno);
+            throw fileCreateError(shownPath(path), errno);
     }
 
     QByteArray temporary;
     UniqueFd file;
-    for (int attempt = 0; file.Get() < 0; ++attempt) {
+    for (int attempt = 0; file.get() < 0; ++attempt) {
         temporary = temporaryName(target);
         // 0666 lets the umask (and a default ACL) decide a new file's permissions.
-        file.Reset(::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
+        file.reset(::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
                           0666));
-        if (file.Get() < 0 && (errno != EEXIST || attempt == 100))
-            throw FileCreateError(shownPath(path), errno);
+        if (file.get() < 0 && (errno != EEXIST || attempt == 100))
+            throw fileCreateError(shownPath(path), errno);
     }
 
     if (existed) {
         // Owner first: a change of owner may clear the set-id bits that fchmod then restores.
         // Only root may give a file away, so a refusal here is expected and harmless.
-        [[maybe_unused]] const int chownResult = ::fchown(file.Get(), old.st_uid, old.st_gid);
-        if (::fchmod(file.Get(), old.st_mode & 07777) != 0) {
+        [[maybe_unused]] const int chownResult = ::fchown(file.get(), old.st_uid, old.st_gid);
+        if (::fchmod(file.get(), old.st_mode & 07777) != 0) {
             ::unlink(temporary.constData());
-            throw WriteError();
+            throw writeError();
         }
     }
-    if (!writeAll(file.Get(), bytes) || ::fsync(file.Get()) != 0 || file.Close() != 0) {
+    if (!writeAll(file.get(), bytes) || ::fsync(file.get()) != 0 || file.close() != 0) {
         ::unlink(temporary.constData());
-        throw WriteError();
+        throw writeError();
     }
     if (::rename(temporary.constData(), target.constData()) != 0) {
         const int error = errno;
         ::unlink(temporary.constData());
-        throw FileCreateError(shownPath(path), error);
+        throw fileCreateError(shownPath(path), error);
     }
     syncDirectoryOf(target);
 }

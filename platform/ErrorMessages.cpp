@@ -6,10 +6,10 @@
 #include <QCoreApplication>
 #include <cstring>
 
-QString SystemErrorDescription(int errorNumber) {
+QString systemErrorDescription(int errorNumber) {
     // strerror speaks the locale's character set, which need not be the UTF-8 that Qt assumes
     // of local 8-bit text, so it is decoded the way paths and arguments are.
-    QString text = DecodeLocaleText(std::strerror(errorNumber)).Text;
+    QString text = decodeLocaleText(std::strerror(errorNumber)).text;
     while (!text.isEmpty()) {
         const QChar last = text.back();
         if (last != u' ' && last != u'\r' && last != u'\n' && last != u'.')
@@ -21,29 +21,30 @@ QString SystemErrorDescription(int errorNumber) {
 
 // Translated when raised, so the user's language applies once the dialog has loaded its
 // catalogue; without one the English source text stands.
-static QString Tr(const char* text) {
+static QString translated(const char* text) {
     return QCoreApplication::translate("ErrorMessages", text);
 }
 
-AppError FileOpenError(const QString& path, int errorNumber) {
-    return AppError(Tr(QT_TRANSLATE_NOOP("ErrorMessages", "Cannot open file %1: %2"))
-                        .arg(path, SystemErrorDescription(errorNumber)));
+AppError fileOpenError(const QString& path, int errorNumber) {
+    return AppError(translated(QT_TRANSLATE_NOOP("ErrorMessages", "Cannot open file %1: %2"))
+                        .arg(path, systemErrorDescription(errorNumber)));
 }
 
-AppError FileCreateError(const QString& path, int errorNumber) {
-    return AppError(Tr(QT_TRANSLATE_NOOP("ErrorMessages", "Cannot create file \"%1\": %2"))
-                        .arg(path, SystemErrorDescription(errorNumber)));
+AppError fileCreateError(const QString& path, int errorNumber) {
+    return AppError(translated(QT_TRANSLATE_NOOP("ErrorMessages", "Cannot create file \"%1\": %2"))
+                        .arg(path, systemErrorDescription(errorNumber)));
 }
 
-AppError WriteError() {
-    return AppError(Tr(QT_TRANSLATE_NOOP("ErrorMessages", "Error writing to the stream")));
+AppError writeError() {
+    return AppError(translated(QT_TRANSLATE_NOOP("ErrorMessages", "Error writing to the stream")));
 }
 
-AppError ConversionError(const QString& text) {
+AppError conversionError(const QString& text) {
     return AppError(
-        Tr(QT_TRANSLATE_NOOP("ErrorMessages", "'%1' is not a valid integer value")).arg(text));
+        translated(QT_TRANSLATE_NOOP("ErrorMessages", "'%1' is not a valid integer value"))
+            .arg(text));
 }
 
-AppError TimerError() {
-    return AppError(Tr(QT_TRANSLATE_NOOP("ErrorMessages", "Not enough timers available")));
+AppError timerError() {
+    return AppError(translated(QT_TRANSLATE_NOOP("ErrorMessages", "Not enough timers available")));
 }

@@ -10,5 +10,5 @@ public:
 
     // Opens the file O_CLOEXEC|O_NOFOLLOW and tries LOCK_EX|LOCK_NB. On Acquired the
     // descriptor is kept open for the rest of the process's life.
-    static Result TryAcquire(const std::string& lockPath);
+    static Result tryAcquire(const std::string& lockPath);
 };

@@ -2,8 +2,8 @@
 
 #include "platform/LocaleText.h"
 
-QByteArray LocaleCharsetName() {
-    return QByteArray::fromStdString(LocaleCharset());
+QByteArray localeCharsetName() {
+    return QByteArray::fromStdString(localeCharset());
 }
 
 namespace {
@@ -14,24 +14,24 @@ std::string_view bytesView(QByteArrayView bytes) {
 
 DecodedText toDecodedText(const DecodedLocaleText& decoded) {
     // Copied as code units: QString::fromUtf16 would take a leading U+FEFF for a byte-order mark.
-    return DecodedText{QStringView(decoded.Text).toString(), decoded.Lossless};
+    return DecodedText{QStringView(decoded.text).toString(), decoded.lossless};
 }
 
 } // namespace
 
-DecodedText DecodeLocaleText(QByteArrayView bytes) {
-    return toDecodedText(DecodeLocaleBytes(bytesView(bytes)));
+DecodedText decodeLocaleText(QByteArrayView bytes) {
+    return toDecodedText(decodeLocaleBytes(bytesView(bytes)));
 }
 
-LocaleTextDecoder::LocaleTextDecoder() : Decoder(std::make_unique<LocaleDecoder>()) {}
+LocaleTextDecoder::LocaleTextDecoder() : m_decoder(std::make_unique<LocaleDecoder>()) {}
 
 LocaleTextDecoder::~LocaleTextDecoder() = default;
 
 DecodedText LocaleTextDecoder::decode(QByteArrayView bytes) {
-    return toDecodedText(Decoder->decode(bytesView(bytes)));
+    return toDecodedText(m_decoder->decode(bytesView(bytes)));
 }
 
-QByteArray EncodeLocaleText(QStringView text) {
+QByteArray encodeLocaleText(QStringView text) {
     return QByteArray::fromStdString(
-        EncodeLocaleChars(std::u16string_view(text.utf16(), size_t(text.size()))));
+        encodeLocaleChars(std::u16string_view(text.utf16(), size_t(text.size()))));
 }

@@ -12,17 +12,17 @@ class LocaleDecoder;
 // The locale's character set (see LocaleText.h) for QString: the same conversions, so a text
 // the dialog decodes reads exactly as the launcher decoded its arguments.
 struct DecodedText {
-    QString Text;
-    bool Lossless = true; // false when some bytes were not valid and became U+FFFD
+    QString text;
+    bool lossless = true; // false when some bytes were not valid and became U+FFFD
 };
 
-QByteArray LocaleCharsetName();
+QByteArray localeCharsetName();
 // Bytes that do not decode become U+FFFD; never an error.
-DecodedText DecodeLocaleText(QByteArrayView bytes);
+DecodedText decodeLocaleText(QByteArrayView bytes);
 // Characters the charset cannot hold become '?'; never an error.
-QByteArray EncodeLocaleText(QStringView text);
+QByteArray encodeLocaleText(QStringView text);
 
-// DecodeLocaleText for many texts with one converter (see LocaleDecoder).
+// decodeLocaleText for many texts with one converter (see LocaleDecoder).
 class LocaleTextDecoder {
 public:
     LocaleTextDecoder();
@@ -31,5 +31,5 @@ public:
     DecodedText decode(QByteArrayView bytes);
 
 private:
-    std::unique_ptr<LocaleDecoder> Decoder;
+    std::unique_ptr<LocaleDecoder> m_decoder;
 };

@@ -15,41 +15,41 @@ constexpr char16_t ReplacementCharacter = 0xFFFD;
 constexpr const char* NativeUtf16 =
     std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
 
-bool IsHighSurrogate(char16_t unit) {
+bool isHighSurrogate(char16_t unit) {
     return unit >= 0xD800 && unit <= 0xDBFF;
 }
 
-bool IsLowSurrogate(char16_t unit) {
+bool isLowSurrogate(char16_t unit) {
     return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
 // Closes the descriptor on every way out of a conversion.
 class IconvHandle {
 public:
-    IconvHandle(const char* to, const char* from) : Handle(iconv_open(to, from)) {}
+    IconvHandle(const char* to, const char* from) : m_handle(iconv_open(to, from)) {}
     ~IconvHandle() {
-        if (IsOpen())
-            iconv_close(Handle);
+        if (isOpen())
+            iconv_close(m_handle);
     }
     IconvHandle(IconvHandle&& other) noexcept
-        : Handle(std::exchange(other.Handle, reinterpret_cast<iconv_t>(-1))) {}
+        : m_handle(std::exchange(other.m_handle, reinterpret_cast<iconv_t>(-1))) {}
     IconvHandle(const IconvHandle&) = delete;
     IconvHandle& operator=(const IconvHandle&) = delete;
 
-    bool IsOpen() const { return Handle != reinterpret_cast<iconv_t>(-1); }
-    iconv_t Get() const { return Handle; }
+    bool isOpen() const { return m_handle != reinterpret_cast<iconv_t>(-1); }
+    iconv_t get() const { return m_handle; }
     // Gives the converter up without closing it.
-    iconv_t Release() { return std::exchange(Handle, reinterpret_cast<iconv_t>(-1)); }
+    iconv_t release() { return std::exchange(m_handle, reinterpret_cast<iconv_t>(-1)); }
 
 private:
-    iconv_t Handle;
+    iconv_t m_handle;
 };
 
 // One conversion into the given room; nothing when the room runs out.
-std::optional<DecodedLocaleText> DecodeWithRoom(iconv_t handle, std::string_view bytes,
+std::optional<DecodedLocaleText> decodeWithRoom(iconv_t handle, std::string_view bytes,
                                                 size_t room) {
     DecodedLocaleText result;
-    std::u16string& text = result.Text;
+    std::u16string& text = result.text;
     text.resize(room);
     size_t used = 0;
 
@@ -77,7 +77,7 @@ std::optional<DecodedLocaleText> DecodeWithRoom(iconv_t handle, std::string_view
         if (used == text.size())
             text.resize(text.size() * 2 + 16);
         text[used++] = ReplacementCharacter;
-        result.Lossless = false;
+        result.lossless = false;
         ++in;
         --inLeft;
         iconv(handle, nullptr, nullptr, nullptr, nullptr);
@@ -89,15 +89,15 @@ std::optional<DecodedLocaleText> DecodeWithRoom(iconv_t handle, std::string_view
 // Most charsets give at most one UTF-16 unit per byte. When the room runs out, the conversion
 // starts over with twice the room instead of going on: glibc's TSCII converter garbles a
 // character when a byte that stands for three characters finds room for only one.
-DecodedLocaleText DecodeWithIconv(iconv_t handle, std::string_view bytes) {
+DecodedLocaleText decodeWithIconv(iconv_t handle, std::string_view bytes) {
     for (size_t room = bytes.size() + 16;; room = room * 2 + 16) {
         iconv(handle, nullptr, nullptr, nullptr, nullptr);
-        if (std::optional<DecodedLocaleText> result = DecodeWithRoom(handle, bytes, room))
+        if (std::optional<DecodedLocaleText> result = decodeWithRoom(handle, bytes, room))
             return std::move(*result);
     }
 }
 
-std::string EncodeWithIconv(iconv_t handle, std::u16string_view text) {
+std::string encodeWithIconv(iconv_t handle, std::u16string_view text) {
     std::string result;
     result.resize(text.size() + 16);
     size_t used = 0;
@@ -139,7 +139,7 @@ std::string EncodeWithIconv(iconv_t handle, std::u16string_view text) {
         // at the very end. Either way one character becomes '?'.
         const auto* unit = reinterpret_cast<const char16_t*>(in);
         size_t skip = sizeof(char16_t);
-        if (IsHighSurrogate(unit[0]) && inLeft >= 2 * sizeof(char16_t) && IsLowSurrogate(unit[1]))
+        if (isHighSurrogate(unit[0]) && inLeft >= 2 * sizeof(char16_t) && isLowSurrogate(unit[1]))
             skip = 2 * sizeof(char16_t);
         resumeIn = in + skip;
         resumeLeft = inLeft - skip;
@@ -152,18 +152,18 @@ std::string EncodeWithIconv(iconv_t handle, std::u16string_view text) {
 }
 
 // A charset iconv does not know: UTF-8 is the best guess for a modern system.
-IconvHandle OpenLocaleConverter(bool decoding) {
-    const std::string charset = LocaleCharset();
+IconvHandle openLocaleConverter(bool decoding) {
+    const std::string charset = localeCharset();
     IconvHandle handle(decoding ? NativeUtf16 : charset.c_str(),
                        decoding ? charset.c_str() : NativeUtf16);
-    if (handle.IsOpen())
+    if (handle.isOpen())
         return handle;
     return IconvHandle(decoding ? NativeUtf16 : "UTF-8", decoding ? "UTF-8" : NativeUtf16);
 }
 
 } // namespace
 
-std::string LocaleCharset() {
+std::string localeCharset() {
     const std::string name = nl_langinfo(CODESET);
     // The C/POSIX locale names plain ASCII, which would lose every other character.
     if (name.empty() || name == "ANSI_X3.4-1968" || name == "US-ASCII" || name == "646" ||
@@ -172,36 +172,36 @@ std::string LocaleCharset() {
     return name;
 }
 
-DecodedLocaleText DecodeLocaleBytes(std::string_view bytes) {
+DecodedLocaleText decodeLocaleBytes(std::string_view bytes) {
     return LocaleDecoder().decode(bytes);
 }
 
-LocaleDecoder::LocaleDecoder() : Handle(OpenLocaleConverter(true).Release()) {}
+LocaleDecoder::LocaleDecoder() : m_handle(openLocaleConverter(true).release()) {}
 
 LocaleDecoder::~LocaleDecoder() {
-    if (Handle != reinterpret_cast<iconv_t>(-1))
-        iconv_close(Handle);
+    if (m_handle != reinterpret_cast<iconv_t>(-1))
+        iconv_close(m_handle);
 }
 
 DecodedLocaleText LocaleDecoder::decode(std::string_view bytes) {
-    if (Handle == reinterpret_cast<iconv_t>(-1)) { // not even UTF-8: keep what is ASCII
+    if (m_handle == reinterpret_cast<iconv_t>(-1)) { // not even UTF-8: keep what is ASCII
         DecodedLocaleText result;
         for (const char byte : bytes)
-            result.Text.push_back(static_cast<unsigned char>(byte) < 0x80 ? byte
+            result.text.push_back(static_cast<unsigned char>(byte) < 0x80 ? byte
                                                                           : ReplacementCharacter);
-        result.Lossless = result.Text.find(ReplacementCharacter) == std::u16string::npos;
+        result.lossless = result.text.find(ReplacementCharacter) == std::u16string::npos;
         return result;
     }
-    return DecodeWithIconv(Handle, bytes);
+    return decodeWithIconv(m_handle, bytes);
 }
 
-std::string EncodeLocaleChars(std::u16string_view text) {
-    const IconvHandle handle = OpenLocaleConverter(false);
-    if (!handle.IsOpen()) { // not even UTF-8: keep what is ASCII
+std::string encodeLocaleChars(std::u16string_view text) {
+    const IconvHandle handle = openLocaleConverter(false);
+    if (!handle.isOpen()) { // not even UTF-8: keep what is ASCII
         std::string result;
         for (const char16_t unit : text)
             result.push_back(unit < 0x80 ? static_cast<char>(unit) : '?');
         return result;
     }
-    return EncodeWithIconv(handle.Get(), text);
+    return encodeWithIconv(handle.get(), text);
 }

@@ -7,15 +7,15 @@
 // any GUI toolkit, so the launcher can decode its arguments too. A C/POSIX locale counts as
 // UTF-8, since plain ASCII would lose every other character.
 struct DecodedLocaleText {
-    std::u16string Text;
-    bool Lossless = true; // false when some bytes were not valid and became U+FFFD
+    std::u16string text;
+    bool lossless = true; // false when some bytes were not valid and became U+FFFD
 };
 
-std::string LocaleCharset();
+std::string localeCharset();
 // Bytes that do not decode become U+FFFD, one for each byte; never an error.
-DecodedLocaleText DecodeLocaleBytes(std::string_view bytes);
+DecodedLocaleText decodeLocaleBytes(std::string_view bytes);
 
-// DecodeLocaleBytes for many texts with one converter: opening one costs far more than
+// decodeLocaleBytes for many texts with one converter: opening one costs far more than
 // decoding a short line, and a file that does not decode whole is decoded line by line.
 class LocaleDecoder {
 public:
@@ -27,7 +27,7 @@ public:
     DecodedLocaleText decode(std::string_view bytes);
 
 private:
-    void* Handle; // an iconv_t, or (iconv_t)-1 when not even UTF-8 could be had
+    void* m_handle; // an iconv_t, or (iconv_t)-1 when not even UTF-8 could be had
 };
 // Characters the charset cannot hold, lone surrogates included, become '?'; never an error.
-std::string EncodeLocaleChars(std::u16string_view text);
+std::string encodeLocaleChars(std::u16string_view text);

@@ -2,7 +2,7 @@
 
 #include <time.h>
 
-quint32 SystemMilliseconds() {
+quint32 systemMilliseconds() {
     timespec now{};
     ::clock_gettime(CLOCK_BOOTTIME, &now);
     const quint64 milliseconds = quint64(now.tv_sec) * 1000u + quint64(now.tv_nsec) / 1000000u;

@@ -5,6 +5,6 @@
 
 // Milliseconds since boot (CLOCK_BOOTTIME, so suspend counts), cut to 32 bits: differences are
 // taken modulo 2^32 by the countdown.
-quint32 SystemMilliseconds();
+quint32 systemMilliseconds();
 
 using MillisecondSource = std::function<quint32()>;

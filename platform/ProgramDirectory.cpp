@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-std::string ProgramDirectory() {
+std::string programDirectory() {
     // readlink does not say whether it truncated, so grow the buffer until the link fits.
     std::string target(256, '\0');
     for (;;) {

@@ -7,7 +7,7 @@
 
 namespace {
 
-bool IsPrivateDirectory(const struct stat& status) {
+bool isPrivateDirectory(const struct stat& status) {
     return S_ISDIR(status.st_mode) && status.st_uid == ::geteuid() && (status.st_mode & 077) == 0;
 }
 
@@ -15,10 +15,10 @@ bool IsPrivateDirectory(const struct stat& status) {
 // that nobody else may enter; a relative or dangling value would put the lock wherever the
 // process happens to run, and another user's (kept by sudo -E or su) would hand the lock to
 // whoever started first.
-std::optional<std::string> RuntimeBase(const char* runtimeDir) {
+std::optional<std::string> runtimeBase(const char* runtimeDir) {
     struct stat status {};
     if (runtimeDir == nullptr || runtimeDir[0] != '/' || ::stat(runtimeDir, &status) != 0 ||
-        !IsPrivateDirectory(status))
+        !isPrivateDirectory(status))
         return std::nullopt;
     std::string base(runtimeDir);
     while (!base.empty() && base.back() == '/')
@@ -29,30 +29,30 @@ std::optional<std::string> RuntimeBase(const char* runtimeDir) {
 // In a shared /tmp someone else may have made the name first, or planted a symlink there:
 // only a plain directory of our own that nobody else can enter is trusted, and it is left as
 // found otherwise.
-std::optional<std::string> PrivateFolder(const std::string& directory) {
+std::optional<std::string> privateFolder(const std::string& directory) {
     if (::mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST)
         return std::nullopt;
     struct stat status {};
-    if (::lstat(directory.c_str(), &status) != 0 || !IsPrivateDirectory(status))
+    if (::lstat(directory.c_str(), &status) != 0 || !isPrivateDirectory(status))
         return std::nullopt;
     return directory + '/';
 }
 
 } // namespace
 
-std::optional<std::string> PrepareRuntimeDirectory(const char* runtimeDir,
+std::optional<std::string> prepareRuntimeDirectory(const char* runtimeDir,
                                                    const std::string& fallback) {
-    if (const std::optional<std::string> base = RuntimeBase(runtimeDir)) {
-        if (std::optional<std::string> directory = PrivateFolder(*base + "/tindravel"))
+    if (const std::optional<std::string> base = runtimeBase(runtimeDir)) {
+        if (std::optional<std::string> directory = privateFolder(*base + "/tindravel"))
             return directory;
     }
-    return PrivateFolder(fallback);
+    return privateFolder(fallback);
 }
 
-std::optional<std::string> PrepareRuntimeDirectory() {
-    return PrepareRuntimeDirectory(std::getenv("XDG_RUNTIME_DIR"), PrivateRuntimeFallback());
+std::optional<std::string> prepareRuntimeDirectory() {
+    return prepareRuntimeDirectory(std::getenv("XDG_RUNTIME_DIR"), privateRuntimeFallback());
 }
 
-std::string PrivateRuntimeFallback() {
+std::string privateRuntimeFallback() {
     return "/tmp/tindravel-" + std::to_string(::geteuid());
 }

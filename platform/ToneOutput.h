@@ -3,7 +3,7 @@
 #include <QtGlobal>
 
 // Plays one tone and returns when it has been heard. Failures stay silent.
-// The tones of one pass come between BeginPass and EndPass, so that an output can keep one
+// The tones of one pass come between beginPass and endPass, so that an output can keep one
 // device stream open for the pass instead of opening one per tone.
 // The frequencies a tone may have: outside them nothing is played.
 constexpr quint32 LowestToneHz = 37;
@@ -12,7 +12,7 @@ constexpr quint32 HighestToneHz = 32767;
 class ToneOutput {
 public:
     virtual ~ToneOutput() = default;
-    virtual void BeginPass() {}
-    virtual void Play(quint32 frequencyHz, quint32 durationMs) = 0;
-    virtual void EndPass() {}
+    virtual void beginPass() {}
+    virtual void play(quint32 frequencyHz, quint32 durationMs) = 0;
+    virtual void endPass() {}
 };

@@ -8,31 +8,31 @@
 class UniqueFd {
 public:
     UniqueFd() = default;
-    explicit UniqueFd(int fd) : Fd(fd) {}
-    ~UniqueFd() { Close(); }
-    UniqueFd(UniqueFd&& other) noexcept : Fd(other.Release()) {}
+    explicit UniqueFd(int fd) : m_fd(fd) {}
+    ~UniqueFd() { close(); }
+    UniqueFd(UniqueFd&& other) noexcept : m_fd(other.release()) {}
     UniqueFd& operator=(UniqueFd&& other) noexcept {
         if (this != &other)
-            Reset(other.Release());
+            reset(other.release());
         return *this;
     }
     UniqueFd(const UniqueFd&) = delete;
     UniqueFd& operator=(const UniqueFd&) = delete;
 
-    int Get() const { return Fd; }
-    bool IsOpen() const { return Fd >= 0; }
-    void Reset(int fd = -1) {
-        Close();
-        Fd = fd;
+    int get() const { return m_fd; }
+    bool isOpen() const { return m_fd >= 0; }
+    void reset(int fd = -1) {
+        close();
+        m_fd = fd;
     }
     // Gives the descriptor up without closing it.
-    int Release() { return std::exchange(Fd, -1); }
+    int release() { return std::exchange(m_fd, -1); }
     // Returns close()'s result so that a writer can see a late write failure.
-    int Close() {
-        const int fd = std::exchange(Fd, -1);
+    int close() {
+        const int fd = std::exchange(m_fd, -1);
         return fd < 0 ? 0 : ::close(fd);
     }
 
 private:
-    int Fd = -1;
+    int m_fd = -1;
 };

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <sys/socket.h>
 
-bool MakeUnixSocketAddress(const std::string& path, sockaddr_un& address) {
+bool makeUnixSocketAddress(const std::string& path, sockaddr_un& address) {
     address = sockaddr_un{};
     address.sun_family = AF_UNIX;
     if (path.empty() || path.find('\0') != std::string::npos ||

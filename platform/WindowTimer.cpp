@@ -15,65 +15,65 @@ constexpr quint64 MaxStepMs = quint64(std::numeric_limits<int>::max());
 } // namespace
 
 WindowTimer::WindowTimer(quint32 intervalMs, QObject* parent)
-    : QObject(parent), Timer(new QTimer(this)), IntervalMs(intervalMs) {
-    Timer->setTimerType(Qt::PreciseTimer);
-    connect(Timer, &QTimer::timeout, this, &WindowTimer::OnStep);
+    : QObject(parent), m_timer(new QTimer(this)), m_intervalMs(intervalMs) {
+    m_timer->setTimerType(Qt::PreciseTimer);
+    connect(m_timer, &QTimer::timeout, this, &WindowTimer::onStep);
 }
 
-void WindowTimer::SetEnabled(bool enabled) {
-    if (enabled == IsEnabled)
+void WindowTimer::setEnabled(bool enabled) {
+    if (enabled == m_isEnabled)
         return;
-    IsEnabled = enabled;
-    if (IsEnabled)
-        Arm();
+    m_isEnabled = enabled;
+    if (m_isEnabled)
+        arm();
     else
-        Timer->stop();
+        m_timer->stop();
 }
 
-void WindowTimer::SetInterval(quint32 intervalMs) {
-    if (intervalMs == IntervalMs)
+void WindowTimer::setInterval(quint32 intervalMs) {
+    if (intervalMs == m_intervalMs)
         return;
-    IntervalMs = intervalMs;
-    if (IsEnabled)
-        Arm();
+    m_intervalMs = intervalMs;
+    if (m_isEnabled)
+        arm();
 }
 
 // Starts a fresh period. A period that fits one QTimer run repeats on its own, so its firings
 // keep their rhythm however long the handler takes; a longer one is walked in steps.
-void WindowTimer::Arm() {
-    Timer->stop();
-    LeftMs = 0;
-    if (IntervalMs == 0)
+void WindowTimer::arm() {
+    m_timer->stop();
+    m_leftMs = 0;
+    if (m_intervalMs == 0)
         return;
-    if (IntervalMs <= MaxStepMs) {
-        Timer->setSingleShot(false);
-        Timer->start(int(IntervalMs));
+    if (m_intervalMs <= MaxStepMs) {
+        m_timer->setSingleShot(false);
+        m_timer->start(int(m_intervalMs));
     } else {
-        Timer->setSingleShot(true);
-        LeftMs = IntervalMs;
-        StartStep();
+        m_timer->setSingleShot(true);
+        m_leftMs = m_intervalMs;
+        startStep();
     }
     // Qt refuses a timer where no event loop can serve it; the timer still counts as enabled.
     // QTimer reports itself active even then: only its id (0) tells.
-    if (Timer->timerId() <= 0)
-        throw TimerError();
+    if (m_timer->timerId() <= 0)
+        throw timerError();
 }
 
-void WindowTimer::StartStep() {
-    const quint64 step = std::min(LeftMs, MaxStepMs);
-    LeftMs -= step;
-    Timer->start(int(step));
+void WindowTimer::startStep() {
+    const quint64 step = std::min(m_leftMs, MaxStepMs);
+    m_leftMs -= step;
+    m_timer->start(int(step));
 }
 
-void WindowTimer::OnStep() {
-    if (Timer->isSingleShot()) {
-        if (LeftMs > 0) {
-            StartStep();
+void WindowTimer::onStep() {
+    if (m_timer->isSingleShot()) {
+        if (m_leftMs > 0) {
+            startStep();
             return;
         }
         // Next period first, so a handler that switches the timer off has the last word.
-        LeftMs = IntervalMs;
-        StartStep();
+        m_leftMs = m_intervalMs;
+        startStep();
     }
-    emit Timeout();
+    emit timeout();
 }

@@ -13,22 +13,22 @@ class WindowTimer : public QObject {
 public:
     explicit WindowTimer(quint32 intervalMs, QObject* parent = nullptr);
 
-    bool Enabled() const { return IsEnabled; }
+    bool enabled() const { return m_isEnabled; }
     // Both raise the timer error when the system gives no timer.
-    void SetEnabled(bool enabled);
-    quint32 Interval() const { return IntervalMs; }
-    void SetInterval(quint32 intervalMs);
+    void setEnabled(bool enabled);
+    quint32 interval() const { return m_intervalMs; }
+    void setInterval(quint32 intervalMs);
 
 signals:
-    void Timeout();
+    void timeout();
 
 private:
-    void Arm();
-    void StartStep();
-    void OnStep();
+    void arm();
+    void startStep();
+    void onStep();
 
-    QTimer* Timer;
-    bool IsEnabled = false;
-    quint32 IntervalMs;
-    quint64 LeftMs = 0; // of the current period, when it is longer than one QTimer step
+    QTimer* m_timer;
+    bool m_isEnabled = false;
+    quint32 m_intervalMs;
+    quint64 m_leftMs = 0; // of the current period, when it is longer than one QTimer step
 };

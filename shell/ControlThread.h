@@ -35,7 +35,7 @@ public:
     static bool bringsToFront(const std::optional<ControlRequest>& firstRequest);
 
     // Connect to it before start() for more than the dialog's side; its signals arrive on the
-    // receivers' threads, which for RecordReceived must be the thread that made this object: a
+    // receivers' threads, which for recordReceived must be the thread that made this object: a
     // request counts as handled once the dialog and the receivers connected before start() have
     // had it.
     ControlServer& server() { return *m_channel; }

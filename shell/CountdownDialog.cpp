@@ -39,9 +39,9 @@ QString literalWindowTitle(const QString& title) {
 
 DialogEnvironment withDefaults(DialogEnvironment environment) {
     if (!environment.milliseconds)
-        environment.milliseconds = SystemMilliseconds;
+        environment.milliseconds = systemMilliseconds;
     if (environment.programDirectory.isEmpty())
-        environment.programDirectory = QByteArray::fromStdString(ProgramDirectory());
+        environment.programDirectory = QByteArray::fromStdString(programDirectory());
     if (!environment.showError)
         environment.showError = showErrorBox;
     return environment;
@@ -62,7 +62,7 @@ CountdownDialog::CountdownDialog(DialogEnvironment environment)
       m_environment(withDefaults(std::move(environment))), m_loops(m_environment.showError),
       m_timeLabel(namedPart<PaintedLabel>("timeLabel", false, this)),
       m_messageLabel(namedPart<PaintedLabel>("messageLabel", true, this)),
-      m_toneTimer(namedPart<WindowTimer>("toneTimer", DialogSettings().BeepInterval, this)),
+      m_toneTimer(namedPart<WindowTimer>("toneTimer", DialogSettings().beepInterval, this)),
       m_iconView(namedPart<IconView>("iconView", this)),
       m_tickTimer(namedPart<WindowTimer>("tickTimer", TickInterval, this)),
       m_countdown(m_environment.milliseconds), m_statusBoard(m_environment.milliseconds),
@@ -86,7 +86,7 @@ CountdownDialog::CountdownDialog(DialogEnvironment environment)
 // for the frame first of all, to work it out while the dialog makes its fonts and reads its
 // files.
 void CountdownDialog::createWindow() {
-    resize(m_applied.Width, m_applied.Height);
+    resize(m_applied.width, m_applied.height);
     winId();
     setDecorationHints(*this);
     m_placement.requestFrame();
@@ -94,8 +94,8 @@ void CountdownDialog::createWindow() {
 
 CountdownDialog::~CountdownDialog() {
     hide();
-    m_tickTimer->SetEnabled(false);
-    m_toneTimer->SetEnabled(false);
+    m_tickTimer->setEnabled(false);
+    m_toneTimer->setEnabled(false);
     // The box of a failed save runs a loop inside this destructor: from here on, a tick, a word
     // or a raise still on its way finds the dialog going away and does nothing.
     m_loops.leave([this] { m_files.saveSettings(currentSettings(), m_placement.changedByUser()); });
@@ -106,9 +106,9 @@ void CountdownDialog::connectParts() {
     for (PaintedLabel* label : {m_timeLabel, m_messageLabel})
         connect(label, &PaintedLabel::doubleClicked, this, close);
     connect(m_iconView, &IconView::doubleClicked, this, close);
-    connect(m_tickTimer, &WindowTimer::Timeout, this,
+    connect(m_tickTimer, &WindowTimer::timeout, this,
             [this] { m_loops.handle([this] { tick(); }); });
-    connect(m_toneTimer, &WindowTimer::Timeout, this,
+    connect(m_toneTimer, &WindowTimer::timeout, this,
             [this] { m_loops.handle([this] { playTonePass(); }); });
     m_countdown.setChangeListener([this](const Countdown&) { countdownChanged(); });
 }
@@ -118,7 +118,7 @@ void CountdownDialog::runStartup() {
         m_toneList = m_files.readToneList();
         DialogSettings settings = currentSettings();
         readSettings(settings);
-        ApplyStartupOptions(m_environment.arguments, settings);
+        applyStartupOptions(m_environment.arguments, settings);
         applySettings(settings);
         m_countdown.start();
     });
@@ -140,8 +140,8 @@ void CountdownDialog::countdownChanged() {
     // A stopped countdown shows its time at once; a running one at its next tick.
     if (m_countdown.state() == Countdown::State::Stopped)
         showTime(m_countdown.remainingSeconds());
-    m_tickTimer->SetEnabled(m_countdown.isRunning());
-    m_toneTimer->SetEnabled(m_countdown.tonesOn());
+    m_tickTimer->setEnabled(m_countdown.isRunning());
+    m_toneTimer->setEnabled(m_countdown.tonesOn());
 }
 
 void CountdownDialog::tick() {
@@ -149,7 +149,7 @@ void CountdownDialog::tick() {
     if (ticked.timeUp)
         requestClose();
     showTime(ticked.remainingSeconds);
-    m_toneTimer->SetEnabled(m_countdown.tonesOn());
+    m_toneTimer->setEnabled(m_countdown.tonesOn());
 }
 
 void CountdownDialog::playTonePass() {
@@ -257,44 +257,44 @@ DialogSettings CountdownDialog::currentSettings() const {
     // The position of the window and the size of its client area (a window manager adds its
     // frame only once the window is mapped), where the user may have moved it since.
     const QRect normal = m_placement.normalGeometry();
-    settings.Left = normal.x();
-    settings.Top = normal.y();
-    settings.Width = normal.width();
-    settings.Height = normal.height();
+    settings.left = normal.x();
+    settings.top = normal.y();
+    settings.width = normal.width();
+    settings.height = normal.height();
     return settings;
 }
 
 void CountdownDialog::applySettings(const DialogSettings& wanted) {
     DialogSettings settings = wanted;
     applyGeometry(settings);
-    showTitle(settings.Title);
-    m_messageLabel->setText(settings.Message);
-    if (!showIcon(settings.IconIndex))
-        settings.IconIndex = m_applied.IconIndex;
+    showTitle(settings.title);
+    m_messageLabel->setText(settings.message);
+    if (!showIcon(settings.iconIndex))
+        settings.iconIndex = m_applied.iconIndex;
     applyFonts(settings);
     applyColors(settings);
     arrangeComponents();
-    m_countdown.setTotalSeconds(settings.TotalSeconds);
-    m_countdown.setBeepStartSeconds(settings.BeepStartSeconds);
-    m_toneTimer->SetInterval(settings.BeepInterval);
+    m_countdown.setTotalSeconds(settings.totalSeconds);
+    m_countdown.setBeepStartSeconds(settings.beepStartSeconds);
+    m_toneTimer->setInterval(settings.beepInterval);
     m_applied = settings;
 }
 
 void CountdownDialog::applyGeometry(DialogSettings& settings) {
-    settings.Width = usableSide(settings.Width, DialogSettings().Width);
-    settings.Height = usableSide(settings.Height, DialogSettings().Height);
-    if (pos() != QPoint(settings.Left, settings.Top))
-        move(settings.Left, settings.Top);
-    if (size() != QSize(settings.Width, settings.Height))
-        resize(settings.Width, settings.Height);
+    settings.width = usableSide(settings.width, DialogSettings().width);
+    settings.height = usableSide(settings.height, DialogSettings().height);
+    if (pos() != QPoint(settings.left, settings.top))
+        move(settings.left, settings.top);
+    if (size() != QSize(settings.width, settings.height))
+        resize(settings.width, settings.height);
 }
 
 // A size is kept as the points of the pixels it is drawn in, and each font is made and
 // measured only when it changes.
 void CountdownDialog::applyFonts(DialogSettings& settings) {
-    for (auto [label, font] : {std::pair{m_timeLabel, &settings.TimeFont},
-                               std::pair{m_messageLabel, &settings.MessageFont}}) {
-        font->Size = pointsOfPixels(pixelsOfPoints(font->Size));
+    for (auto [label, font] : {std::pair{m_timeLabel, &settings.timeFont},
+                               std::pair{m_messageLabel, &settings.messageFont}}) {
+        font->size = pointsOfPixels(pixelsOfPoints(font->size));
         const QFont wanted = labelFont(*font, label == m_timeLabel);
         if (label->font() != wanted)
             label->setFont(wanted);
@@ -303,14 +303,14 @@ void CountdownDialog::applyFonts(DialogSettings& settings) {
 
 void CountdownDialog::applyColors(const DialogSettings& settings) {
     const QPalette desktop = QApplication::palette();
-    const QColor background = resolveColor(settings.Color, desktop);
+    const QColor background = resolveColor(settings.color, desktop);
     QPalette own = palette();
     own.setColor(QPalette::Window, background);
     setPalette(own);
     for (PaintedLabel* label : {m_timeLabel, m_messageLabel})
         label->setBackground(background);
-    m_timeLabel->setTextColor(resolveColor(settings.TimeFont.Color, desktop));
-    m_messageLabel->setTextColor(resolveColor(settings.MessageFont.Color, desktop));
+    m_timeLabel->setTextColor(resolveColor(settings.timeFont.color, desktop));
+    m_messageLabel->setTextColor(resolveColor(settings.messageFont.color, desktop));
 }
 
 // Qt would show the application's name in place of an empty title.

@@ -3,18 +3,18 @@
 #include "config/TextFile.h"
 
 DialogFiles::DialogFiles(const QByteArray& programDirectory)
-    : m_locations(FindFileLocations(programDirectory)),
-      m_settingsFile(m_locations.SettingsToRead, m_locations.SettingsToSave,
-                     m_locations.UserFolder) {}
+    : m_locations(findFileLocations(programDirectory)),
+      m_settingsFile(m_locations.settingsToRead, m_locations.settingsToSave,
+                     m_locations.userFolder) {}
 
 QStringList DialogFiles::readToneList() const {
-    return LoadTextFile(m_locations.BeepList).Lines;
+    return loadTextFile(m_locations.beepList).lines;
 }
 
 void DialogFiles::readSettings(DialogSettings& settings) {
-    m_settingsFile.Load(settings);
+    m_settingsFile.load(settings);
 }
 
 void DialogFiles::saveSettings(const DialogSettings& settings, bool movedByUser) const {
-    m_settingsFile.Save(settings, movedByUser);
+    m_settingsFile.save(settings, movedByUser);
 }

@@ -86,7 +86,7 @@ std::unique_ptr<ControlThread> startControlThread(const std::string& socket,
         std::fprintf(stderr,
                      "tindravel: cannot listen for control words on %s: %s; further starts "
                      "cannot reach this dialog\n",
-                     socket.c_str(), std::strerror(server.ListenError()));
+                     socket.c_str(), std::strerror(server.listenError()));
     return control;
 }
 } // namespace
@@ -100,7 +100,7 @@ extern "C" Q_DECL_EXPORT int TindravelRunDialog(const DialogLaunch& launch) {
     // The toolkit hears of nothing but the program's name: its own options on the command line
     // (-platform, -display, -qwindowgeometry, ...) are ignored like any other argument.
     int argc = 1;
-    char* argv[] = {const_cast<char*>(launch.ProgramName), nullptr};
+    char* argv[] = {const_cast<char*>(launch.programName), nullptr};
     QApplication application(argc, argv);
     qInstallMessageHandler(previousHandler);
     routeToolkitMessages();
@@ -110,15 +110,15 @@ extern "C" Q_DECL_EXPORT int TindravelRunDialog(const DialogLaunch& launch) {
     QApplication::setApplicationVersion(QStringLiteral(TINDRAVEL_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("org.tindravel.tindravel"));
     QApplication::setWindowIcon(programIcon());
-    installTranslations(QByteArray::fromStdString(ProgramDirectory()));
+    installTranslations(QByteArray::fromStdString(programDirectory()));
 
     DialogEnvironment environment;
-    environment.arguments = argumentsAsText(launch.Arguments);
+    environment.arguments = argumentsAsText(launch.arguments);
     auto dialog = std::make_unique<CountdownDialog>(std::move(environment));
     // Without a usable runtime directory there is no socket to listen on.
     std::unique_ptr<ControlThread> control;
-    if (launch.Paths)
-        control = startControlThread(launch.Paths->Socket, *dialog);
+    if (launch.paths)
+        control = startControlThread(launch.paths->socket, *dialog);
     dialog->runStartup();
     dialog->showFirstTime();
     QApplication::exec();

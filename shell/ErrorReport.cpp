@@ -20,7 +20,7 @@ QByteArray errorLine(const QString& message) {
         if (character == u'\n' || character == u'\r')
             character = u' ';
     }
-    return "tindravel: " + EncodeLocaleText(line) + '\n';
+    return "tindravel: " + encodeLocaleText(line) + '\n';
 }
 
 void showErrorBox(const QString& message) {
@@ -29,7 +29,7 @@ void showErrorBox(const QString& message) {
     std::fflush(stderr);
     if (QWidget* grabber = QWidget::mouseGrabber())
         grabber->releaseMouse();
-    QMessageBox box(QMessageBox::Critical, ApplicationTitle(), errorBoxText(message),
+    QMessageBox box(QMessageBox::Critical, applicationTitle(), errorBoxText(message),
                     QMessageBox::Ok, QApplication::activeWindow());
     box.setObjectName(QStringLiteral("ErrorBox"));
     box.exec();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/DialogSettings.h" // ApplicationTitle(), the title of every error box
+#include "config/DialogSettings.h" // applicationTitle(), the title of every error box
 
 #include <QString>
 

@@ -48,7 +48,7 @@ private:
         try {
             work();
         } catch (const AppError& error) {
-            reportError(error.Message());
+            reportError(error.message());
         } catch (const std::exception& error) {
             reportError(QString::fromLocal8Bit(error.what()));
         }

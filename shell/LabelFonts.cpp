@@ -29,15 +29,15 @@ int pointsOfPixels(int pixels) {
 }
 
 QFont labelFont(const LabelFont& wanted, bool monospace) {
-    QFont font(wanted.Name);
+    QFont font(wanted.name);
     if (monospace)
         font.setStyleHint(QFont::TypeWriter); // a stand-in where the family is missing
-    const int pixels = std::abs(pixelsOfPoints(wanted.Size));
+    const int pixels = std::abs(pixelsOfPoints(wanted.size));
     font.setPixelSize(pixels != 0 ? std::min(pixels, LargestFontPixels)
                                   : pixelsOfPoints(DefaultFontPoints));
-    font.setBold(wanted.Style.Bold);
-    font.setItalic(wanted.Style.Italic);
-    font.setUnderline(wanted.Style.Underline);
-    font.setStrikeOut(wanted.Style.StrikeOut);
+    font.setBold(wanted.style.bold);
+    font.setItalic(wanted.style.italic);
+    font.setUnderline(wanted.style.underline);
+    font.setStrikeOut(wanted.style.strikeOut);
     return font;
 }

@@ -26,7 +26,7 @@ std::optional<StockIcon> stockIcon(qint32 index, const QStyle& style) {
         {QStyle::SP_MessageBoxCritical, "error"},
     };
     static_assert(std::size(Table) == IconCount);
-    if (!IsIconIndex(index))
+    if (!isIconIndex(index))
         return std::nullopt;
     const Entry& entry = Table[index];
     return StockIcon{entry.pixmap == QStyle::SP_CustomBase ? programIcon()

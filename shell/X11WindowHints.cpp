@@ -8,11 +8,11 @@ namespace {
 
 // The five 32-bit fields of _MOTIF_WM_HINTS and the bits used here.
 struct MotifHints {
-    quint32 Flags;
-    quint32 Functions;
-    quint32 Decorations;
-    qint32 InputMode;
-    quint32 Status;
+    quint32 flags;
+    quint32 functions;
+    quint32 decorations;
+    qint32 inputMode;
+    quint32 status;
 };
 constexpr quint32 MwmHintsFunctions = 1u << 0;
 constexpr quint32 MwmHintsDecorations = 1u << 1;

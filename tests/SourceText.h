@@ -16,5 +16,5 @@ inline QString sourceFile(const char* path) {
 }
 
 inline QString helpText() {
-    return QString::fromStdString(*InformationText({u"tindravel", u"--help"}));
+    return QString::fromStdString(*informationText({u"tindravel", u"--help"}));
 }

@@ -20,35 +20,35 @@
 // forked child that runs as that user; run by an ordinary user, it makes the call itself.
 namespace OrdinaryUser {
 
-constexpr uid_t Id = 65534;
+constexpr uid_t id = 65534;
 
-inline bool TestRunsAsRoot() {
+inline bool testRunsAsRoot() {
     return ::geteuid() == 0;
 }
 
 // Hands the folder and everything in it to the ordinary user when the test runs as root, so that
 // only the modes the test sets stand in the child's way. Returns false when that failed.
-inline bool GiveFolder(const QString& path) {
-    if (!TestRunsAsRoot())
+inline bool giveFolder(const QString& path) {
+    if (!testRunsAsRoot())
         return true;
-    bool given = ::lchown(QFile::encodeName(path).constData(), Id, Id) == 0;
+    bool given = ::lchown(QFile::encodeName(path).constData(), id, id) == 0;
     QDirIterator entries(path,
                          QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                          QDirIterator::Subdirectories);
     while (entries.hasNext())
-        given = ::lchown(QFile::encodeName(entries.next()).constData(), Id, Id) == 0 && given;
+        given = ::lchown(QFile::encodeName(entries.next()).constData(), id, id) == 0 && given;
     return given;
 }
 
 // The message of the AppError the call raises, or nothing when it raises none. A child that
 // cannot become the ordinary user or ends another way gives a text saying so, which no
 // expected message equals.
-template <typename Call> std::optional<QString> ErrorOf(Call call) {
-    if (!TestRunsAsRoot()) {
+template <typename Call> std::optional<QString> errorOf(Call call) {
+    if (!testRunsAsRoot()) {
         try {
             call();
         } catch (const AppError& error) {
-            return error.Message();
+            return error.message();
         }
         return std::nullopt;
     }
@@ -59,15 +59,15 @@ template <typename Call> std::optional<QString> ErrorOf(Call call) {
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(report[0]);
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(Id, Id, Id) != 0 ||
-            ::setresuid(Id, Id, Id) != 0)
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(id, id, id) != 0 ||
+            ::setresuid(id, id, id) != 0)
             ::_exit(3);
         // 'E' and the message, or 'N' for no error.
         QByteArray answer("N");
         try {
             call();
         } catch (const AppError& error) {
-            answer = "E" + error.Message().toUtf8();
+            answer = "E" + error.message().toUtf8();
         } catch (...) {
             ::_exit(2);
         }

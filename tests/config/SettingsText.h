@@ -11,44 +11,44 @@
 // Every member of DialogSettings as "Name=value", written out by hand, so that a test can
 // compare values and show what differs: colours in hexadecimal, styles as four 0/1 flags in the
 // order bold, italic, underline, strike-out.
-inline QStringList Describe(const DialogSettings& settings) {
+inline QStringList describe(const DialogSettings& settings) {
     const auto hex = [](ColorValue value) {
         return u'$' +
                QString::number(static_cast<quint32>(value), 16).toUpper().rightJustified(8, u'0');
     };
     const auto flags = [](const FontStyles& styles) {
         QString text;
-        for (bool on : {styles.Bold, styles.Italic, styles.Underline, styles.StrikeOut})
+        for (bool on : {styles.bold, styles.italic, styles.underline, styles.strikeOut})
             text += on ? u'1' : u'0';
         return text;
     };
     const auto font = [&](const QString& name, const LabelFont& font) {
-        return QStringList{name + QStringLiteral(".Name=") + font.Name,
-                           name + QStringLiteral(".Size=") + QString::number(font.Size),
-                           name + QStringLiteral(".Charset=") + QString::number(font.Charset),
-                           name + QStringLiteral(".Color=") + hex(font.Color),
-                           name + QStringLiteral(".Style=") + flags(font.Style)};
+        return QStringList{name + QStringLiteral(".Name=") + font.name,
+                           name + QStringLiteral(".Size=") + QString::number(font.size),
+                           name + QStringLiteral(".Charset=") + QString::number(font.charset),
+                           name + QStringLiteral(".Color=") + hex(font.color),
+                           name + QStringLiteral(".Style=") + flags(font.style)};
     };
-    return QStringList{QStringLiteral("Left=%1").arg(settings.Left),
-                       QStringLiteral("Top=%1").arg(settings.Top),
-                       QStringLiteral("Width=%1").arg(settings.Width),
-                       QStringLiteral("Height=%1").arg(settings.Height),
-                       QStringLiteral("Color=") + hex(settings.Color),
-                       QStringLiteral("Title=") + settings.Title,
-                       QStringLiteral("Message=") + settings.Message,
-                       QStringLiteral("IconIndex=%1").arg(settings.IconIndex)} +
-           font(QStringLiteral("MessageFont"), settings.MessageFont) +
-           font(QStringLiteral("TimeFont"), settings.TimeFont) +
-           QStringList{QStringLiteral("TotalSeconds=%1").arg(settings.TotalSeconds),
-                       QStringLiteral("BeepStartSeconds=%1").arg(settings.BeepStartSeconds),
-                       QStringLiteral("BeepInterval=%1").arg(settings.BeepInterval)};
+    return QStringList{QStringLiteral("Left=%1").arg(settings.left),
+                       QStringLiteral("Top=%1").arg(settings.top),
+                       QStringLiteral("Width=%1").arg(settings.width),
+                       QStringLiteral("Height=%1").arg(settings.height),
+                       QStringLiteral("Color=") + hex(settings.color),
+                       QStringLiteral("Title=") + settings.title,
+                       QStringLiteral("Message=") + settings.message,
+                       QStringLiteral("IconIndex=%1").arg(settings.iconIndex)} +
+           font(QStringLiteral("MessageFont"), settings.messageFont) +
+           font(QStringLiteral("TimeFont"), settings.timeFont) +
+           QStringList{QStringLiteral("TotalSeconds=%1").arg(settings.totalSeconds),
+                       QStringLiteral("BeepStartSeconds=%1").arg(settings.beepStartSeconds),
+                       QStringLiteral("BeepInterval=%1").arg(settings.beepInterval)};
 }
 
 // The members of after that differ from before, as Describe writes them.
-inline QStringList Differences(const DialogSettings& before, const DialogSettings& after) {
-    const QStringList was = Describe(before);
+inline QStringList differences(const DialogSettings& before, const DialogSettings& after) {
+    const QStringList was = describe(before);
     QStringList changed;
-    for (const QString& item : Describe(after)) {
+    for (const QString& item : describe(after)) {
         if (!was.contains(item))
             changed.append(item);
     }
@@ -59,11 +59,11 @@ inline QStringList Differences(const DialogSettings& before, const DialogSetting
 // 0/1 characters, line breaks as <br>.
 inline QString fileText(const SettingKey& key, const SettingValue& value) {
     if (const auto* text = std::get_if<QString>(&value))
-        return key.Kind == SettingKind::Message ? EncodeLineBreaks(*text) : *text;
+        return key.kind == SettingKind::Message ? encodeLineBreaks(*text) : *text;
     if (const auto* styles = std::get_if<FontStyles>(&value))
-        return FontStyleToCode(*styles);
+        return fontStyleToCode(*styles);
     const qint32 number = std::get<qint32>(value);
-    return key.Kind == SettingKind::Color ? ColorToText(number) : QString::number(number);
+    return key.kind == SettingKind::Color ? colorToText(number) : QString::number(number);
 }
 
 // What the first save writes when no file was there: every key of the table in its order with
@@ -73,13 +73,13 @@ inline QString fileText(const SettingKey& key, const SettingValue& value) {
 inline QString designFile() {
     QStringList sections;
     QStringList bodies;
-    for (const SettingKey& key : SettingKeys()) {
-        if (!sections.contains(key.Section)) {
-            sections.append(key.Section);
+    for (const SettingKey& key : settingKeys()) {
+        if (!sections.contains(key.section)) {
+            sections.append(key.section);
             bodies.append(QString());
         }
-        bodies[sections.indexOf(key.Section)] +=
-            key.Key + u'=' + fileText(key, MissingKeyValue(key, DialogSettings{})) +
+        bodies[sections.indexOf(key.section)] +=
+            key.key + u'=' + fileText(key, missingKeyValue(key, DialogSettings{})) +
             QStringLiteral("\r\n");
     }
     QString file;

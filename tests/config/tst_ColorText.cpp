@@ -25,8 +25,8 @@ private slots:
 namespace {
 
 struct Named {
-    const char* Name;
-    quint32 Value;
+    const char* name;
+    quint32 value;
 };
 
 // Kept apart from the program's own table on purpose, so a typo in either shows.
@@ -92,25 +92,25 @@ void tst_ColorText::namedColors_data() {
     QTest::addColumn<ColorValue>("value");
 
     for (const Named& named : Names)
-        QTest::newRow(named.Name) << QString::fromLatin1(named.Name) << ColorValue(named.Value);
+        QTest::newRow(named.name) << QString::fromLatin1(named.name) << ColorValue(named.value);
 }
 
 void tst_ColorText::namedColors() {
     QFETCH(QString, name);
     QFETCH(ColorValue, value);
 
-    QCOMPARE(ColorToText(value), name);
-    QCOMPARE(TextToColor(name), value);
-    QCOMPARE(TextToColor(name.toLower()), value);
-    QCOMPARE(TextToColor(name.toUpper()), value);
+    QCOMPARE(colorToText(value), name);
+    QCOMPARE(::textToColor(name), value);
+    QCOMPARE(::textToColor(name.toLower()), value);
+    QCOMPARE(::textToColor(name.toUpper()), value);
 }
 
 void tst_ColorText::namesAreDistinct() {
     QSet<QString> names;
     QSet<quint32> values;
     for (const Named& named : Names) {
-        names.insert(QString::fromLatin1(named.Name).toLower());
-        values.insert(named.Value);
+        names.insert(QString::fromLatin1(named.name).toLower());
+        values.insert(named.value);
     }
     QCOMPARE(std::size(Names), size_t(52));
     QCOMPARE(names.size(), 52);
@@ -140,8 +140,8 @@ void tst_ColorText::textToColor() {
     QFETCH(ColorValue, value);
     QFETCH(QString, written);
 
-    QCOMPARE(TextToColor(text), value);
-    QCOMPARE(ColorToText(value), written);
+    QCOMPARE(::textToColor(text), value);
+    QCOMPARE(colorToText(value), written);
 }
 
 void tst_ColorText::unnamedValues_data() {
@@ -164,8 +164,8 @@ void tst_ColorText::unnamedValues() {
     QFETCH(ColorValue, value);
     QFETCH(QString, text);
 
-    QCOMPARE(ColorToText(value), text);
-    QCOMPARE(TextToColor(text), value);
+    QCOMPARE(colorToText(value), text);
+    QCOMPARE(::textToColor(text), value);
 }
 
 void tst_ColorText::notAColor_data() {
@@ -194,10 +194,10 @@ void tst_ColorText::notAColor() {
     QFETCH(QString, message);
 
     try {
-        const ColorValue value = TextToColor(text);
+        const ColorValue value = ::textToColor(text);
         QFAIL(qPrintable(QStringLiteral("read as %1").arg(value)));
     } catch (const AppError& error) {
-        QCOMPARE(error.Message(), message);
+        QCOMPARE(error.message(), message);
     }
 }
 

@@ -19,11 +19,11 @@ private slots:
 
 namespace {
 
-QString Id(const QString& section, const QString& key) {
+QString id(const QString& section, const QString& key) {
     return section + u'/' + key;
 }
 
-QStringList CellItems(const QString& cell) {
+QStringList cellItems(const QString& cell) {
     QStringList items = cell.split(QStringLiteral(", "));
     for (QString& item : items)
         item = item.trimmed().remove(u'`');
@@ -31,13 +31,13 @@ QStringList CellItems(const QString& cell) {
 }
 
 struct ReadmeRow {
-    QString Default;
-    QString Meaning;
+    QString defaultValue;
+    QString meaning;
 };
 
 // The README's settings table, one entry per section and key. A cell naming several sections or
 // keys pairs them in order with several defaults, or shares one default among them all.
-QMap<QString, ReadmeRow> ReadmeSettings() {
+QMap<QString, ReadmeRow> readmeSettings() {
     QFile file(QStringLiteral(TINDRAVEL_README));
     if (!file.open(QIODevice::ReadOnly))
         qFatal("cannot read %s", TINDRAVEL_README);
@@ -48,14 +48,14 @@ QMap<QString, ReadmeRow> ReadmeSettings() {
         qFatal("README.md has no settings table");
     for (qsizetype i = header + 2; i < lines.size() && lines[i].startsWith(u'|'); ++i) {
         const QStringList cells = lines[i].split(u'|');
-        const QStringList sections = CellItems(cells.value(1));
-        const QStringList keys = CellItems(cells.value(2));
-        const QStringList defaults = CellItems(cells.value(3));
+        const QStringList sections = cellItems(cells.value(1));
+        const QStringList keys = cellItems(cells.value(2));
+        const QStringList defaults = cellItems(cells.value(3));
         int pair = 0;
         for (const QString& section : sections) {
             for (const QString& key : keys) {
                 const QString value = defaults.size() == 1 ? defaults[0] : defaults.value(pair);
-                rows.insert(Id(section, key), {value, cells.value(4).trimmed()});
+                rows.insert(::id(section, key), {value, cells.value(4).trimmed()});
                 ++pair;
             }
         }
@@ -64,15 +64,15 @@ QMap<QString, ReadmeRow> ReadmeSettings() {
 }
 
 // What a missing key gives at start-up, written as the README writes it.
-QString MissingKeyText(const SettingKey& row) {
-    if (row.Kind == SettingKind::Position)
+QString missingKeyText(const SettingKey& row) {
+    if (row.kind == SettingKind::Position)
         return QStringLiteral("where the window is");
-    return fileText(row, MissingKeyValue(row, DialogSettings{}));
+    return fileText(row, missingKeyValue(row, DialogSettings{}));
 }
 
 // The word the README's meaning column must use for a kind, where the default alone is a bare
 // number.
-QString UnitWord(SettingKind kind) {
+QString unitWord(SettingKind kind) {
     switch (kind) {
     case SettingKind::Points:
         return QStringLiteral("points");
@@ -91,31 +91,31 @@ QString UnitWord(SettingKind kind) {
 void tst_DesignValues::everyKeyHasOneRow() {
     QSet<QString> ids;
     QSet<QString> members;
-    for (const SettingKey& row : SettingKeys()) {
-        ids.insert(Id(row.Section, row.Key));
+    for (const SettingKey& row : settingKeys()) {
+        ids.insert(::id(row.section, row.key));
         DialogSettings changed;
-        const SettingValue value = row.Field.Get(changed);
+        const SettingValue value = row.field.get(changed);
         if (const auto* number = std::get_if<qint32>(&value))
-            row.Field.Set(changed, *number ^ 1);
+            row.field.set(changed, *number ^ 1);
         else if (const auto* text = std::get_if<QString>(&value))
-            row.Field.Set(changed, *text + u'x');
+            row.field.set(changed, *text + u'x');
         else
-            row.Field.Set(changed, FontStyles{true, true, true, true});
-        const QStringList differences = Differences(DialogSettings{}, changed);
+            row.field.set(changed, FontStyles{true, true, true, true});
+        const QStringList differences = ::differences(DialogSettings{}, changed);
         QCOMPARE(differences.size(), 1);
         members.insert(differences[0].section(u'=', 0, 0));
     }
-    QCOMPARE(ids.size(), int(SettingKeys().size()));
+    QCOMPARE(ids.size(), int(settingKeys().size()));
     QCOMPARE(members.size(), ids.size());
     // And every member has a key.
-    QCOMPARE(members.size(), Describe(DialogSettings{}).size());
+    QCOMPARE(members.size(), describe(DialogSettings{}).size());
 }
 
 void tst_DesignValues::readmeListsEveryKey() {
     QStringList table;
-    for (const SettingKey& row : SettingKeys())
-        table.append(Id(row.Section, row.Key));
-    QStringList readme = ReadmeSettings().keys();
+    for (const SettingKey& row : settingKeys())
+        table.append(::id(row.section, row.key));
+    QStringList readme = readmeSettings().keys();
     table.sort();
     readme.sort();
     QCOMPARE(readme, table);
@@ -126,12 +126,12 @@ void tst_DesignValues::readmeDefault_data() {
     QTest::addColumn<QString>("readmeMeaning");
     QTest::addColumn<QString>("expected");
     QTest::addColumn<QString>("unitWord");
-    const QMap<QString, ReadmeRow> readme = ReadmeSettings();
-    for (const SettingKey& row : SettingKeys()) {
-        const QString id = Id(row.Section, row.Key);
+    const QMap<QString, ReadmeRow> readme = readmeSettings();
+    for (const SettingKey& row : settingKeys()) {
+        const QString id = ::id(row.section, row.key);
         const ReadmeRow documented = readme.value(id);
-        QTest::newRow(qPrintable(id)) << documented.Default << documented.Meaning
-                                      << MissingKeyText(row) << UnitWord(row.Kind);
+        QTest::newRow(qPrintable(id)) << documented.defaultValue << documented.meaning
+                                      << missingKeyText(row) << ::unitWord(row.kind);
     }
 }
 

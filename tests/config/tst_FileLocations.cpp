@@ -140,11 +140,11 @@ void tst_FileLocations::choose() {
     const LocationFacts facts{
         program,    writable, configHome,
         configDirs, home,     [&](const QByteArray& path) { return files.contains(path); }};
-    const FileLocations chosen = ChooseFileLocations(facts);
-    QCOMPARE(chosen.SettingsToRead, expected.SettingsToRead);
-    QCOMPARE(chosen.SettingsToSave, expected.SettingsToSave);
-    QCOMPARE(chosen.UserFolder, expected.UserFolder);
-    QCOMPARE(chosen.BeepList, expected.BeepList);
+    const FileLocations chosen = chooseFileLocations(facts);
+    QCOMPARE(chosen.settingsToRead, expected.settingsToRead);
+    QCOMPARE(chosen.settingsToSave, expected.settingsToSave);
+    QCOMPARE(chosen.userFolder, expected.userFolder);
+    QCOMPARE(chosen.beepList, expected.beepList);
 }
 
 void tst_FileLocations::systemFactsOfAWritableDirectory() {
@@ -157,13 +157,13 @@ void tst_FileLocations::systemFactsOfAWritableDirectory() {
     qputenv("XDG_CONFIG_HOME", "/nonexistent/conf");
     qputenv("XDG_CONFIG_DIRS", "/nonexistent/site");
 
-    const LocationFacts facts = SystemLocationFacts(directory);
-    QVERIFY(facts.ProgramDirectoryWritable);
-    QCOMPARE(facts.ConfigHome, QByteArray("/nonexistent/conf"));
-    QCOMPARE(facts.ConfigDirs, QByteArray("/nonexistent/site"));
-    QVERIFY(facts.Exists(directory + "beep.txt"));
-    QVERIFY(!facts.Exists(directory + "setting.ini"));
-    QCOMPARE(FindFileLocations(directory).SettingsToSave, directory + "setting.ini");
+    const LocationFacts facts = systemLocationFacts(directory);
+    QVERIFY(facts.programDirectoryWritable);
+    QCOMPARE(facts.configHome, QByteArray("/nonexistent/conf"));
+    QCOMPARE(facts.configDirs, QByteArray("/nonexistent/site"));
+    QVERIFY(facts.exists(directory + "beep.txt"));
+    QVERIFY(!facts.exists(directory + "setting.ini"));
+    QCOMPARE(findFileLocations(directory).settingsToSave, directory + "setting.ini");
 }
 
 // The same folders on disk: an install that its user may write to (root's, or one under the
@@ -176,25 +176,25 @@ void tst_FileLocations::installedLayoutOnDisk() {
     const QByteArray program = prefix + "libexec/tindravel/";
     qputenv("XDG_CONFIG_HOME", "/nonexistent/conf");
     qputenv("XDG_CONFIG_DIRS", "/nonexistent/site");
-    QCOMPARE(FindFileLocations(program).SettingsToSave, program + "setting.ini");
+    QCOMPARE(findFileLocations(program).settingsToSave, program + "setting.ini");
 
     QVERIFY(QDir().mkpath(QFile::decodeName(prefix + "share/tindravel")));
-    const FileLocations installed = FindFileLocations(program);
-    QCOMPARE(installed.SettingsToSave, QByteArray("/nonexistent/conf/tindravel/setting.ini"));
-    QCOMPARE(installed.BeepList, prefix + "share/tindravel/beep.txt");
+    const FileLocations installed = findFileLocations(program);
+    QCOMPARE(installed.settingsToSave, QByteArray("/nonexistent/conf/tindravel/setting.ini"));
+    QCOMPARE(installed.beepList, prefix + "share/tindravel/beep.txt");
 }
 
 void tst_FileLocations::userFolderIsMadeWithItsParents() {
     QTemporaryDir root;
     QVERIFY(root.isValid());
     const QByteArray folder = QFile::encodeName(root.path()) + "/conf/tindravel/";
-    QCOMPARE(MakeUserFolder(folder), 0);
+    QCOMPARE(makeUserFolder(folder), 0);
     QVERIFY(QFileInfo(QFile::decodeName(folder)).isDir());
     struct stat status;
     QCOMPARE(::stat(folder.constData(), &status), 0);
     QCOMPARE(status.st_mode & 0777, mode_t(0700));
     // A second save finds it there.
-    QCOMPARE(MakeUserFolder(folder), 0);
+    QCOMPARE(makeUserFolder(folder), 0);
 }
 
 void tst_FileLocations::userFolderFailsUnderAFile() {
@@ -203,8 +203,8 @@ void tst_FileLocations::userFolderFailsUnderAFile() {
     QFile blocker(root.filePath("conf"));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    QCOMPARE(MakeUserFolder(QFile::encodeName(root.path()) + "/conf/tindravel/"), ENOTDIR);
-    QCOMPARE(MakeUserFolder(QFile::encodeName(root.path()) + "/conf/"), ENOTDIR);
+    QCOMPARE(makeUserFolder(QFile::encodeName(root.path()) + "/conf/tindravel/"), ENOTDIR);
+    QCOMPARE(makeUserFolder(QFile::encodeName(root.path()) + "/conf/"), ENOTDIR);
 }
 
 // In a folder the user may not write, the cause is mkdir's. Root may write anywhere, so as root
@@ -225,7 +225,7 @@ void tst_FileLocations::userFolderRefusedNamesTheCause() {
         if (::geteuid() == 0 &&
             (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
             ::_exit(255);
-        ::_exit(MakeUserFolder(locked + "/conf/tindravel/"));
+        ::_exit(makeUserFolder(locked + "/conf/tindravel/"));
     }
     int status = 0;
     QCOMPARE(::waitpid(child, &status, 0), child);

@@ -5,10 +5,10 @@
 // So that a failed comparison shows which styles differ.
 char* toString(const FontStyles& styles) {
     return QTest::toString(QStringLiteral("{bold %1, italic %2, underline %3, strikeout %4}")
-                               .arg(styles.Bold)
-                               .arg(styles.Italic)
-                               .arg(styles.Underline)
-                               .arg(styles.StrikeOut));
+                               .arg(styles.bold)
+                               .arg(styles.italic)
+                               .arg(styles.underline)
+                               .arg(styles.strikeOut));
 }
 
 class tst_FontStyleCode : public QObject {
@@ -23,12 +23,12 @@ private slots:
 };
 
 namespace {
-FontStyles Styles(bool bold, bool italic, bool underline, bool strikeOut) {
+FontStyles styles(bool bold, bool italic, bool underline, bool strikeOut) {
     FontStyles styles;
-    styles.Bold = bold;
-    styles.Italic = italic;
-    styles.Underline = underline;
-    styles.StrikeOut = strikeOut;
+    styles.bold = bold;
+    styles.italic = italic;
+    styles.underline = underline;
+    styles.strikeOut = strikeOut;
     return styles;
 }
 } // namespace
@@ -38,12 +38,12 @@ void tst_FontStyleCode::codeToStyle_data() {
     QTest::addColumn<FontStyles>("styles");
 
     QTest::newRow("plain") << "0000" << FontStyles{};
-    QTest::newRow("all") << "1111" << Styles(true, true, true, true);
-    QTest::newRow("italic and strikeout") << "0101" << Styles(false, true, false, true);
-    QTest::newRow("bold underline") << "1010" << Styles(true, false, true, false);
-    QTest::newRow("strikeout only") << "0001" << Styles(false, false, false, true);
+    QTest::newRow("all") << "1111" << ::styles(true, true, true, true);
+    QTest::newRow("italic and strikeout") << "0101" << ::styles(false, true, false, true);
+    QTest::newRow("bold underline") << "1010" << ::styles(true, false, true, false);
+    QTest::newRow("strikeout only") << "0001" << ::styles(false, false, false, true);
     QTest::newRow("other character leaves its style out")
-        << "1x10" << Styles(true, false, true, false);
+        << "1x10" << ::styles(true, false, true, false);
     QTest::newRow("only 1 counts") << "2 Ab" << FontStyles{};
     QTest::newRow("single character") << "1" << FontStyles{};
     QTest::newRow("three characters") << "111" << FontStyles{};
@@ -56,7 +56,7 @@ void tst_FontStyleCode::codeToStyle() {
     QFETCH(QString, code);
     QFETCH(FontStyles, styles);
 
-    QCOMPARE(CodeToFontStyle(code), styles);
+    QCOMPARE(codeToFontStyle(code), styles);
 }
 
 void tst_FontStyleCode::styleToCode_data() {
@@ -64,25 +64,25 @@ void tst_FontStyleCode::styleToCode_data() {
     QTest::addColumn<QString>("code");
 
     QTest::newRow("plain") << FontStyles{} << "0000";
-    QTest::newRow("bold") << Styles(true, false, false, false) << "1000";
-    QTest::newRow("italic") << Styles(false, true, false, false) << "0100";
-    QTest::newRow("underline") << Styles(false, false, true, false) << "0010";
-    QTest::newRow("strikeout") << Styles(false, false, false, true) << "0001";
-    QTest::newRow("bold underline") << Styles(true, false, true, false) << "1010";
-    QTest::newRow("all") << Styles(true, true, true, true) << "1111";
+    QTest::newRow("bold") << ::styles(true, false, false, false) << "1000";
+    QTest::newRow("italic") << ::styles(false, true, false, false) << "0100";
+    QTest::newRow("underline") << ::styles(false, false, true, false) << "0010";
+    QTest::newRow("strikeout") << ::styles(false, false, false, true) << "0001";
+    QTest::newRow("bold underline") << ::styles(true, false, true, false) << "1010";
+    QTest::newRow("all") << ::styles(true, true, true, true) << "1111";
 }
 
 void tst_FontStyleCode::styleToCode() {
     QFETCH(FontStyles, styles);
     QFETCH(QString, code);
 
-    QCOMPARE(FontStyleToCode(styles), code);
+    QCOMPARE(fontStyleToCode(styles), code);
 }
 
 void tst_FontStyleCode::everyStyleRoundTrips() {
     for (int bits = 0; bits < 16; ++bits) {
-        const FontStyles styles = Styles(bits & 8, bits & 4, bits & 2, bits & 1);
-        QCOMPARE(CodeToFontStyle(FontStyleToCode(styles)), styles);
+        const FontStyles styles = ::styles(bits & 8, bits & 4, bits & 2, bits & 1);
+        QCOMPARE(codeToFontStyle(fontStyleToCode(styles)), styles);
     }
 }
 

@@ -22,7 +22,7 @@ namespace {
 
 const QString Default = QStringLiteral("<default>");
 
-QByteArray Encode(const QString& text, QStringConverter::Encoding encoding) {
+QByteArray encode(const QString& text, QStringConverter::Encoding encoding) {
     QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);
     return encoder.encode(text);
 }
@@ -57,20 +57,20 @@ private slots:
     void updateKeepsEncoding();
 
 private:
-    IniDocument OpenText(const QByteArray& bytes);
+    IniDocument openText(const QByteArray& bytes);
 
-    QTemporaryDir Dir;
+    QTemporaryDir m_dir;
 };
 
 void tst_IniDocument::initTestCase() {
     QVERIFY(std::setlocale(LC_ALL, "")); // files without a mark are UTF-8 under CTest
-    QVERIFY(Dir.isValid());
+    QVERIFY(m_dir.isValid());
 }
 
-IniDocument tst_IniDocument::OpenText(const QByteArray& bytes) {
-    const QString path = Dir.filePath(QStringLiteral("setting.ini"));
-    WriteBytes(path, bytes);
-    return IniDocument::Open(QFile::encodeName(path));
+IniDocument tst_IniDocument::openText(const QByteArray& bytes) {
+    const QString path = m_dir.filePath(QStringLiteral("setting.ini"));
+    writeBytes(path, bytes);
+    return IniDocument::open(QFile::encodeName(path));
 }
 
 void tst_IniDocument::readString_data() {
@@ -155,7 +155,7 @@ void tst_IniDocument::readString() {
     QFETCH(QString, section);
     QFETCH(QString, key);
     QFETCH(QString, value);
-    QCOMPARE(OpenText(file).ReadString(section, key, Default), value);
+    QCOMPARE(openText(file).readString(section, key, Default), value);
 }
 
 void tst_IniDocument::readInteger_data() {
@@ -178,8 +178,8 @@ void tst_IniDocument::readInteger_data() {
 void tst_IniDocument::readInteger() {
     QFETCH(QByteArray, line);
     QFETCH(qint32, value);
-    const IniDocument document = OpenText("[timer]\r\n" + line + "\r\n");
-    QCOMPARE(document.ReadInteger(QStringLiteral("timer"), QStringLiteral("v"), 7), value);
+    const IniDocument document = openText("[timer]\r\n" + line + "\r\n");
+    QCOMPARE(document.readInteger(QStringLiteral("timer"), QStringLiteral("v"), 7), value);
 }
 
 void tst_IniDocument::write_data() {
@@ -234,14 +234,14 @@ void tst_IniDocument::write() {
     QFETCH(QString, value);
     QFETCH(QStringList, lines);
 
-    IniDocument document = OpenText(file);
-    document.WriteString(section, key, value);
-    QCOMPARE(document.Lines(), lines);
-    QCOMPARE(document.ReadString(section, key, Default), value);
+    IniDocument document = openText(file);
+    document.writeString(section, key, value);
+    QCOMPARE(document.lines(), lines);
+    QCOMPARE(document.readString(section, key, Default), value);
 
-    // What UpdateFile writes is those lines, each ending in CR LF.
-    document.UpdateFile();
-    QCOMPARE(ReadBytes(Dir.filePath(QStringLiteral("setting.ini"))),
+    // What updateFile writes is those lines, each ending in CR LF.
+    document.updateFile();
+    QCOMPARE(readBytes(m_dir.filePath(QStringLiteral("setting.ini"))),
              (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
 }
 
@@ -258,10 +258,10 @@ void tst_IniDocument::writeInteger_data() {
 void tst_IniDocument::writeInteger() {
     QFETCH(qint32, value);
     QFETCH(QString, text);
-    IniDocument document = OpenText("[timer]\ntime=0x10\n");
-    document.WriteInteger(QStringLiteral("timer"), QStringLiteral("time"), value);
-    QCOMPARE(document.Lines(), (QStringList{"[timer]", "time=" + text, ""}));
-    QCOMPARE(document.ReadInteger(QStringLiteral("timer"), QStringLiteral("time"), 7), value);
+    IniDocument document = openText("[timer]\ntime=0x10\n");
+    document.writeInteger(QStringLiteral("timer"), QStringLiteral("time"), value);
+    QCOMPARE(document.lines(), (QStringList{"[timer]", "time=" + text, ""}));
+    QCOMPARE(document.readInteger(QStringLiteral("timer"), QStringLiteral("time"), 7), value);
 }
 
 void tst_IniDocument::openWithoutFile_data() {
@@ -277,11 +277,11 @@ void tst_IniDocument::openWithoutFile() {
     QVERIFY(dir.isValid());
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
 
-    const IniDocument document = IniDocument::Open(QFile::encodeName(dir.filePath(name)));
-    QCOMPARE(document.Lines(), QStringList());
-    QCOMPARE(document.Encoding(), TextEncoding::Locale);
-    QVERIFY(document.Lossless());
-    QCOMPARE(document.ReadString(QStringLiteral("window"), QStringLiteral("left"), Default),
+    const IniDocument document = IniDocument::open(QFile::encodeName(dir.filePath(name)));
+    QCOMPARE(document.lines(), QStringList());
+    QCOMPARE(document.encoding(), TextEncoding::Locale);
+    QVERIFY(document.lossless());
+    QCOMPARE(document.readString(QStringLiteral("window"), QStringLiteral("left"), Default),
              Default);
 }
 
@@ -290,14 +290,14 @@ void tst_IniDocument::newDocumentWrittenToNewPath() {
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("setting.ini"));
 
-    IniDocument document = IniDocument::Open(QFile::encodeName(path));
-    document.WriteInteger(QStringLiteral("timer"), QStringLiteral("time"), 240);
-    document.WriteString(QStringLiteral("window"), QStringLiteral("caption"),
+    IniDocument document = IniDocument::open(QFile::encodeName(path));
+    document.writeInteger(QStringLiteral("timer"), QStringLiteral("time"), 240);
+    document.writeString(QStringLiteral("window"), QStringLiteral("caption"),
                          QStringLiteral("お茶"));
-    document.WriteInteger(QStringLiteral("timer"), QStringLiteral("beep_start"), 30);
-    document.UpdateFile();
+    document.writeInteger(QStringLiteral("timer"), QStringLiteral("beep_start"), 30);
+    document.updateFile();
 
-    QCOMPARE(ReadBytes(path), QByteArray("[timer]\r\ntime=240\r\nbeep_start=30\r\n\r\n"
+    QCOMPARE(readBytes(path), QByteArray("[timer]\r\ntime=240\r\nbeep_start=30\r\n\r\n"
                                          "[window]\r\ncaption=\xE3\x81\x8A\xE8\x8C\xB6\r\n\r\n"));
 }
 
@@ -305,12 +305,12 @@ void tst_IniDocument::unreadableFileRaises() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("setting.ini"));
-    WriteBytes(path, "[a]\r\n");
+    writeBytes(path, "[a]\r\n");
     QVERIFY(QFile::setPermissions(path, {}));
-    QVERIFY(OrdinaryUser::GiveFolder(dir.path()));
+    QVERIFY(OrdinaryUser::giveFolder(dir.path()));
 
-    QCOMPARE(OrdinaryUser::ErrorOf([&] { IniDocument::Open(QFile::encodeName(path)); }),
-             FileOpenError(path, EACCES).Message());
+    QCOMPARE(OrdinaryUser::errorOf([&] { IniDocument::open(QFile::encodeName(path)); }),
+             fileOpenError(path, EACCES).message());
 }
 
 void tst_IniDocument::damagedFileIsNotLossless_data() {
@@ -326,10 +326,10 @@ void tst_IniDocument::damagedFileIsNotLossless_data() {
 void tst_IniDocument::damagedFileIsNotLossless() {
     QFETCH(QByteArray, file);
     QFETCH(QStringList, lines);
-    const IniDocument document = OpenText(file);
-    QCOMPARE(document.Lines(), lines);
-    QVERIFY(!document.Lossless());
-    QVERIFY(!document.Whole());
+    const IniDocument document = openText(file);
+    QCOMPARE(document.lines(), lines);
+    QVERIFY(!document.lossless());
+    QVERIFY(!document.whole());
 }
 
 // Latin-1 bytes under a UTF-8 locale: the header, an unknown key and the value of a key that is
@@ -355,34 +355,34 @@ void tst_IniDocument::undecodableLineKeptWhileUnchanged() {
     QFETCH(QByteArray, line);
 
     IniDocument document =
-        OpenText("[F\xEAte]\r\nk=\xE9\r\n[window]\r\n TITLE = Caf\xE9 \r\nLEFT=5\r\n");
-    QVERIFY(document.Whole());
-    QVERIFY(!document.Lossless());
-    QCOMPARE(document.ReadString(QStringLiteral("window"), QStringLiteral("title"), Default),
+        openText("[F\xEAte]\r\nk=\xE9\r\n[window]\r\n TITLE = Caf\xE9 \r\nLEFT=5\r\n");
+    QVERIFY(document.whole());
+    QVERIFY(!document.lossless());
+    QCOMPARE(document.readString(QStringLiteral("window"), QStringLiteral("title"), Default),
              QStringLiteral("Caf\uFFFD"));
-    document.WriteString(QStringLiteral("window"), key, value);
-    QCOMPARE(document.ReadString(QStringLiteral("window"), key, Default), value);
-    document.UpdateFile();
+    document.writeString(QStringLiteral("window"), key, value);
+    QCOMPARE(document.readString(QStringLiteral("window"), key, Default), value);
+    document.updateFile();
 
     QByteArray expected =
         "[F\xEAte]\r\nk=\xE9\r\n\r\n[window]\r\n TITLE = Caf\xE9 \r\nLEFT=5\r\n\r\n";
     expected.replace(key == "title" ? " TITLE = Caf\xE9 " : "LEFT=5", line);
-    QCOMPARE(ReadBytes(Dir.filePath(QStringLiteral("setting.ini"))), expected);
+    QCOMPARE(readBytes(m_dir.filePath(QStringLiteral("setting.ini"))), expected);
 }
 
 // The administrator's document becomes the user's file: the same lines, encoding and mark.
 void tst_IniDocument::savedAsAnotherFile() {
     const QByteArray stored =
-        Encode(QStringLiteral("[extra]\r\nk=値\r\n"), QStringConverter::Utf16LE);
-    IniDocument document = OpenText(stored);
-    document.WriteInteger(QStringLiteral("timer"), QStringLiteral("time"), 60);
-    const QString copy = Dir.filePath(QStringLiteral("copy.ini"));
-    document.SaveAs(QFile::encodeName(copy));
+        ::encode(QStringLiteral("[extra]\r\nk=値\r\n"), QStringConverter::Utf16LE);
+    IniDocument document = openText(stored);
+    document.writeInteger(QStringLiteral("timer"), QStringLiteral("time"), 60);
+    const QString copy = m_dir.filePath(QStringLiteral("copy.ini"));
+    document.saveAs(QFile::encodeName(copy));
 
-    QCOMPARE(ReadBytes(Dir.filePath(QStringLiteral("setting.ini"))), stored);
-    QCOMPARE(ReadBytes(copy),
-             Encode(QStringLiteral("[extra]\r\nk=値\r\n\r\n[timer]\r\ntime=60\r\n\r\n"),
-                    QStringConverter::Utf16LE));
+    QCOMPARE(readBytes(m_dir.filePath(QStringLiteral("setting.ini"))), stored);
+    QCOMPARE(readBytes(copy),
+             ::encode(QStringLiteral("[extra]\r\nk=値\r\n\r\n[timer]\r\ntime=60\r\n\r\n"),
+                      QStringConverter::Utf16LE));
 }
 
 void tst_IniDocument::updateKeepsEncoding_data() {
@@ -392,12 +392,15 @@ void tst_IniDocument::updateKeepsEncoding_data() {
 
     const QString before = QStringLiteral("[窓]\r\nk = 1\r\n");
     const QString after = QStringLiteral("[窓]\r\nk=1\r\nv=値\r\n\r\n");
-    QTest::newRow("UTF-16 LE") << Encode(before, QStringConverter::Utf16LE) << TextEncoding::Utf16LE
-                               << Encode(after, QStringConverter::Utf16LE);
-    QTest::newRow("UTF-16 BE") << Encode(before, QStringConverter::Utf16BE) << TextEncoding::Utf16BE
-                               << Encode(after, QStringConverter::Utf16BE);
-    QTest::newRow("UTF-8 with mark") << Encode(before, QStringConverter::Utf8) << TextEncoding::Utf8
-                                     << Encode(after, QStringConverter::Utf8);
+    QTest::newRow("UTF-16 LE") << ::encode(before, QStringConverter::Utf16LE)
+                               << TextEncoding::Utf16LE
+                               << ::encode(after, QStringConverter::Utf16LE);
+    QTest::newRow("UTF-16 BE") << ::encode(before, QStringConverter::Utf16BE)
+                               << TextEncoding::Utf16BE
+                               << ::encode(after, QStringConverter::Utf16BE);
+    QTest::newRow("UTF-8 with mark")
+        << ::encode(before, QStringConverter::Utf8) << TextEncoding::Utf8
+        << ::encode(after, QStringConverter::Utf8);
     QTest::newRow("no mark") << before.toUtf8() << TextEncoding::Locale << after.toUtf8();
 }
 
@@ -406,12 +409,12 @@ void tst_IniDocument::updateKeepsEncoding() {
     QFETCH(TextEncoding, encoding);
     QFETCH(QByteArray, written);
 
-    IniDocument document = OpenText(file);
-    QCOMPARE(document.Encoding(), encoding);
-    QVERIFY(document.Lossless());
-    document.WriteString(QStringLiteral("窓"), QStringLiteral("v"), QStringLiteral("値"));
-    document.UpdateFile();
-    QCOMPARE(ReadBytes(Dir.filePath(QStringLiteral("setting.ini"))), written);
+    IniDocument document = openText(file);
+    QCOMPARE(document.encoding(), encoding);
+    QVERIFY(document.lossless());
+    document.writeString(QStringLiteral("窓"), QStringLiteral("v"), QStringLiteral("値"));
+    document.updateFile();
+    QCOMPARE(readBytes(m_dir.filePath(QStringLiteral("setting.ini"))), written);
 }
 
 QTEST_GUILESS_MAIN(tst_IniDocument)

@@ -56,10 +56,10 @@ void tst_IntegerText::accepted() {
     QFETCH(QString, text);
     QFETCH(qint32, value);
 
-    const std::optional<qint32> parsed = ParseIntegerText(text);
+    const std::optional<qint32> parsed = parseIntegerText(text);
     QVERIFY(parsed.has_value());
     QCOMPARE(*parsed, value);
-    QCOMPARE(IntegerTextOr(text, 777), value);
+    QCOMPARE(integerTextOr(text, 777), value);
 }
 
 void tst_IntegerText::rejected_data() {
@@ -108,9 +108,9 @@ void tst_IntegerText::rejected_data() {
 void tst_IntegerText::rejected() {
     QFETCH(QString, text);
 
-    QVERIFY(!ParseIntegerText(text).has_value());
-    QCOMPARE(IntegerTextOr(text, 777), 777);
-    QCOMPARE(IntegerTextOr(text, -5), -5);
+    QVERIFY(!parseIntegerText(text).has_value());
+    QCOMPARE(integerTextOr(text, 777), 777);
+    QCOMPARE(integerTextOr(text, -5), -5);
 }
 
 QTEST_GUILESS_MAIN(tst_IntegerText)

@@ -93,7 +93,7 @@ void tst_LineBreakEscape::replaceAll() {
     QFETCH(QString, replacement);
     QFETCH(QString, expected);
 
-    QCOMPARE(ReplaceAll(text, pattern, replacement), expected);
+    QCOMPARE(::replaceAll(text, pattern, replacement), expected);
 }
 
 void tst_LineBreakEscape::decode_data() {
@@ -124,7 +124,7 @@ void tst_LineBreakEscape::decode() {
     QFETCH(QString, escaped);
     QFETCH(QString, message);
 
-    QCOMPARE(DecodeLineBreaks(escaped), message);
+    QCOMPARE(decodeLineBreaks(escaped), message);
 }
 
 void tst_LineBreakEscape::encode_data() {
@@ -155,7 +155,7 @@ void tst_LineBreakEscape::encode() {
     QFETCH(QString, message);
     QFETCH(QString, escaped);
 
-    QCOMPARE(EncodeLineBreaks(message), escaped);
+    QCOMPARE(encodeLineBreaks(message), escaped);
 }
 
 void tst_LineBreakEscape::encodeThenDecode_data() {
@@ -172,7 +172,7 @@ void tst_LineBreakEscape::encodeThenDecode_data() {
 void tst_LineBreakEscape::encodeThenDecode() {
     QFETCH(QString, message);
 
-    QCOMPARE(DecodeLineBreaks(EncodeLineBreaks(message)), message);
+    QCOMPARE(decodeLineBreaks(encodeLineBreaks(message)), message);
 }
 
 QTEST_GUILESS_MAIN(tst_LineBreakEscape)

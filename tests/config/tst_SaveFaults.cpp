@@ -29,7 +29,7 @@ namespace {
 const QString TargetName = QStringLiteral("setting.ini");
 
 // Lines of about the given size in bytes, distinct per tag.
-QStringList FillerLines(char tag, qsizetype bytes) {
+QStringList fillerLines(char tag, qsizetype bytes) {
     QStringList lines;
     const QString line = QString(98, QChar::fromLatin1(tag));
     for (qsizetype written = 0; written < bytes; written += line.size() + 2)
@@ -37,8 +37,8 @@ QStringList FillerLines(char tag, qsizetype bytes) {
     return lines;
 }
 
-// What SaveTextFile writes for ASCII lines in UTF-8: the mark, then every line with CR LF.
-QByteArray Utf8FileBytes(const QStringList& lines) {
+// What saveTextFile writes for ASCII lines in UTF-8: the mark, then every line with CR LF.
+QByteArray utf8FileBytes(const QStringList& lines) {
     QByteArray bytes("\xEF\xBB\xBF");
     for (const QString& line : lines)
         bytes += line.toLatin1() + "\r\n";
@@ -46,7 +46,7 @@ QByteArray Utf8FileBytes(const QStringList& lines) {
 }
 
 // Every entry of the directory except the target, hidden ones included.
-QStringList Leftovers(const QDir& directory) {
+QStringList leftovers(const QDir& directory) {
     QStringList names =
         directory.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     names.removeAll(TargetName);
@@ -54,7 +54,7 @@ QStringList Leftovers(const QDir& directory) {
 }
 
 // Reads what is in the pipe now, without waiting.
-QByteArray DrainPipe(int fd) {
+QByteArray drainPipe(int fd) {
     QByteArray bytes;
     char buffer[256];
     for (;;) {
@@ -67,7 +67,7 @@ QByteArray DrainPipe(int fd) {
     }
 }
 
-void SleepMicroseconds(long microseconds) {
+void sleepMicroseconds(long microseconds) {
     timespec delay{microseconds / 1000000, microseconds % 1000000 * 1000};
     while (::nanosleep(&delay, &delay) != 0 && errno == EINTR) {
     }
@@ -104,10 +104,10 @@ void tst_SaveFaults::writeFailingPartWayKeepsOldFile() {
     QTemporaryDir directory;
     QVERIFY(directory.isValid());
     const QString path = directory.filePath(TargetName);
-    const QByteArray oldBytes = Utf8FileBytes(FillerLines('o', 10 * 1024));
-    WriteBytes(path, oldBytes);
-    const QStringList newLines = FillerLines('n', 200 * 1024);
-    const QByteArray newBytes = Utf8FileBytes(newLines);
+    const QByteArray oldBytes = utf8FileBytes(fillerLines('o', 10 * 1024));
+    writeBytes(path, oldBytes);
+    const QStringList newLines = fillerLines('n', 200 * 1024);
+    const QByteArray newBytes = utf8FileBytes(newLines);
     if (sizeLimit < 0)
         sizeLimit = newBytes.size() - 1;
     QVERIFY(sizeLimit < newBytes.size() || fits);
@@ -124,10 +124,10 @@ void tst_SaveFaults::writeFailingPartWayKeepsOldFile() {
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
             ::_exit(10);
         try {
-            SaveTextFile(QFile::encodeName(path), newLines, TextEncoding::Utf8);
+            saveTextFile(QFile::encodeName(path), newLines, TextEncoding::Utf8);
             ::_exit(0);
         } catch (const AppError& error) {
-            const QByteArray text = error.Message().toUtf8();
+            const QByteArray text = error.message().toUtf8();
             [[maybe_unused]] const ssize_t written = ::write(message[1], text.data(), text.size());
             ::_exit(1);
         } catch (...) {
@@ -151,13 +151,13 @@ void tst_SaveFaults::writeFailingPartWayKeepsOldFile() {
     if (fits) {
         QCOMPARE(WEXITSTATUS(status), 0);
         QVERIFY(reported.isEmpty());
-        QVERIFY(ReadBytes(path) == newBytes);
+        QVERIFY(readBytes(path) == newBytes);
     } else {
         QCOMPARE(WEXITSTATUS(status), 1);
         QCOMPARE(QString::fromUtf8(reported), QStringLiteral("Error writing to the stream"));
-        QVERIFY2(ReadBytes(path) == oldBytes, "the old file was changed");
+        QVERIFY2(readBytes(path) == oldBytes, "the old file was changed");
     }
-    QCOMPARE(Leftovers(QDir(directory.path())), QStringList());
+    QCOMPARE(::leftovers(QDir(directory.path())), QStringList());
 }
 
 // A child saves version A and version B in turn, reporting each finished save with one byte on
@@ -172,13 +172,13 @@ void tst_SaveFaults::killWhileSavingLeavesOldOrNewFile() {
     QDir folder(directory.path());
     const QString path = directory.filePath(TargetName);
 
-    const QStringList bodies[2] = {FillerLines('A', 200 * 1024), FillerLines('B', 200 * 1024)};
+    const QStringList bodies[2] = {fillerLines('A', 200 * 1024), fillerLines('B', 200 * 1024)};
     auto version = [&](int round, int save) {
         return QStringList{QStringLiteral("round %1 save %2").arg(round).arg(save)} +
                bodies[save % 2];
     };
-    QByteArray current = Utf8FileBytes(QStringList{QStringLiteral("before the first round")});
-    WriteBytes(path, current);
+    QByteArray current = utf8FileBytes(QStringList{QStringLiteral("before the first round")});
+    writeBytes(path, current);
 
     constexpr int MaximumRounds = 100;
     constexpr int MinimumRounds = 50;
@@ -197,7 +197,7 @@ void tst_SaveFaults::killWhileSavingLeavesOldOrNewFile() {
             ::close(progress[0]);
             for (int save = 0;; ++save) {
                 try {
-                    SaveTextFile(QFile::encodeName(path), version(rounds, save),
+                    saveTextFile(QFile::encodeName(path), version(rounds, save),
                                  TextEncoding::Utf8);
                 } catch (...) {
                     ::_exit(1);
@@ -218,22 +218,22 @@ void tst_SaveFaults::killWhileSavingLeavesOldOrNewFile() {
             pollfd ready{progress[0], POLLIN, 0};
             QVERIFY2(::poll(&ready, 1, 5000) == 1, "no save finished within 5 s");
         }
-        SleepMicroseconds(QRandomGenerator::global()->bounded(20001));
+        sleepMicroseconds(QRandomGenerator::global()->bounded(20001));
         QCOMPARE(::kill(child, SIGKILL), 0);
         int status = 0;
         QCOMPARE(::waitpid(child, &status, 0), child);
         QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL,
                  qPrintable(QStringLiteral("the child ended on its own, status %1").arg(status)));
-        reports = DrainPipe(progress[0]);
+        reports = drainPipe(progress[0]);
         killChild.dismiss();
         ::close(progress[0]);
 
         const int finished = int(reports.size());
         savesFinished += finished;
         const QByteArray old =
-            finished == 0 ? current : Utf8FileBytes(version(rounds, finished - 1));
-        const QByteArray inFlight = Utf8FileBytes(version(rounds, finished));
-        const QByteArray found = ReadBytes(path);
+            finished == 0 ? current : utf8FileBytes(version(rounds, finished - 1));
+        const QByteArray inFlight = utf8FileBytes(version(rounds, finished));
+        const QByteArray found = readBytes(path);
         QVERIFY2(found == old || found == inFlight,
                  qPrintable(QStringLiteral("round %1 after %2 saves: setting.ini holds %3 bytes "
                                            "starting \"%4\", neither the old nor the new file")
@@ -247,10 +247,10 @@ void tst_SaveFaults::killWhileSavingLeavesOldOrNewFile() {
 
         // A killed save may leave its temporary file; only that one, holding the start of the
         // version being saved. It is removed so that each round's count stands alone.
-        const QStringList leftovers = Leftovers(folder);
+        const QStringList leftovers = ::leftovers(folder);
         QVERIFY2(leftovers.size() <= 1, qPrintable(leftovers.join(u", ")));
         for (const QString& name : leftovers) {
-            const QByteArray partial = ReadBytes(folder.filePath(name));
+            const QByteArray partial = readBytes(folder.filePath(name));
             QVERIFY2(
                 inFlight.startsWith(partial),
                 qPrintable(name + QStringLiteral(" is not the start of the version in flight")));

@@ -27,7 +27,7 @@ const QStringList MissingFileChanges = {
 };
 
 // The lines of one section of a saved ASCII file, up to the next header.
-QStringList SectionLines(const QString& text, const QString& section) {
+QStringList sectionLines(const QString& text, const QString& section) {
     QStringList lines;
     bool inside = false;
     for (const QString& line : text.split(QStringLiteral("\r\n"))) {
@@ -73,9 +73,9 @@ private slots:
     void keepsEncodingAndMark();
 
 private:
-    QString SettingPath() const { return Dir->filePath(QStringLiteral("setting.ini")); }
+    QString settingPath() const { return m_dir->filePath(QStringLiteral("setting.ini")); }
 
-    std::unique_ptr<QTemporaryDir> Dir;
+    std::unique_ptr<QTemporaryDir> m_dir;
 };
 
 void tst_SettingsFile::initTestCase() {
@@ -84,43 +84,43 @@ void tst_SettingsFile::initTestCase() {
 }
 
 void tst_SettingsFile::init() {
-    Dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(Dir->isValid());
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
 }
 
 void tst_SettingsFile::missingFileAppliesDefaultsAndSavesAllKeys() {
     DialogSettings values;
-    SettingsFile settings(QFile::encodeName(SettingPath()));
-    settings.Load(values);
-    QCOMPARE(Differences(DialogSettings{}, values), MissingFileChanges);
-    QVERIFY(!QFile::exists(SettingPath()));
+    SettingsFile settings(QFile::encodeName(settingPath()));
+    settings.load(values);
+    QCOMPARE(differences(DialogSettings{}, values), MissingFileChanges);
+    QVERIFY(!QFile::exists(settingPath()));
 
-    settings.Save(values, false);
-    QCOMPARE(ReadBytes(SettingPath()), DesignFile.toUtf8());
+    settings.save(values, false);
+    QCOMPARE(readBytes(settingPath()), DesignFile.toUtf8());
 }
 
 void tst_SettingsFile::missingFileKeepsCurrentValuesWhereTheyAreTheDefault() {
     DialogSettings values;
-    values.Left = 40;
-    values.Color = 0x00FF8000;
-    values.TimeFont.Name = QStringLiteral("DejaVu Sans Mono");
-    values.TimeFont.Size = 30;
-    values.Title = QStringLiteral("Before");
-    values.MessageFont.Style.Bold = true;
-    values.TotalSeconds = 99;
-    values.BeepInterval = 1;
+    values.left = 40;
+    values.color = 0x00FF8000;
+    values.timeFont.name = QStringLiteral("DejaVu Sans Mono");
+    values.timeFont.size = 30;
+    values.title = QStringLiteral("Before");
+    values.messageFont.style.bold = true;
+    values.totalSeconds = 99;
+    values.beepInterval = 1;
 
-    SettingsFile(QFile::encodeName(SettingPath())).Load(values);
+    SettingsFile(QFile::encodeName(settingPath())).load(values);
 
-    QCOMPARE(values.Left, 40);
-    QCOMPARE(values.Color, ColorValue(0x00FF8000));
-    QCOMPARE(values.TimeFont.Name, QStringLiteral("DejaVu Sans Mono"));
-    QCOMPARE(values.TimeFont.Size, 30);
+    QCOMPARE(values.left, 40);
+    QCOMPARE(values.color, ColorValue(0x00FF8000));
+    QCOMPARE(values.timeFont.name, QStringLiteral("DejaVu Sans Mono"));
+    QCOMPARE(values.timeFont.size, 30);
     // Fixed defaults replace whatever the dialog held.
-    QCOMPARE(values.Title, QStringLiteral("TindRavel"));
-    QVERIFY(values.MessageFont.Style == FontStyles{});
-    QCOMPARE(values.TotalSeconds, 180);
-    QCOMPARE(values.BeepInterval, 5000u);
+    QCOMPARE(values.title, QStringLiteral("TindRavel"));
+    QVERIFY(values.messageFont.style == FontStyles{});
+    QCOMPARE(values.totalSeconds, 180);
+    QCOMPARE(values.beepInterval, 5000u);
 }
 
 void tst_SettingsFile::readsAndWritesBack_data() {
@@ -227,32 +227,32 @@ void tst_SettingsFile::readsAndWritesBack() {
     QFETCH(QString, section);
     QFETCH(QString, savedLine);
 
-    WriteBytes(SettingPath(), file);
+    writeBytes(settingPath(), file);
     DialogSettings values;
-    SettingsFile settings(QFile::encodeName(SettingPath()));
-    settings.Load(values);
-    QVERIFY2(Describe(values).contains(value), qPrintable(Describe(values).join(u' ')));
+    SettingsFile settings(QFile::encodeName(settingPath()));
+    settings.load(values);
+    QVERIFY2(describe(values).contains(value), qPrintable(describe(values).join(u' ')));
 
-    settings.Save(values, false);
-    const QStringList saved = SectionLines(QString::fromUtf8(ReadBytes(SettingPath())), section);
+    settings.save(values, false);
+    const QStringList saved = sectionLines(QString::fromUtf8(readBytes(settingPath())), section);
     QVERIFY2(saved.contains(savedLine), qPrintable(saved.join(u' ')));
 }
 
 void tst_SettingsFile::savesCurrentValuesThatReadBackTheSame() {
     DialogSettings values;
-    SettingsFile settings(QFile::encodeName(SettingPath()));
-    settings.Load(values);
+    SettingsFile settings(QFile::encodeName(settingPath()));
+    settings.load(values);
     // What start-up options and the user may change during a run.
-    values.Title = QStringLiteral("Tea");
-    values.Message = QStringLiteral("Tea\r\ntime");
-    values.IconIndex = 2;
-    values.TotalSeconds = 240;
-    values.BeepStartSeconds = -3;
-    values.BeepInterval = 4294967295u;
-    values.MessageFont.Style = FontStyles{true, false, true, false};
-    values.TimeFont.Color = 0x00FF8000;
-    values.Width = 500;
-    settings.Save(values, false);
+    values.title = QStringLiteral("Tea");
+    values.message = QStringLiteral("Tea\r\ntime");
+    values.iconIndex = 2;
+    values.totalSeconds = 240;
+    values.beepStartSeconds = -3;
+    values.beepInterval = 4294967295u;
+    values.messageFont.style = FontStyles{true, false, true, false};
+    values.timeFont.color = 0x00FF8000;
+    values.width = 500;
+    settings.save(values, false);
 
     QString expected = DesignFile;
     expected.replace(QStringLiteral("width=316"), QStringLiteral("width=500"))
@@ -265,66 +265,66 @@ void tst_SettingsFile::savesCurrentValuesThatReadBackTheSame() {
         .replace(QStringLiteral("time=180"), QStringLiteral("time=240"))
         .replace(QStringLiteral("beep_start=30"), QStringLiteral("beep_start=-3"))
         .replace(QStringLiteral("beep_interval=5000"), QStringLiteral("beep_interval=-1"));
-    QCOMPARE(QString::fromUtf8(ReadBytes(SettingPath())), expected);
+    QCOMPARE(QString::fromUtf8(readBytes(settingPath())), expected);
 
     DialogSettings next;
-    SettingsFile(QFile::encodeName(SettingPath())).Load(next);
-    QCOMPARE(next.Title, QStringLiteral("Tea"));
-    QCOMPARE(next.Message, QStringLiteral("Tea\r\ntime"));
-    QCOMPARE(next.IconIndex, 4);
-    QCOMPARE(next.TotalSeconds, 240);
-    QCOMPARE(next.BeepStartSeconds, -3);
-    QCOMPARE(next.BeepInterval, 4294967295u);
-    QVERIFY(next.MessageFont.Style == (FontStyles{true, false, true, false}));
-    QCOMPARE(next.TimeFont.Color, ColorValue(0x00FF8000));
-    QCOMPARE(next.Width, 500);
+    SettingsFile(QFile::encodeName(settingPath())).load(next);
+    QCOMPARE(next.title, QStringLiteral("Tea"));
+    QCOMPARE(next.message, QStringLiteral("Tea\r\ntime"));
+    QCOMPARE(next.iconIndex, 4);
+    QCOMPARE(next.totalSeconds, 240);
+    QCOMPARE(next.beepStartSeconds, -3);
+    QCOMPARE(next.beepInterval, 4294967295u);
+    QVERIFY(next.messageFont.style == (FontStyles{true, false, true, false}));
+    QCOMPARE(next.timeFont.color, ColorValue(0x00FF8000));
+    QCOMPARE(next.width, 500);
 }
 
 void tst_SettingsFile::capitalisedNamesFound() {
-    WriteBytes(SettingPath(), "[Window]\r\nLEFT=25\r\n");
+    writeBytes(settingPath(), "[Window]\r\nLEFT=25\r\n");
     DialogSettings values;
-    SettingsFile settings(QFile::encodeName(SettingPath()));
-    settings.Load(values);
-    QCOMPARE(values.Left, 25);
+    SettingsFile settings(QFile::encodeName(settingPath()));
+    settings.load(values);
+    QCOMPARE(values.left, 25);
 
-    settings.Save(values, false);
+    settings.save(values, false);
     QString expected = DesignFile;
     expected.replace(QStringLiteral("[window]\r\nleft=0"), QStringLiteral("[Window]\r\nleft=25"));
-    QCOMPARE(QString::fromUtf8(ReadBytes(SettingPath())), expected);
+    QCOMPARE(QString::fromUtf8(readBytes(settingPath())), expected);
 }
 
 void tst_SettingsFile::unknownSectionsAndKeysKept() {
-    WriteBytes(SettingPath(),
+    writeBytes(settingPath(),
                "[extra]\r\nfoo=bar\r\n[window]\r\nzoom=2\r\nleft=5\r\nnot a key\r\n");
     DialogSettings values;
-    SettingsFile settings(QFile::encodeName(SettingPath()));
-    settings.Load(values);
-    settings.Save(values, false);
+    SettingsFile settings(QFile::encodeName(settingPath()));
+    settings.load(values);
+    settings.save(values, false);
 
     QString expected = DesignFile;
     expected.replace(QStringLiteral("[window]\r\nleft=0\r\n"),
                      QStringLiteral("[window]\r\nzoom=2\r\nleft=5\r\nnot a key\r\n"));
     expected.prepend(QStringLiteral("[extra]\r\nfoo=bar\r\n\r\n"));
-    QCOMPARE(QString::fromUtf8(ReadBytes(SettingPath())), expected);
+    QCOMPARE(QString::fromUtf8(readBytes(settingPath())), expected);
 }
 
 // A user's first run of a system install: the administrator's file is the starting point, the
 // user's own file receives the result, and the administrator's stays as it was.
 void tst_SettingsFile::startsFromOneFileAndSavesToAnother() {
-    const QString defaults = Dir->filePath(QStringLiteral("defaults.ini"));
+    const QString defaults = m_dir->filePath(QStringLiteral("defaults.ini"));
     const QByteArray stored = "[window]\r\nleft=25\r\n";
-    WriteBytes(defaults, stored);
+    writeBytes(defaults, stored);
     DialogSettings values;
-    SettingsFile settings(QFile::encodeName(defaults), QFile::encodeName(SettingPath()));
-    settings.Load(values);
-    QCOMPARE(values.Left, 25);
-    values.Top = 7;
+    SettingsFile settings(QFile::encodeName(defaults), QFile::encodeName(settingPath()));
+    settings.load(values);
+    QCOMPARE(values.left, 25);
+    values.top = 7;
 
-    settings.Save(values, false);
+    settings.save(values, false);
     QString expected = DesignFile;
     expected.replace(QStringLiteral("left=0\r\ntop=0"), QStringLiteral("left=25\r\ntop=7"));
-    QCOMPARE(QString::fromUtf8(ReadBytes(SettingPath())), expected);
-    QCOMPARE(ReadBytes(defaults), stored);
+    QCOMPARE(QString::fromUtf8(readBytes(settingPath())), expected);
+    QCOMPARE(readBytes(defaults), stored);
 }
 
 void tst_SettingsFile::badColourStopsReading_data() {
@@ -352,30 +352,30 @@ void tst_SettingsFile::badColourStopsReading() {
     QFETCH(QString, error);
     QFETCH(QStringList, changes);
 
-    WriteBytes(SettingPath(), file);
+    writeBytes(settingPath(), file);
     DialogSettings values;
     try {
-        SettingsFile(QFile::encodeName(SettingPath())).Load(values);
+        SettingsFile(QFile::encodeName(settingPath())).load(values);
         QFAIL("Load did not raise the conversion error");
     } catch (const AppError& raised) {
-        QCOMPARE(raised.Message(), error);
+        QCOMPARE(raised.message(), error);
     }
-    QCOMPARE(Differences(DialogSettings{}, values), changes);
+    QCOMPARE(differences(DialogSettings{}, values), changes);
 }
 
 void tst_SettingsFile::keysAfterBadColourKeepStoredText() {
     const QByteArray stored = "[window]\r\nleft=1\r\ncolor=red\r\ntitle=Mine\r\n\r\n"
                               "[timer]\r\ntime=600\r\n";
-    WriteBytes(SettingPath(), stored);
+    writeBytes(settingPath(), stored);
     DialogSettings values;
-    SettingsFile settings(QFile::encodeName(SettingPath()));
-    QVERIFY_THROWS_EXCEPTION(AppError, settings.Load(values));
-    QCOMPARE(values.Left, 1);
-    values.Left = 77; // moved by the user
+    SettingsFile settings(QFile::encodeName(settingPath()));
+    QVERIFY_THROWS_EXCEPTION(AppError, settings.load(values));
+    QCOMPARE(values.left, 1);
+    values.left = 77; // moved by the user
     const bool moved = true;
 
-    settings.Save(values, moved);
-    QCOMPARE(ReadBytes(SettingPath()),
+    settings.save(values, moved);
+    QCOMPARE(readBytes(settingPath()),
              QByteArray("[window]\r\nleft=77\r\ncolor=red\r\ntitle=Mine\r\n"
                         "top=0\r\nwidth=316\r\nheight=115\r\n\r\n"
                         "[timer]\r\ntime=600\r\n\r\n"));
@@ -416,13 +416,13 @@ void tst_SettingsFile::saveWithoutLoadWritesOnlyGeometry() {
     QFETCH(QByteArray, saved);
 
     if (fileExists)
-        WriteBytes(SettingPath(), stored);
+        writeBytes(settingPath(), stored);
     DialogSettings values;
-    SettingsFile(QFile::encodeName(SettingPath())).Save(values, moved);
+    SettingsFile(QFile::encodeName(settingPath())).save(values, moved);
     if (saved.isNull())
-        QVERIFY(!QFile::exists(SettingPath()));
+        QVERIFY(!QFile::exists(settingPath()));
     else
-        QCOMPARE(ReadBytes(SettingPath()), saved);
+        QCOMPARE(readBytes(settingPath()), saved);
 }
 
 void tst_SettingsFile::fileNotReadWholeLeftUntouched_data() {
@@ -440,30 +440,30 @@ void tst_SettingsFile::fileNotReadWholeLeftUntouched() {
     QFETCH(QByteArray, stored);
     QFETCH(QString, title);
 
-    WriteBytes(SettingPath(), stored);
+    writeBytes(settingPath(), stored);
     DialogSettings values;
-    SettingsFile settings(QFile::encodeName(SettingPath()));
-    settings.Load(values);
-    QCOMPARE(values.Title, title);
-    QCOMPARE(values.TotalSeconds, 180); // after the readable part
-    values.Left = 77;
+    SettingsFile settings(QFile::encodeName(settingPath()));
+    settings.load(values);
+    QCOMPARE(values.title, title);
+    QCOMPARE(values.totalSeconds, 180); // after the readable part
+    values.left = 77;
     const bool moved = true;
 
-    settings.Save(values, moved);
-    QCOMPARE(ReadBytes(SettingPath()), stored);
+    settings.save(values, moved);
+    QCOMPARE(readBytes(settingPath()), stored);
 }
 
 void tst_SettingsFile::fileNotReadWholeCountsAsNeverRead() {
-    WriteBytes(SettingPath(), "\xEF\xBB\xBF[window]\r\ntitle=\xC3\r\n");
+    writeBytes(settingPath(), "\xEF\xBB\xBF[window]\r\ntitle=\xC3\r\n");
     DialogSettings values;
-    SettingsFile settings(QFile::encodeName(SettingPath()));
-    settings.Load(values);
+    SettingsFile settings(QFile::encodeName(settingPath()));
+    settings.load(values);
     // Mended by hand while the dialog runs: the defaults it holds were still never read.
-    WriteBytes(SettingPath(), "[window]\r\ntitle=Mine\r\n[timer]\r\ntime=600\r\n");
+    writeBytes(settingPath(), "[window]\r\ntitle=Mine\r\n[timer]\r\ntime=600\r\n");
     const bool moved = true; // only what the user did in this run is saved
 
-    settings.Save(values, moved);
-    QCOMPARE(ReadBytes(SettingPath()),
+    settings.save(values, moved);
+    QCOMPARE(readBytes(settingPath()),
              QByteArray("[window]\r\ntitle=Mine\r\nleft=0\r\ntop=0\r\nwidth=316\r\nheight=115\r\n"
                         "\r\n[timer]\r\ntime=600\r\n\r\n"));
 }
@@ -472,35 +472,35 @@ void tst_SettingsFile::fileNotReadWholeCountsAsNeverRead() {
 // Shift-JIS copied from Windows. The run's changes are saved; lines whose values did not
 // change keep their bytes.
 void tst_SettingsFile::undecodableFileSavesTheRunsChanges() {
-    WriteBytes(SettingPath(), "[window]\r\nmessage=Caf\xE9\r\ntitle=Old\r\n[Sj]\r\nk=\x82\xA0\r\n");
+    writeBytes(settingPath(), "[window]\r\nmessage=Caf\xE9\r\ntitle=Old\r\n[Sj]\r\nk=\x82\xA0\r\n");
     DialogSettings values;
-    SettingsFile settings(QFile::encodeName(SettingPath()));
-    settings.Load(values);
-    QCOMPARE(values.Message, QStringLiteral("Caf\uFFFD"));
-    values.Title = QStringLiteral("New"); // caption=New
+    SettingsFile settings(QFile::encodeName(settingPath()));
+    settings.load(values);
+    QCOMPARE(values.message, QStringLiteral("Caf\uFFFD"));
+    values.title = QStringLiteral("New"); // caption=New
 
-    settings.Save(values, false);
+    settings.save(values, false);
     QByteArray expected = DesignFile.toUtf8();
     expected.replace(
         "[window]\r\nleft=0\r\ntop=0\r\nwidth=316\r\nheight=115\r\n"
         "color=clBtnFace\r\ntitle=TindRavel\r\nmessage=message\r\n\r\n",
         "[window]\r\nmessage=Caf\xE9\r\ntitle=New\r\nleft=0\r\ntop=0\r\n"
         "width=316\r\nheight=115\r\ncolor=clBtnFace\r\n\r\n[Sj]\r\nk=\x82\xA0\r\n\r\n");
-    QCOMPARE(ReadBytes(SettingPath()), expected);
+    QCOMPARE(readBytes(settingPath()), expected);
 }
 
 // A user's first save: the administrator's document with the run's values, its own sections,
 // its encoding and mark; the administrator's file stays as it was.
 void tst_SettingsFile::newFileCopiesTheStartingPointWhole() {
-    const QString defaults = Dir->filePath(QStringLiteral("defaults.ini"));
+    const QString defaults = m_dir->filePath(QStringLiteral("defaults.ini"));
     const QByteArray stored = "\xEF\xBB\xBF[site]\r\nowner=IT\r\n[timer]\r\ntime=600\r\n";
-    WriteBytes(defaults, stored);
+    writeBytes(defaults, stored);
     DialogSettings values;
-    SettingsFile settings(QFile::encodeName(defaults), QFile::encodeName(SettingPath()));
-    settings.Load(values);
-    values.Title = QStringLiteral("Tea");
+    SettingsFile settings(QFile::encodeName(defaults), QFile::encodeName(settingPath()));
+    settings.load(values);
+    values.title = QStringLiteral("Tea");
 
-    settings.Save(values, false);
+    settings.save(values, false);
     QString expected = DesignFile;
     expected.replace(QStringLiteral("TindRavel"), QStringLiteral("Tea"))
         .replace(QStringLiteral("time=180"), QStringLiteral("time=600"));
@@ -508,8 +508,8 @@ void tst_SettingsFile::newFileCopiesTheStartingPointWhole() {
     const QString timerSection = expected.mid(timer);
     expected.truncate(timer);
     expected.prepend(QStringLiteral("[site]\r\nowner=IT\r\n\r\n") + timerSection);
-    QCOMPARE(ReadBytes(SettingPath()), "\xEF\xBB\xBF" + expected.toUtf8());
-    QCOMPARE(ReadBytes(defaults), stored);
+    QCOMPARE(readBytes(settingPath()), "\xEF\xBB\xBF" + expected.toUtf8());
+    QCOMPARE(readBytes(defaults), stored);
 }
 
 // A start that stopped before reading every key (a bad colour, or a missing beep.txt before
@@ -529,55 +529,55 @@ void tst_SettingsFile::failedStartCopiesTheStartingPointOnlyWhenMoved() {
     QFETCH(bool, loaded);
     QFETCH(bool, moved);
 
-    const QString defaults = Dir->filePath(QStringLiteral("defaults.ini"));
+    const QString defaults = m_dir->filePath(QStringLiteral("defaults.ini"));
     const QByteArray stored = "[window]\r\nleft=25\r\ncolor=bad\r\ntitle=Site\r\n\r\n"
                               "[timer]\r\ntime=600\r\n\r\n[site]\r\nowner=IT\r\n\r\n";
-    WriteBytes(defaults, stored);
+    writeBytes(defaults, stored);
     DialogSettings values;
-    SettingsFile settings(QFile::encodeName(defaults), QFile::encodeName(SettingPath()));
+    SettingsFile settings(QFile::encodeName(defaults), QFile::encodeName(settingPath()));
     if (loaded)
-        QVERIFY_THROWS_EXCEPTION(AppError, settings.Load(values));
-    values.Left = 77;
+        QVERIFY_THROWS_EXCEPTION(AppError, settings.load(values));
+    values.left = 77;
 
-    settings.Save(values, moved);
+    settings.save(values, moved);
     if (!moved) {
-        QVERIFY(!QFile::exists(SettingPath()));
+        QVERIFY(!QFile::exists(settingPath()));
     } else {
         QByteArray expected = stored;
         expected.replace("left=25\r\ncolor=bad\r\ntitle=Site\r\n",
                          "left=77\r\ncolor=bad\r\ntitle=Site\r\ntop=0\r\nwidth=316\r\n"
                          "height=115\r\n");
-        QCOMPARE(ReadBytes(SettingPath()), expected);
+        QCOMPARE(readBytes(settingPath()), expected);
     }
-    QCOMPARE(ReadBytes(defaults), stored);
+    QCOMPARE(readBytes(defaults), stored);
 }
 
 // The user's folder is made when a file is written there, and a folder that cannot be made is
 // reported with the cause mkdir gave.
 void tst_SettingsFile::saveFolderMadeOnlyToWrite() {
-    const QString folder = Dir->filePath(QStringLiteral("conf/tindravel"));
+    const QString folder = m_dir->filePath(QStringLiteral("conf/tindravel"));
     const QString path = folder + QStringLiteral("/setting.ini");
     DialogSettings values;
     SettingsFile settings(QFile::encodeName(path), QFile::encodeName(path),
                           QFile::encodeName(folder));
-    settings.Save(values, false); // never loaded, not moved: nothing to write
-    QVERIFY(!QFileInfo::exists(Dir->filePath(QStringLiteral("conf"))));
+    settings.save(values, false); // never loaded, not moved: nothing to write
+    QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("conf"))));
 
-    settings.Load(values);
-    settings.Save(values, false);
-    QCOMPARE(QString::fromUtf8(ReadBytes(path)), DesignFile);
+    settings.load(values);
+    settings.save(values, false);
+    QCOMPARE(QString::fromUtf8(readBytes(path)), DesignFile);
 
-    WriteBytes(Dir->filePath(QStringLiteral("file")), "");
-    const QString blocked = Dir->filePath(QStringLiteral("file/tindravel"));
+    writeBytes(m_dir->filePath(QStringLiteral("file")), "");
+    const QString blocked = m_dir->filePath(QStringLiteral("file/tindravel"));
     SettingsFile under(QFile::encodeName(path), QFile::encodeName(blocked + "/setting.ini"),
                        QFile::encodeName(blocked));
-    under.Load(values);
+    under.load(values);
     try {
-        under.Save(values, false);
+        under.save(values, false);
         QFAIL("Save did not raise the file-create error");
     } catch (const AppError& raised) {
-        QCOMPARE(raised.Message(),
-                 FileCreateError(blocked + QStringLiteral("/setting.ini"), ENOTDIR).Message());
+        QCOMPARE(raised.message(),
+                 fileCreateError(blocked + QStringLiteral("/setting.ini"), ENOTDIR).message());
     }
 }
 
@@ -598,19 +598,19 @@ void tst_SettingsFile::keepsEncodingAndMark() {
         return QByteArray(encoder(text));
     };
 
-    WriteBytes(SettingPath(), mark + encode(QStringLiteral("[window]\r\ntitle=お茶の時間\r\n")));
+    writeBytes(settingPath(), mark + encode(QStringLiteral("[window]\r\ntitle=お茶の時間\r\n")));
     DialogSettings values;
-    SettingsFile settings(QFile::encodeName(SettingPath()));
-    settings.Load(values);
-    QCOMPARE(values.Title, QStringLiteral("お茶の時間"));
+    SettingsFile settings(QFile::encodeName(settingPath()));
+    settings.load(values);
+    QCOMPARE(values.title, QStringLiteral("お茶の時間"));
 
-    settings.Save(values, false);
+    settings.save(values, false);
     QString expected = DesignFile;
     // The stored title keeps its place; the other keys follow it.
     expected.remove(QStringLiteral("title=TindRavel\r\n"))
         .replace(QStringLiteral("[window]\r\n"),
                  QStringLiteral("[window]\r\ntitle=お茶の時間\r\n"));
-    QCOMPARE(ReadBytes(SettingPath()), mark + encode(expected));
+    QCOMPARE(readBytes(settingPath()), mark + encode(expected));
 }
 
 QTEST_GUILESS_MAIN(tst_SettingsFile)

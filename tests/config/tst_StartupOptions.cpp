@@ -17,13 +17,13 @@ private slots:
 namespace {
 
 // What the options find: the values of a setting.ini, none of them what an option gives.
-DialogSettings Loaded() {
+DialogSettings loaded() {
     DialogSettings settings;
-    settings.Title = QStringLiteral("Stored");
-    settings.Message = QStringLiteral("Stored");
-    settings.IconIndex = 0;
-    settings.TotalSeconds = 600;
-    settings.BeepStartSeconds = 60;
+    settings.title = QStringLiteral("Stored");
+    settings.message = QStringLiteral("Stored");
+    settings.iconIndex = 0;
+    settings.totalSeconds = 600;
+    settings.beepStartSeconds = 60;
     return settings;
 }
 
@@ -99,23 +99,23 @@ void tst_StartupOptions::appliesOptions() {
     QFETCH(QStringList, options);
     QFETCH(QStringList, changes);
 
-    DialogSettings settings = Loaded();
-    ApplyStartupOptions(QStringList{"/opt/tindravel/tindravel"} + options, settings);
-    QCOMPARE(Differences(Loaded(), settings), changes);
+    DialogSettings settings = loaded();
+    applyStartupOptions(QStringList{"/opt/tindravel/tindravel"} + options, settings);
+    QCOMPARE(differences(loaded(), settings), changes);
 }
 
 void tst_StartupOptions::laterOptionWins() {
     DialogSettings settings;
-    ApplyStartupOptions({"tindravel", "time=10", "caption=A", "time=20", "caption=B"}, settings);
-    QCOMPARE(settings.TotalSeconds, 20);
-    QCOMPARE(settings.Title, QStringLiteral("B"));
+    applyStartupOptions({"tindravel", "time=10", "caption=A", "time=20", "caption=B"}, settings);
+    QCOMPARE(settings.totalSeconds, 20);
+    QCOMPARE(settings.title, QStringLiteral("B"));
 }
 
 void tst_StartupOptions::programPathIsNeverAnOption() {
-    DialogSettings settings = Loaded();
-    ApplyStartupOptions({"time=90"}, settings);
-    ApplyStartupOptions({}, settings);
-    QCOMPARE(Describe(settings), Describe(Loaded()));
+    DialogSettings settings = loaded();
+    applyStartupOptions({"time=90"}, settings);
+    applyStartupOptions({}, settings);
+    QCOMPARE(describe(settings), describe(loaded()));
 }
 
 QTEST_GUILESS_MAIN(tst_StartupOptions)

@@ -33,13 +33,13 @@ private slots:
     void undecodableLinesKeepTheirBytes();
 
 private:
-    QTemporaryDir Dir;
+    QTemporaryDir m_dir;
 };
 
 void tst_TextFile::initTestCase() {
     // Files without a byte-order mark are read in the locale's charset: UTF-8 under CTest.
     QVERIFY(std::setlocale(LC_ALL, ""));
-    QVERIFY(Dir.isValid());
+    QVERIFY(m_dir.isValid());
 }
 
 void tst_TextFile::load_data() {
@@ -144,12 +144,12 @@ void tst_TextFile::load() {
     QFETCH(TextEncoding, encoding);
     QFETCH(bool, lossless);
 
-    const QString path = Dir.filePath(QStringLiteral("load.txt"));
-    WriteBytes(path, bytes);
-    const TextFileContent content = LoadTextFile(QFile::encodeName(path));
-    QCOMPARE(content.Lines, lines);
-    QCOMPARE(content.Encoding, encoding);
-    QCOMPARE(content.Lossless, lossless);
+    const QString path = m_dir.filePath(QStringLiteral("load.txt"));
+    writeBytes(path, bytes);
+    const TextFileContent content = loadTextFile(QFile::encodeName(path));
+    QCOMPARE(content.lines, lines);
+    QCOMPARE(content.encoding, encoding);
+    QCOMPARE(content.lossless, lossless);
 }
 
 void tst_TextFile::save_data() {
@@ -186,16 +186,16 @@ void tst_TextFile::save() {
     QFETCH(TextEncoding, encoding);
     QFETCH(QByteArray, bytes);
 
-    const QString path = Dir.filePath(QStringLiteral("save.txt"));
+    const QString path = m_dir.filePath(QStringLiteral("save.txt"));
     QFile::remove(path);
-    SaveTextFile(QFile::encodeName(path), lines, encoding);
-    QCOMPARE(ReadBytes(path), bytes);
+    saveTextFile(QFile::encodeName(path), lines, encoding);
+    QCOMPARE(readBytes(path), bytes);
 
     // What was written reads back as the same lines in the same encoding.
-    const TextFileContent content = LoadTextFile(QFile::encodeName(path));
-    QCOMPARE(content.Lines, lines);
-    QCOMPARE(content.Encoding, encoding);
-    QVERIFY(content.Lossless);
+    const TextFileContent content = loadTextFile(QFile::encodeName(path));
+    QCOMPARE(content.lines, lines);
+    QCOMPARE(content.encoding, encoding);
+    QVERIFY(content.lossless);
 }
 
 void tst_TextFile::resaveKeepsBytes_data() {
@@ -212,11 +212,11 @@ void tst_TextFile::resaveKeepsBytes_data() {
 
 void tst_TextFile::resaveKeepsBytes() {
     QFETCH(QByteArray, bytes);
-    const QString path = Dir.filePath(QStringLiteral("resave.txt"));
-    WriteBytes(path, bytes);
-    const TextFileContent content = LoadTextFile(QFile::encodeName(path));
-    SaveTextFile(QFile::encodeName(path), content.Lines, content.Encoding, content.LineBytes);
-    QCOMPARE(ReadBytes(path), bytes);
+    const QString path = m_dir.filePath(QStringLiteral("resave.txt"));
+    writeBytes(path, bytes);
+    const TextFileContent content = loadTextFile(QFile::encodeName(path));
+    saveTextFile(QFile::encodeName(path), content.lines, content.encoding, content.lineBytes);
+    QCOMPARE(readBytes(path), bytes);
 }
 
 // A file the locale's charset cannot decode whole: each line that does not decode keeps its
@@ -250,12 +250,12 @@ void tst_TextFile::undecodableLinesKeepTheirBytes() {
     QFETCH(QList<QByteArray>, lineBytes);
     QFETCH(bool, whole);
 
-    const QString path = Dir.filePath(QStringLiteral("undecodable.txt"));
-    WriteBytes(path, bytes);
-    const TextFileContent content = LoadTextFile(QFile::encodeName(path));
-    QCOMPARE(content.Lines, lines);
-    QCOMPARE(content.LineBytes, lineBytes);
-    QCOMPARE(content.Whole, whole);
+    const QString path = m_dir.filePath(QStringLiteral("undecodable.txt"));
+    writeBytes(path, bytes);
+    const TextFileContent content = loadTextFile(QFile::encodeName(path));
+    QCOMPARE(content.lines, lines);
+    QCOMPARE(content.lineBytes, lineBytes);
+    QCOMPARE(content.whole, whole);
 }
 
 QTEST_GUILESS_MAIN(tst_TextFile)

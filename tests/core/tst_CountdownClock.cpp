@@ -12,16 +12,16 @@ constexpr quint32 HalfRange = 0x80000000u;
 
 // A clock reading a counter that the test sets by hand.
 struct FakeCounterClock {
-    quint32 Now = 0;
-    CountdownClock Clock{[this] { return Now; }};
+    quint32 now = 0;
+    CountdownClock clock{[this] { return now; }};
 
     FakeCounterClock() = default;
     FakeCounterClock(const FakeCounterClock&) = delete;
     FakeCounterClock& operator=(const FakeCounterClock&) = delete;
 
-    void StartAt(quint32 reading) {
-        Now = reading;
-        Clock.start();
+    void startAt(quint32 reading) {
+        now = reading;
+        clock.start();
     }
 };
 
@@ -63,10 +63,10 @@ void tst_CountdownClock::elapsedSecondsModulo32Bits() {
     QFETCH(qint32, elapsed);
 
     FakeCounterClock fake;
-    fake.StartAt(start);
-    QCOMPARE(fake.Clock.startTick(), start);
-    fake.Now = now;
-    QCOMPARE(fake.Clock.elapsedSeconds(), elapsed);
+    fake.startAt(start);
+    QCOMPARE(fake.clock.startTick(), start);
+    fake.now = now;
+    QCOMPARE(fake.clock.elapsedSeconds(), elapsed);
 }
 
 void tst_CountdownClock::stopFoldsWholeSeconds_data() {
@@ -94,46 +94,46 @@ void tst_CountdownClock::stopFoldsWholeSeconds() {
     QFETCH(qint32, after);
 
     FakeCounterClock fake;
-    fake.Clock.setRemainingSeconds(remaining);
-    fake.StartAt(start);
-    fake.Now = now;
-    QCOMPARE(fake.Clock.stop(), after);
-    QCOMPARE(fake.Clock.remainingSeconds(), after);
+    fake.clock.setRemainingSeconds(remaining);
+    fake.startAt(start);
+    fake.now = now;
+    QCOMPARE(fake.clock.stop(), after);
+    QCOMPARE(fake.clock.remainingSeconds(), after);
 }
 
 // Start, stop, restart, stop: each stretch is measured from its own start and loses its
 // fraction of a second.
 void tst_CountdownClock::stopAndRestartSequence() {
     FakeCounterClock fake;
-    fake.Clock.setTotalSeconds(180);
-    fake.Clock.setRemainingSeconds(180);
-    fake.StartAt(1000);
+    fake.clock.setTotalSeconds(180);
+    fake.clock.setRemainingSeconds(180);
+    fake.startAt(1000);
 
-    fake.Now = 3900;
-    QCOMPARE(fake.Clock.stop(), 178);
+    fake.now = 3900;
+    QCOMPARE(fake.clock.stop(), 178);
 
-    fake.StartAt(60000);
-    fake.Now = 60999;
-    QCOMPARE(fake.Clock.computeTick().remaining, 178);
-    QCOMPARE(fake.Clock.stop(), 178);
+    fake.startAt(60000);
+    fake.now = 60999;
+    QCOMPARE(fake.clock.computeTick().remaining, 178);
+    QCOMPARE(fake.clock.stop(), 178);
 
-    fake.StartAt(70000);
-    fake.Now = 75500;
-    QCOMPARE(fake.Clock.computeTick().remaining, 173);
-    QCOMPARE(fake.Clock.stop(), 173);
-    QCOMPARE(fake.Clock.totalSeconds(), 180);
+    fake.startAt(70000);
+    fake.now = 75500;
+    QCOMPARE(fake.clock.computeTick().remaining, 173);
+    QCOMPARE(fake.clock.stop(), 173);
+    QCOMPARE(fake.clock.totalSeconds(), 180);
 }
 
 void tst_CountdownClock::tickDoesNotStore() {
     FakeCounterClock fake;
-    fake.Clock.setRemainingSeconds(180);
-    fake.StartAt(0);
-    fake.Now = 10000;
-    QCOMPARE(fake.Clock.computeTick().remaining, 170);
-    QCOMPARE(fake.Clock.remainingSeconds(), 180);
-    fake.Now = 20000;
-    QCOMPARE(fake.Clock.computeTick().remaining, 160);
-    QCOMPARE(fake.Clock.startTick(), 0u);
+    fake.clock.setRemainingSeconds(180);
+    fake.startAt(0);
+    fake.now = 10000;
+    QCOMPARE(fake.clock.computeTick().remaining, 170);
+    QCOMPARE(fake.clock.remainingSeconds(), 180);
+    fake.now = 20000;
+    QCOMPARE(fake.clock.computeTick().remaining, 160);
+    QCOMPARE(fake.clock.startTick(), 0u);
 }
 
 void tst_CountdownClock::tickValues_data() {
@@ -202,13 +202,13 @@ void tst_CountdownClock::tickValues() {
     QFETCH(bool, tonesDue);
 
     FakeCounterClock fake;
-    fake.Clock.setTotalSeconds(total);
-    fake.Clock.setBeepStartSeconds(threshold);
-    fake.Clock.setRemainingSeconds(total);
-    fake.StartAt(start);
-    fake.Now = start + elapsedMs;
+    fake.clock.setTotalSeconds(total);
+    fake.clock.setBeepStartSeconds(threshold);
+    fake.clock.setRemainingSeconds(total);
+    fake.startAt(start);
+    fake.now = start + elapsedMs;
 
-    const CountdownClock::Tick tick = fake.Clock.computeTick();
+    const CountdownClock::Tick tick = fake.clock.computeTick();
     QCOMPARE(tick.remaining, remaining);
     QCOMPARE(tick.timeUp, timeUp);
     QCOMPARE(tick.tonesDue, tonesDue);

@@ -6,7 +6,7 @@ Q_DECLARE_METATYPE(std::optional<Tone>)
 
 namespace {
 
-std::optional<Tone> Played(qint32 frequency, qint32 duration) {
+std::optional<Tone> played(qint32 frequency, qint32 duration) {
     return Tone{frequency, duration};
 }
 
@@ -26,23 +26,23 @@ void tst_ToneList::parsesLine_data() {
     QTest::addColumn<std::optional<Tone>>("tone");
 
     const std::optional<Tone> none;
-    QTest::newRow("frequency and duration") << "440,200" << Played(440, 200);
-    QTest::newRow("blanks before the duration") << "440, 200" << Played(440, 200);
-    QTest::newRow("blanks before both") << "  440,   200" << Played(440, 200);
-    QTest::newRow("blank after the frequency") << "440 ,200" << Played(100, 200);
-    QTest::newRow("blank after the duration") << "440,200 " << Played(440, 100);
-    QTest::newRow("second comma spoils the duration") << "440,200,300" << Played(440, 100);
-    QTest::newRow("a lone comma") << "," << Played(100, 100);
-    QTest::newRow("no frequency") << ",200" << Played(100, 200);
-    QTest::newRow("no duration") << "440," << Played(440, 100);
-    QTest::newRow("hexadecimal") << "$1B8,$C8" << Played(440, 200);
-    QTest::newRow("0x prefix") << "0x1b8,0XC8" << Played(440, 200);
-    QTest::newRow("signs") << "+440,-200" << Played(440, -200);
-    QTest::newRow("32-bit hexadecimal is negative") << "440,FFFFFFFF" << Played(440, 100);
-    QTest::newRow("dollar FFFFFFFF") << "440,$FFFFFFFF" << Played(440, -1);
-    QTest::newRow("decimal out of range") << "2147483648,200" << Played(100, 200);
-    QTest::newRow("tab is no blank") << "\t440,200" << Played(100, 200);
-    QTest::newRow("words") << "high,long" << Played(100, 100);
+    QTest::newRow("frequency and duration") << "440,200" << played(440, 200);
+    QTest::newRow("blanks before the duration") << "440, 200" << played(440, 200);
+    QTest::newRow("blanks before both") << "  440,   200" << played(440, 200);
+    QTest::newRow("blank after the frequency") << "440 ,200" << played(100, 200);
+    QTest::newRow("blank after the duration") << "440,200 " << played(440, 100);
+    QTest::newRow("second comma spoils the duration") << "440,200,300" << played(440, 100);
+    QTest::newRow("a lone comma") << "," << played(100, 100);
+    QTest::newRow("no frequency") << ",200" << played(100, 200);
+    QTest::newRow("no duration") << "440," << played(440, 100);
+    QTest::newRow("hexadecimal") << "$1B8,$C8" << played(440, 200);
+    QTest::newRow("0x prefix") << "0x1b8,0XC8" << played(440, 200);
+    QTest::newRow("signs") << "+440,-200" << played(440, -200);
+    QTest::newRow("32-bit hexadecimal is negative") << "440,FFFFFFFF" << played(440, 100);
+    QTest::newRow("dollar FFFFFFFF") << "440,$FFFFFFFF" << played(440, -1);
+    QTest::newRow("decimal out of range") << "2147483648,200" << played(100, 200);
+    QTest::newRow("tab is no blank") << "\t440,200" << played(100, 200);
+    QTest::newRow("words") << "high,long" << played(100, 100);
     QTest::newRow("no comma") << "440" << none;
     QTest::newRow("empty") << "" << none;
     QTest::newRow("blanks") << "    " << none;

@@ -9,42 +9,42 @@
 namespace {
 
 // Writes every tone into the shared log, so the order of tones and event runs can be checked;
-// a tone outside a pass (between BeginPass and EndPass) is marked as such.
+// a tone outside a pass (between beginPass and endPass) is marked as such.
 class RecordingOutput : public ToneOutput {
 public:
-    explicit RecordingOutput(QStringList& log) : Log(log) {}
-    void BeginPass() override {
-        ++PassesBegun;
-        InPass = true;
+    explicit RecordingOutput(QStringList& log) : m_log(log) {}
+    void beginPass() override {
+        ++m_passesBegun;
+        m_inPass = true;
     }
-    void Play(quint32 frequencyHz, quint32 durationMs) override {
-        Log.append(QStringLiteral("play %1 %2").arg(frequencyHz).arg(durationMs) +
-                   (InPass ? QString() : QStringLiteral(" outside a pass")));
+    void play(quint32 frequencyHz, quint32 durationMs) override {
+        m_log.append(QStringLiteral("play %1 %2").arg(frequencyHz).arg(durationMs) +
+                     (m_inPass ? QString() : QStringLiteral(" outside a pass")));
     }
-    void EndPass() override {
-        ++PassesEnded;
-        InPass = false;
+    void endPass() override {
+        ++m_passesEnded;
+        m_inPass = false;
     }
 
-    int PassesBegun = 0;
-    int PassesEnded = 0;
+    int m_passesBegun = 0;
+    int m_passesEnded = 0;
 
 private:
-    QStringList& Log;
-    bool InPass = false;
+    QStringList& m_log;
+    bool m_inPass = false;
 };
 
 // A player whose event processing logs itself and then runs whatever the test hooks in.
 struct PlayerFixture {
-    QStringList Log;
-    RecordingOutput Output{Log};
-    int EventRuns = 0;
-    std::function<void()> OnEvents;
-    TonePlayer Player{Output, [this] {
-                          ++EventRuns;
-                          Log.append(QStringLiteral("events"));
-                          if (OnEvents)
-                              OnEvents();
+    QStringList m_log;
+    RecordingOutput output{m_log};
+    int eventRuns = 0;
+    std::function<void()> onEvents;
+    TonePlayer player{output, [this] {
+                          ++eventRuns;
+                          m_log.append(QStringLiteral("events"));
+                          if (onEvents)
+                              onEvents();
                       }};
 };
 
@@ -92,28 +92,28 @@ void tst_TonePlayer::playsPass() {
     QFETCH(QStringList, log);
 
     PlayerFixture fixture;
-    QVERIFY(fixture.Player.playPass(lines));
-    QCOMPARE(fixture.Log, log);
-    QVERIFY(!fixture.Player.isPlaying());
+    QVERIFY(fixture.player.playPass(lines));
+    QCOMPARE(fixture.m_log, log);
+    QVERIFY(!fixture.player.isPlaying());
 }
 
 void tst_TonePlayer::everyPassStartsAtTheFirstLine() {
     PlayerFixture fixture;
     const QStringList lines{"440,200", "880,100"};
-    QVERIFY(fixture.Player.playPass(lines));
-    QVERIFY(fixture.Player.playPass(lines));
+    QVERIFY(fixture.player.playPass(lines));
+    QVERIFY(fixture.player.playPass(lines));
     const QStringList once{"play 440 200", "events", "play 880 100", "events"};
-    QCOMPARE(fixture.Log, once + once);
+    QCOMPARE(fixture.m_log, once + once);
 }
 
 void tst_TonePlayer::playingOnlyDuringPass() {
     PlayerFixture fixture;
     QList<bool> seen;
-    fixture.OnEvents = [&] { seen.append(fixture.Player.isPlaying()); };
-    QVERIFY(!fixture.Player.isPlaying());
-    QVERIFY(fixture.Player.playPass({"440,200", "880,100"}));
+    fixture.onEvents = [&] { seen.append(fixture.player.isPlaying()); };
+    QVERIFY(!fixture.player.isPlaying());
+    QVERIFY(fixture.player.playPass({"440,200", "880,100"}));
     QCOMPARE(seen, (QList<bool>{true, true}));
-    QVERIFY(!fixture.Player.isPlaying());
+    QVERIFY(!fixture.player.isPlaying());
 }
 
 // The tone timer's own firing is among the events run between tones; it must not start a second
@@ -121,56 +121,56 @@ void tst_TonePlayer::playingOnlyDuringPass() {
 void tst_TonePlayer::nestedPassRefused() {
     PlayerFixture fixture;
     QList<bool> nestedResults;
-    fixture.OnEvents = [&] {
-        nestedResults.append(fixture.Player.playPass({"1000,50", "2000,50"}));
+    fixture.onEvents = [&] {
+        nestedResults.append(fixture.player.playPass({"1000,50", "2000,50"}));
     };
-    QVERIFY(fixture.Player.playPass({"440,200", "880,100", "660,300"}));
-    QCOMPARE(fixture.Log, (QStringList{"play 440 200", "events", "play 880 100", "events",
-                                       "play 660 300", "events"}));
+    QVERIFY(fixture.player.playPass({"440,200", "880,100", "660,300"}));
+    QCOMPARE(fixture.m_log, (QStringList{"play 440 200", "events", "play 880 100", "events",
+                                         "play 660 300", "events"}));
     QCOMPARE(nestedResults, (QList<bool>{false, false, false}));
-    QVERIFY(!fixture.Player.isPlaying());
+    QVERIFY(!fixture.player.isPlaying());
 }
 
 void tst_TonePlayer::passKeepsItsLinesWhenCallerChangesThem() {
     PlayerFixture fixture;
     QStringList lines{"440,200", "880,100", "660,300"};
-    fixture.OnEvents = [&] { lines.clear(); };
-    QVERIFY(fixture.Player.playPass(lines));
-    QCOMPARE(fixture.Log, (QStringList{"play 440 200", "events", "play 880 100", "events",
-                                       "play 660 300", "events"}));
+    fixture.onEvents = [&] { lines.clear(); };
+    QVERIFY(fixture.player.playPass(lines));
+    QCOMPARE(fixture.m_log, (QStringList{"play 440 200", "events", "play 880 100", "events",
+                                         "play 660 300", "events"}));
 }
 
 void tst_TonePlayer::errorFromEventsLeavesPlayerUsable() {
     PlayerFixture fixture;
-    fixture.OnEvents = [] { throw AppError(QStringLiteral("handler failed")); };
-    QVERIFY_THROWS_EXCEPTION(AppError, fixture.Player.playPass({"440,200", "880,100"}));
-    QCOMPARE(fixture.Log, (QStringList{"play 440 200", "events"}));
-    QVERIFY(!fixture.Player.isPlaying());
+    fixture.onEvents = [] { throw AppError(QStringLiteral("handler failed")); };
+    QVERIFY_THROWS_EXCEPTION(AppError, fixture.player.playPass({"440,200", "880,100"}));
+    QCOMPARE(fixture.m_log, (QStringList{"play 440 200", "events"}));
+    QVERIFY(!fixture.player.isPlaying());
 
-    fixture.OnEvents = nullptr;
-    fixture.Log.clear();
-    QVERIFY(fixture.Player.playPass({"440,200", "880,100"}));
-    QCOMPARE(fixture.Log, (QStringList{"play 440 200", "events", "play 880 100", "events"}));
+    fixture.onEvents = nullptr;
+    fixture.m_log.clear();
+    QVERIFY(fixture.player.playPass({"440,200", "880,100"}));
+    QCOMPARE(fixture.m_log, (QStringList{"play 440 200", "events", "play 880 100", "events"}));
 }
 
 // The output sees one BeginPass/EndPass per pass, around all its tones: a refused nested pass
 // opens none of its own, and an error from the events still ends the pass.
 void tst_TonePlayer::eachPassIsOneOutputPass() {
     PlayerFixture fixture;
-    QVERIFY(fixture.Player.playPass({"440,200", "880,100"}));
-    QCOMPARE(fixture.Output.PassesBegun, 1);
-    QCOMPARE(fixture.Output.PassesEnded, 1);
+    QVERIFY(fixture.player.playPass({"440,200", "880,100"}));
+    QCOMPARE(fixture.output.m_passesBegun, 1);
+    QCOMPARE(fixture.output.m_passesEnded, 1);
 
-    fixture.OnEvents = [&] { QVERIFY(!fixture.Player.playPass({"1000,50"})); };
-    QVERIFY(fixture.Player.playPass({"440,200", "880,100"}));
-    QCOMPARE(fixture.Output.PassesBegun, 2);
-    QCOMPARE(fixture.Output.PassesEnded, 2);
+    fixture.onEvents = [&] { QVERIFY(!fixture.player.playPass({"1000,50"})); };
+    QVERIFY(fixture.player.playPass({"440,200", "880,100"}));
+    QCOMPARE(fixture.output.m_passesBegun, 2);
+    QCOMPARE(fixture.output.m_passesEnded, 2);
 
-    fixture.OnEvents = [] { throw AppError(QStringLiteral("handler failed")); };
-    QVERIFY_THROWS_EXCEPTION(AppError, fixture.Player.playPass({"440,200"}));
-    QCOMPARE(fixture.Output.PassesBegun, 3);
-    QCOMPARE(fixture.Output.PassesEnded, 3);
-    QVERIFY(!fixture.Log.join(u'\n').contains(QStringLiteral("outside a pass")));
+    fixture.onEvents = [] { throw AppError(QStringLiteral("handler failed")); };
+    QVERIFY_THROWS_EXCEPTION(AppError, fixture.player.playPass({"440,200"}));
+    QCOMPARE(fixture.output.m_passesBegun, 3);
+    QCOMPARE(fixture.output.m_passesEnded, 3);
+    QVERIFY(!fixture.m_log.join(u'\n').contains(QStringLiteral("outside a pass")));
 }
 
 QTEST_GUILESS_MAIN(tst_TonePlayer)

@@ -28,7 +28,7 @@ constexpr std::uint32_t AddMessage = 2015;
 
 // Text for the parsers that take text: an odd first byte reads the rest as raw UTF-16LE code
 // units (unpaired surrogates and NULs included), an even one as UTF-8, which keeps seeds legible.
-inline QString FuzzText(const uint8_t* data, size_t size) {
+inline QString fuzzText(const uint8_t* data, size_t size) {
     if (size == 0)
         return QString();
     const char* rest = reinterpret_cast<const char*>(data + 1);
@@ -45,7 +45,7 @@ inline QString FuzzText(const uint8_t* data, size_t size) {
 }
 
 // A 32-bit little-endian number at offset.
-inline std::uint32_t LittleEndianAt(const std::string& bytes, size_t offset) {
+inline std::uint32_t littleEndianAt(const std::string& bytes, size_t offset) {
     std::uint32_t value = 0;
     for (int i = 3; i >= 0; --i)
         value = value << 8 | static_cast<unsigned char>(bytes[offset + i]);
@@ -54,7 +54,7 @@ inline std::uint32_t LittleEndianAt(const std::string& bytes, size_t offset) {
 
 // Strict UTF-8 (no overlong forms, no encoded surrogates, nothing above U+10FFFF): the length of
 // the sequence at the start of bytes and its code point, or 0 when no valid sequence starts there.
-inline size_t Utf8SequenceAt(const uint8_t* bytes, size_t size, char32_t& point) {
+inline size_t utf8SequenceAt(const uint8_t* bytes, size_t size, char32_t& point) {
     const uint8_t lead = bytes[0];
     size_t length = 0;
     uint8_t low = 0x80, high = 0xBF;

@@ -10,41 +10,41 @@
 
 namespace {
 
-bool LooksLikeName(const QString& text) {
+bool looksLikeName(const QString& text) {
     return text.size() >= 2 && (text[0] == u'c' || text[0] == u'C') &&
            (text[1] == u'l' || text[1] == u'L');
 }
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int lLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size >= 4) {
         ColorValue value = 0;
         std::memcpy(&value, data, 4);
-        const QString written = ColorToText(value);
-        FUZZ_CHECK(TextToColor(written) == value);
+        const QString written = colorToText(value);
+        FUZZ_CHECK(textToColor(written) == value);
         // A name, or "$" and eight upper-case hex digits.
-        if (!LooksLikeName(written)) {
+        if (!looksLikeName(written)) {
             FUZZ_CHECK(written.size() == 9 && written[0] == u'$');
             for (qsizetype i = 1; i < 9; ++i)
                 FUZZ_CHECK(QStringLiteral("0123456789ABCDEF").contains(written[i]));
         }
     }
 
-    const QString text = FuzzText(data, size);
-    const std::optional<qint32> number = ParseIntegerText(text);
+    const QString text = fuzzText(data, size);
+    const std::optional<qint32> number = parseIntegerText(text);
     std::optional<ColorValue> color;
     try {
-        color = TextToColor(text);
+        color = textToColor(text);
     } catch (const AppError&) {
     }
-    if (number && !LooksLikeName(text))
+    if (number && !looksLikeName(text))
         FUZZ_CHECK(color == number);
-    if (!number && !LooksLikeName(text))
+    if (!number && !looksLikeName(text))
         FUZZ_CHECK(!color);
     if (color) {
-        const QString written = ColorToText(*color);
-        FUZZ_CHECK(TextToColor(written) == *color);
+        const QString written = colorToText(*color);
+        FUZZ_CHECK(textToColor(written) == *color);
         // A text that is no number was a name, read in any letter case of A-Z.
         if (!number)
             FUZZ_CHECK(written.compare(text, Qt::CaseInsensitive) == 0);

@@ -13,12 +13,12 @@
 
 namespace {
 
-std::u16string DecodeReference(std::string_view bytes) {
+std::u16string decodeReference(std::string_view bytes) {
     std::u16string text;
     while (!bytes.empty()) {
         char32_t point = 0;
         const size_t length =
-            Utf8SequenceAt(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), point);
+            utf8SequenceAt(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), point);
         if (length == 0) {
             text.push_back(u'\uFFFD');
             bytes.remove_prefix(1);
@@ -38,7 +38,7 @@ std::u16string DecodeReference(std::string_view bytes) {
 // The seconds of "timer=add=N", read here by the integer rule's own description: blanks, a
 // sign, then decimal digits within 32 signed bits, or 1 to 8 hexadecimal digits after "$", "x"
 // or "0x" in either case taken as 32 bits of two's complement; within 2^31 - 1 either way.
-std::optional<std::int64_t> AddedSeconds(std::u16string_view word) {
+std::optional<std::int64_t> addedSeconds(std::u16string_view word) {
     constexpr std::u16string_view prefix = u"timer=add=";
     if (word.substr(0, prefix.size()) != prefix)
         return std::nullopt;
@@ -85,12 +85,12 @@ std::optional<std::int64_t> AddedSeconds(std::u16string_view word) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    FUZZ_CHECK(LocaleCharset() == "UTF-8"); // the C locale, which the program reads as UTF-8
+extern "C" int lLVMFuzzerInitialize(int*, char***) {
+    FUZZ_CHECK(localeCharset() == "UTF-8"); // the C locale, which the program reads as UTF-8
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int lLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // NUL-terminated strings as the kernel hands them over; the last one ends with the input.
     const std::string block = std::string(reinterpret_cast<const char*>(data), size);
     std::vector<const char*> argv;
@@ -100,11 +100,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     const std::vector<std::u16string> arguments =
-        CommandLineArguments(static_cast<int>(argv.size()), argv.data());
-    std::vector<std::u16string> expected{DecodeReference(argv[0])};
+        commandLineArguments(static_cast<int>(argv.size()), argv.data());
+    std::vector<std::u16string> expected{decodeReference(argv[0])};
     for (size_t i = 1; i < argv.size(); ++i) {
         if (argv[i][0] != '\0')
-            expected.push_back(DecodeReference(argv[i]));
+            expected.push_back(decodeReference(argv[i]));
     }
     FUZZ_CHECK(arguments == expected);
 
@@ -114,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 1; i < expected.size(); ++i) {
         const std::u16string_view word = expected[i];
         values.push_back(1);
-        if (const std::optional<std::int64_t> seconds = AddedSeconds(word)) {
+        if (const std::optional<std::int64_t> seconds = addedSeconds(word)) {
             messages.push_back(AddMessage);
             values.back() = std::uint32_t(*seconds);
         } else if (word == u"timer=stop")

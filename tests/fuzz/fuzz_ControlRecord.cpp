@@ -10,23 +10,23 @@ namespace {
 
 // The message numbers the channel takes, written out (FuzzSupport.h) rather than looked up in
 // the program's table of words, which a wrong number there would pass.
-bool IsControlMessage(std::uint32_t message) {
+bool isControlMessage(std::uint32_t message) {
     return message == EndMessage || message == StopMessage || message == RestartMessage ||
            message == StatusMessage || message == AddMessage;
 }
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int lLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
 
     std::vector<ControlRequest> expected;
     for (size_t offset = 0; offset + ControlRecordSize <= input.size();
          offset += ControlRecordSize) {
-        const ControlRequest record{LittleEndianAt(input, offset),
-                                    LittleEndianAt(input, offset + 4),
-                                    LittleEndianAt(input, offset + 8)};
-        if (IsControlMessage(record.messageNumber))
+        const ControlRequest record{littleEndianAt(input, offset),
+                                    littleEndianAt(input, offset + 4),
+                                    littleEndianAt(input, offset + 8)};
+        if (isControlMessage(record.messageNumber))
             expected.push_back(record);
     }
     const std::string rest = input.substr(input.size() - input.size() % ControlRecordSize);

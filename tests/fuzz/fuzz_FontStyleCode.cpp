@@ -4,17 +4,17 @@
 
 #include "FuzzSupport.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const QString code = FuzzText(data, size);
-    const FontStyles styles = CodeToFontStyle(code);
+extern "C" int lLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QString code = fuzzText(data, size);
+    const FontStyles styles = codeToFontStyle(code);
     const bool four = code.size() == 4;
-    FUZZ_CHECK(styles.Bold == (four && code[0] == u'1'));
-    FUZZ_CHECK(styles.Italic == (four && code[1] == u'1'));
-    FUZZ_CHECK(styles.Underline == (four && code[2] == u'1'));
-    FUZZ_CHECK(styles.StrikeOut == (four && code[3] == u'1'));
+    FUZZ_CHECK(styles.bold == (four && code[0] == u'1'));
+    FUZZ_CHECK(styles.italic == (four && code[1] == u'1'));
+    FUZZ_CHECK(styles.underline == (four && code[2] == u'1'));
+    FUZZ_CHECK(styles.strikeOut == (four && code[3] == u'1'));
 
-    const QString written = FontStyleToCode(styles);
-    FUZZ_CHECK(written.size() == 4 && CodeToFontStyle(written) == styles);
+    const QString written = fontStyleToCode(styles);
+    FUZZ_CHECK(written.size() == 4 && codeToFontStyle(written) == styles);
     bool binary = four;
     for (const QChar c : code)
         binary = binary && (c == u'0' || c == u'1');

@@ -23,18 +23,18 @@
 namespace {
 
 struct Operation {
-    QString Section;
-    QString Key;
-    QString Value;
-    bool Integer = false;
-    qint32 Number = 0;
+    QString section;
+    QString key;
+    QString value;
+    bool integer = false;
+    qint32 number = 0;
 };
 
 // A fallback no value can equal: values never hold a NUL.
 const QString Absent = QChar(u'\0') + QLatin1String("absent");
 
 // Names match when every UTF-16 unit has the same one-to-one upper-case mapping.
-bool SameName(const QString& a, const QString& b) {
+bool sameName(const QString& a, const QString& b) {
     if (a.size() != b.size())
         return false;
     for (qsizetype i = 0; i < a.size(); ++i) {
@@ -44,7 +44,7 @@ bool SameName(const QString& a, const QString& b) {
     return true;
 }
 
-QString TrimControls(QString text) {
+QString trimControls(QString text) {
     qsizetype begin = 0, end = text.size();
     while (begin < end && text[begin].unicode() <= 0x20)
         ++begin;
@@ -53,31 +53,31 @@ QString TrimControls(QString text) {
     return text.mid(begin, end - begin);
 }
 
-QString Sanitise(QString text) {
+QString sanitise(QString text) {
     text.remove(u'\r').remove(u'\n').remove(QChar(u'\0'));
-    return TrimControls(text);
+    return trimControls(text);
 }
 
-QList<Operation> ParseOperations(const QByteArray& tail) {
+QList<Operation> parseOperations(const QByteArray& tail) {
     QList<Operation> operations;
     for (const QByteArray& line : tail.split('\n')) {
         const QList<QByteArray> fields = line.split('\t');
         if (fields.size() != 4 || (fields[0] != "S" && fields[0] != "I"))
             continue;
         Operation operation;
-        operation.Section = Sanitise(QString::fromUtf8(fields[1]));
-        operation.Key = Sanitise(QString::fromUtf8(fields[2]).remove(u'='));
-        operation.Integer = fields[0] == "I";
-        if (operation.Integer) {
-            operation.Number = fields[3].toInt(); // 0 for anything else: any number will do
-            operation.Value = QString::number(operation.Number);
+        operation.section = sanitise(QString::fromUtf8(fields[1]));
+        operation.key = sanitise(QString::fromUtf8(fields[2]).remove(u'='));
+        operation.integer = fields[0] == "I";
+        if (operation.integer) {
+            operation.number = fields[3].toInt(); // 0 for anything else: any number will do
+            operation.value = QString::number(operation.number);
         } else {
-            operation.Value = Sanitise(QString::fromUtf8(fields[3]));
+            operation.value = sanitise(QString::fromUtf8(fields[3]));
         }
         // A line ";k=v" is a comment and "[k=v]" a header: such keys cannot be stored.
-        if (operation.Key.startsWith(u';'))
+        if (operation.key.startsWith(u';'))
             continue;
-        if (operation.Key.startsWith(u'[') && operation.Value.endsWith(u']'))
+        if (operation.key.startsWith(u'[') && operation.value.endsWith(u']'))
             continue;
         operations.append(operation);
         if (operations.size() == 8)
@@ -87,14 +87,14 @@ QList<Operation> ParseOperations(const QByteArray& tail) {
 }
 
 struct Pair {
-    QString Section;
-    QString Key;
+    QString section;
+    QString key;
 };
 
 // What the document is asked about: each key under the section it stands in, in the written
 // form, and each operation's names in their own, lower and upper case, also crossed with the
 // document's first names. Linear in the document's size, so a long input stays quick.
-QList<Pair> CollectPairs(const QStringList& lines, const QList<Operation>& operations) {
+QList<Pair> collectPairs(const QStringList& lines, const QList<Operation>& operations) {
     QList<Pair> pairs;
     QString section;
     for (const QString& line : lines) {
@@ -105,15 +105,15 @@ QList<Pair> CollectPairs(const QStringList& lines, const QList<Operation>& opera
     }
     const qsizetype fromDocument = std::min<qsizetype>(pairs.size(), 4);
     for (const Operation& operation : operations) {
-        const QString sections[] = {operation.Section, operation.Section.toLower(),
-                                    operation.Section.toUpper()};
-        const QString keys[] = {operation.Key, operation.Key.toLower(), operation.Key.toUpper()};
+        const QString sections[] = {operation.section, operation.section.toLower(),
+                                    operation.section.toUpper()};
+        const QString keys[] = {operation.key, operation.key.toLower(), operation.key.toUpper()};
         for (const QString& name : sections)
             for (const QString& key : keys)
                 pairs.append({name, key});
         for (qsizetype i = 0; i < fromDocument; ++i) {
-            pairs.append({pairs[i].Section, operation.Key});
-            pairs.append({operation.Section, pairs[i].Key});
+            pairs.append({pairs[i].section, operation.key});
+            pairs.append({operation.section, pairs[i].key});
         }
     }
     return pairs;
@@ -121,59 +121,59 @@ QList<Pair> CollectPairs(const QStringList& lines, const QList<Operation>& opera
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    FUZZ_CHECK(LocaleCharsetName() == "UTF-8"); // the C locale; no character is unencodable
+extern "C" int lLVMFuzzerInitialize(int*, char***) {
+    FUZZ_CHECK(localeCharsetName() == "UTF-8"); // the C locale; no character is unencodable
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int lLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray input =
         QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     static const QByteArray marker("\n--ops--\n");
     const qsizetype split = input.lastIndexOf(marker);
     const QByteArray fileBytes = split < 0 ? input : input.left(split);
     const QList<Operation> operations =
-        split < 0 ? QList<Operation>() : ParseOperations(input.mid(split + marker.size()));
+        split < 0 ? QList<Operation>() : parseOperations(input.mid(split + marker.size()));
 
-    IniDocument document = IniDocument::FromContent(DecodeTextFile(fileBytes));
-    const QList<Pair> pairs = CollectPairs(document.Lines(), operations);
+    IniDocument document = IniDocument::fromContent(decodeTextFile(fileBytes));
+    const QList<Pair> pairs = collectPairs(document.lines(), operations);
 
     QList<QString> before;
     for (const Pair& pair : pairs)
-        before.append(document.ReadString(pair.Section, pair.Key, Absent));
+        before.append(document.readString(pair.section, pair.key, Absent));
 
     for (const Operation& operation : operations) {
-        if (operation.Integer)
-            document.WriteInteger(operation.Section, operation.Key, operation.Number);
+        if (operation.integer)
+            document.writeInteger(operation.section, operation.key, operation.number);
         else
-            document.WriteString(operation.Section, operation.Key, operation.Value);
+            document.writeString(operation.section, operation.key, operation.value);
     }
 
-    const QStringList lines = document.Lines();
-    const QByteArray written = document.Bytes();
-    const IniDocument reopened = IniDocument::FromContent(DecodeTextFile(written));
+    const QStringList lines = document.lines();
+    const QByteArray written = document.bytes();
+    const IniDocument reopened = IniDocument::fromContent(decodeTextFile(written));
 
-    FUZZ_CHECK(reopened.Encoding() == document.Encoding());
+    FUZZ_CHECK(reopened.encoding() == document.encoding());
     // Lines that did not decode are written back as their bytes and read as the same text.
-    FUZZ_CHECK(reopened.Whole());
-    FUZZ_CHECK(reopened.Lines() == lines);
+    FUZZ_CHECK(reopened.whole());
+    FUZZ_CHECK(reopened.lines() == lines);
 
     for (qsizetype index = 0; index < pairs.size(); ++index) {
         const Pair& pair = pairs[index];
         QString expected = before[index];
         // The last operation on this section and key decides; none leaves the old value.
         for (const Operation& operation : operations) {
-            if (SameName(operation.Section, pair.Section) && SameName(operation.Key, pair.Key))
-                expected = operation.Value;
+            if (sameName(operation.section, pair.section) && sameName(operation.key, pair.key))
+                expected = operation.value;
         }
-        FUZZ_CHECK(document.ReadString(pair.Section, pair.Key, Absent) == expected);
-        FUZZ_CHECK(reopened.ReadString(pair.Section, pair.Key, Absent) == expected);
+        FUZZ_CHECK(document.readString(pair.section, pair.key, Absent) == expected);
+        FUZZ_CHECK(reopened.readString(pair.section, pair.key, Absent) == expected);
     }
     for (const Operation& operation : operations) {
-        const QString value = reopened.ReadString(operation.Section, operation.Key, Absent);
-        if (operation.Integer && value == operation.Value)
-            FUZZ_CHECK(reopened.ReadInteger(operation.Section, operation.Key, 7) ==
-                       operation.Number);
+        const QString value = reopened.readString(operation.section, operation.key, Absent);
+        if (operation.integer && value == operation.value)
+            FUZZ_CHECK(reopened.readInteger(operation.section, operation.key, 7) ==
+                       operation.number);
     }
     return 0;
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-int HexValue(char16_t c) {
+int hexValue(char16_t c) {
     if (c >= u'0' && c <= u'9')
         return c - u'0';
     if (c >= u'a' && c <= u'f')
@@ -19,7 +19,7 @@ int HexValue(char16_t c) {
     return -1;
 }
 
-std::optional<qint32> ReferenceParse(QStringView text) {
+std::optional<qint32> referenceParse(QStringView text) {
     qsizetype i = 0;
     while (i < text.size() && text[i] == u' ')
         ++i;
@@ -39,7 +39,7 @@ std::optional<qint32> ReferenceParse(QStringView text) {
     if (rest.isEmpty())
         return std::nullopt;
     for (const QChar c : rest) {
-        const int digit = HexValue(c.unicode());
+        const int digit = hexValue(c.unicode());
         if (digit < 0 || digit >= base)
             return std::nullopt;
     }
@@ -49,7 +49,7 @@ std::optional<qint32> ReferenceParse(QStringView text) {
         return std::nullopt;
     qint64 magnitude = 0;
     for (const QChar c : rest)
-        magnitude = magnitude * base + HexValue(c.unicode());
+        magnitude = magnitude * base + hexValue(c.unicode());
     if (base == 16) {
         const quint32 bits = negative ? 0u - quint32(magnitude) : quint32(magnitude);
         return qint32(bits);
@@ -61,26 +61,26 @@ std::optional<qint32> ReferenceParse(QStringView text) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const QString text = FuzzText(data, size);
-    const std::optional<qint32> parsed = ParseIntegerText(text);
+extern "C" int lLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QString text = fuzzText(data, size);
+    const std::optional<qint32> parsed = parseIntegerText(text);
 
-    FUZZ_CHECK(parsed == ReferenceParse(text));
-    FUZZ_CHECK(IntegerTextOr(text, 12345) == parsed.value_or(12345));
+    FUZZ_CHECK(parsed == referenceParse(text));
+    FUZZ_CHECK(integerTextOr(text, 12345) == parsed.value_or(12345));
     // A leading blank never changes the reading; anything after an accepted text spoils it.
-    FUZZ_CHECK(ParseIntegerText(u' ' + text) == parsed);
+    FUZZ_CHECK(parseIntegerText(u' ' + text) == parsed);
     if (parsed) {
-        FUZZ_CHECK(!ParseIntegerText(text + u' ').has_value());
-        FUZZ_CHECK(!ParseIntegerText(text + u'g').has_value());
+        FUZZ_CHECK(!parseIntegerText(text + u' ').has_value());
+        FUZZ_CHECK(!parseIntegerText(text + u'g').has_value());
     }
 
     // Whatever value the bytes spell, its decimal and "$" texts read back as that value.
     if (size >= 4) {
         qint32 value;
         std::memcpy(&value, data + size - 4, sizeof value);
-        FUZZ_CHECK(ParseIntegerText(QString::number(value)) == value);
-        FUZZ_CHECK(ParseIntegerText(u'$' + QString::number(quint32(value), 16)) == value);
-        FUZZ_CHECK(ParseIntegerText(QLatin1String("0X") +
+        FUZZ_CHECK(parseIntegerText(QString::number(value)) == value);
+        FUZZ_CHECK(parseIntegerText(u'$' + QString::number(quint32(value), 16)) == value);
+        FUZZ_CHECK(parseIntegerText(QLatin1String("0X") +
                                     QString::number(quint32(value), 16).toUpper()) == value);
     }
     return 0;

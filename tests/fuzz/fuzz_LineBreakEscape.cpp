@@ -1,5 +1,5 @@
 // The line-break escape and the replacement under it. The input is three texts separated by
-// U+0000: text, pattern and replacement. ReplaceAll must agree with a replacement written here
+// U+0000: text, pattern and replacement. replaceAll must agree with a replacement written here
 // by splitting, and "<br>" and CR LF must turn into each other without loss.
 #include "config/LineBreakEscape.h"
 
@@ -10,7 +10,7 @@
 namespace {
 
 // Splits at every occurrence found from the left, without overlaps, then joins.
-QString ReferenceReplace(const QString& text, const QString& pattern, const QString& replacement) {
+QString referenceReplace(const QString& text, const QString& pattern, const QString& replacement) {
     if (pattern.isEmpty())
         return text;
     QStringList pieces;
@@ -23,24 +23,24 @@ QString ReferenceReplace(const QString& text, const QString& pattern, const QStr
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const QStringList parts = FuzzText(data, size).split(QChar(u'\0'));
+extern "C" int lLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QStringList parts = fuzzText(data, size).split(QChar(u'\0'));
     const QString& text = parts[0];
     const QString pattern = parts.value(1);
     const QString replacement = parts.value(2);
 
-    FUZZ_CHECK(ReplaceAll(text, pattern, replacement) ==
-               ReferenceReplace(text, pattern, replacement));
+    FUZZ_CHECK(replaceAll(text, pattern, replacement) ==
+               referenceReplace(text, pattern, replacement));
 
-    const QString encoded = EncodeLineBreaks(text);
-    const QString decoded = DecodeLineBreaks(text);
-    FUZZ_CHECK(encoded == ReferenceReplace(text, u"\r\n"_qs, u"<br>"_qs));
-    FUZZ_CHECK(decoded == ReferenceReplace(text, u"<br>"_qs, u"\r\n"_qs));
+    const QString encoded = encodeLineBreaks(text);
+    const QString decoded = decodeLineBreaks(text);
+    FUZZ_CHECK(encoded == referenceReplace(text, u"\r\n"_qs, u"<br>"_qs));
+    FUZZ_CHECK(decoded == referenceReplace(text, u"<br>"_qs, u"\r\n"_qs));
     // A message without the escape in it comes back whole from the settings file, and an
     // escaped text without CR LF in it comes back whole from the dialog.
     if (!text.contains(u"<br>"_qs))
-        FUZZ_CHECK(DecodeLineBreaks(encoded) == text);
+        FUZZ_CHECK(decodeLineBreaks(encoded) == text);
     if (!text.contains(u"\r\n"_qs))
-        FUZZ_CHECK(EncodeLineBreaks(decoded) == text);
+        FUZZ_CHECK(encodeLineBreaks(decoded) == text);
     return 0;
 }

@@ -7,11 +7,11 @@
 
 #include "FuzzSupport.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const QStringList arguments = FuzzText(data, size).split(QChar(u'\0'));
+extern "C" int lLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QStringList arguments = fuzzText(data, size).split(QChar(u'\0'));
 
     DialogSettings settings;
-    ApplyStartupOptions(arguments, settings);
+    applyStartupOptions(arguments, settings);
 
     DialogSettings expected;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
@@ -22,20 +22,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const QString name = argument.left(equals + 1);
         const QString value = argument.mid(equals + 1);
         if (name == u"caption=") {
-            expected.Title = value;
+            expected.title = value;
         } else if (name == u"message=") {
-            expected.Message = QString(value).replace(u"<br>"_qs, u"\r\n"_qs);
+            expected.message = QString(value).replace(u"<br>"_qs, u"\r\n"_qs);
         } else if (name == u"time=") {
-            expected.TotalSeconds = IntegerTextOr(value, 1801);
+            expected.totalSeconds = integerTextOr(value, 1801);
         } else if (name == u"icon=") {
             // Only the first character counts: a digit is the index (8 and 9 leave the icon as
             // it is), anything else gives 4.
             const bool digit = value[0] >= u'0' && value[0] <= u'9';
             const qint32 index = digit ? value[0].unicode() - u'0' : 4;
             if (index < 8)
-                expected.IconIndex = index;
+                expected.iconIndex = index;
         } else if (name == u"beepstart=") {
-            expected.BeepStartSeconds = IntegerTextOr(value, 30);
+            expected.beepStartSeconds = integerTextOr(value, 30);
         }
     }
     FUZZ_CHECK(settings == expected);

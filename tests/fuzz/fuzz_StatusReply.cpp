@@ -15,7 +15,7 @@
 namespace {
 
 // A field of the time text: at least two digits, or a sign and at least two digits.
-bool ReadField(std::string_view text, long& value) {
+bool readField(std::string_view text, long& value) {
     const bool negative = !text.empty() && text.front() == '-';
     const std::string_view digits = negative ? text.substr(1) : text;
     if (digits.size() < 2 || digits.find_first_not_of("0123456789") != std::string_view::npos)
@@ -27,7 +27,7 @@ bool ReadField(std::string_view text, long& value) {
 // "running 192 00:03:12\n": the state, the seconds in decimal and the time text, whose hours,
 // minutes and seconds add up to the seconds below a day; a day or more shows 24:00:00, and
 // less than a minute (a negative count too) only the seconds field.
-void CheckLine(const std::string& line, const CountdownStatus& status) {
+void checkLine(const std::string& line, const CountdownStatus& status) {
     std::string_view rest(line);
     const std::string_view state = status.running ? "running " : "stopped ";
     FUZZ_CHECK(rest.substr(0, state.size()) == state);
@@ -49,9 +49,9 @@ void CheckLine(const std::string& line, const CountdownStatus& status) {
     const size_t second = time.find(':', first + 1);
     FUZZ_CHECK(first != std::string_view::npos && second != std::string_view::npos);
     long hours = 0, minutes = 0, rest_seconds = 0;
-    FUZZ_CHECK(ReadField(time.substr(0, first), hours));
-    FUZZ_CHECK(ReadField(time.substr(first + 1, second - first - 1), minutes));
-    FUZZ_CHECK(ReadField(time.substr(second + 1), rest_seconds));
+    FUZZ_CHECK(readField(time.substr(0, first), hours));
+    FUZZ_CHECK(readField(time.substr(first + 1, second - first - 1), minutes));
+    FUZZ_CHECK(readField(time.substr(second + 1), rest_seconds));
     if (seconds >= 24 * 3600) {
         FUZZ_CHECK(time == "24:00:00");
     } else if (seconds >= 60) {
@@ -64,7 +64,7 @@ void CheckLine(const std::string& line, const CountdownStatus& status) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int lLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0)
         return 0;
     const size_t questions = data[0] & 3;
@@ -72,8 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     bool wellFormed = bytes.size() == questions * ControlRecordSize;
     for (size_t offset = 0; wellFormed && offset < bytes.size(); offset += ControlRecordSize) {
-        wellFormed = LittleEndianAt(bytes, offset) == StatusMessage &&
-                     LittleEndianAt(bytes, offset + 4) <= 1;
+        wellFormed = littleEndianAt(bytes, offset) == StatusMessage &&
+                     littleEndianAt(bytes, offset + 4) <= 1;
     }
 
     const std::optional<std::vector<CountdownStatus>> replies = statusReplies(bytes, questions);
@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string encoded;
     for (const CountdownStatus& status : *replies) {
         encoded += encodeStatusReply(status);
-        CheckLine(StatusLine(status), status);
+        checkLine(statusLine(status), status);
     }
     FUZZ_CHECK(encoded == bytes);
     return 0;

@@ -6,16 +6,16 @@
 
 #include "FuzzSupport.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const QString line = FuzzText(data, size);
+extern "C" int lLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QString line = fuzzText(data, size);
     const std::optional<Tone> tone = parseToneLine(line);
 
     const qsizetype comma = line.indexOf(u',');
     FUZZ_CHECK(tone.has_value() == (comma >= 0));
     if (tone) {
         // Only the first comma divides: a later one belongs to the duration, which then fails.
-        FUZZ_CHECK(tone->frequency == IntegerTextOr(line.left(comma), 100));
-        FUZZ_CHECK(tone->duration == IntegerTextOr(line.mid(comma + 1), 100));
+        FUZZ_CHECK(tone->frequency == integerTextOr(line.left(comma), 100));
+        FUZZ_CHECK(tone->duration == integerTextOr(line.mid(comma + 1), 100));
         FUZZ_CHECK(isPlayable(*tone) ==
                    (tone->frequency >= 37 && tone->frequency <= 32767 && tone->duration >= 0));
     }

@@ -9,7 +9,7 @@
 
 namespace {
 
-QStringList AsText(const std::vector<std::u16string>& arguments) {
+QStringList asText(const std::vector<std::u16string>& arguments) {
     QStringList text;
     for (const std::u16string& argument : arguments)
         text.append(QStringView(argument).toString());
@@ -38,7 +38,7 @@ void tst_CommandLine::initTestCase() {
 // runs before any non-ASCII argument has made the C library load one.
 void tst_CommandLine::asciiArgumentsNeedNoConverter() {
     const char* const argv[] = {"/opt/t/tindravel", "timer=stop", nullptr};
-    QCOMPARE(AsText(CommandLineArguments(2, argv)),
+    QCOMPARE(asText(commandLineArguments(2, argv)),
              (QStringList{"/opt/t/tindravel", "timer=stop"}));
     QFile maps(QStringLiteral("/proc/self/maps"));
     QVERIFY(maps.open(QIODevice::ReadOnly));
@@ -83,13 +83,13 @@ void tst_CommandLine::arguments() {
         pointers.push_back(argument.constData());
     pointers.push_back(nullptr);
 
-    QCOMPARE(AsText(CommandLineArguments(int(argv.size()), pointers.data())), expected);
+    QCOMPARE(asText(commandLineArguments(int(argv.size()), pointers.data())), expected);
 }
 
 void tst_CommandLine::noArgumentsAtAll() {
     // A process may be started with an empty argv; element 0 must still exist.
     const char* const argv[] = {nullptr};
-    QCOMPARE(AsText(CommandLineArguments(0, argv)), QStringList{QString()});
+    QCOMPARE(asText(commandLineArguments(0, argv)), QStringList{QString()});
 }
 
 QTEST_GUILESS_MAIN(tst_CommandLine)

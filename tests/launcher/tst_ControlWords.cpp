@@ -8,7 +8,7 @@
 namespace {
 
 // What the bash completion script offers for the words, the last one being under the cursor.
-QStringList Completions(const QStringList& words) {
+QStringList completions(const QStringList& words) {
     const QString program = QStringLiteral("source \"$0\"; COMP_WORDS=(\"$@\"); "
                                            "COMP_CWORD=$(($# - 1)); COMPREPLY=(); _tindravel; "
                                            "printf '%s\\n' \"${COMPREPLY[@]}\"");
@@ -155,11 +155,11 @@ void tst_ControlWords::completionOffersEveryWord() {
         valuesByOption[text.left(equals)].insert(
             text.mid(equals + 1) + (word.takesSeconds ? QStringLiteral("=") : QString()));
     }
-    const QStringList options = Completions({QStringLiteral("tindravel"), QString()});
+    const QStringList options = completions({QStringLiteral("tindravel"), QString()});
     for (auto option = valuesByOption.cbegin(); option != valuesByOption.cend(); ++option) {
         QVERIFY2(options.contains(option.key() + u'='), qPrintable(option.key()));
         const QStringList offered =
-            Completions({QStringLiteral("tindravel"), option.key(), QStringLiteral("=")});
+            completions({QStringLiteral("tindravel"), option.key(), QStringLiteral("=")});
         QCOMPARE(QSet<QString>(offered.begin(), offered.end()), option.value());
         QCOMPARE(offered.size(), option.value().size());
     }

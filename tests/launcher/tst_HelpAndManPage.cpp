@@ -29,8 +29,8 @@ QStringList tableWords() {
 
 QStringList tableKeys() {
     QStringList keys;
-    for (const SettingKey& key : SettingKeys())
-        keys.append(key.Section + u'/' + key.Key);
+    for (const SettingKey& key : settingKeys())
+        keys.append(key.section + u'/' + key.key);
     return sorted(keys);
 }
 

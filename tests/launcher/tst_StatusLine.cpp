@@ -37,7 +37,7 @@ void tst_StatusLine::line() {
     QFETCH(qint32, seconds);
     QFETCH(QString, expected);
 
-    const QString line = QString::fromStdString(StatusLine({running, seconds}));
+    const QString line = QString::fromStdString(statusLine({running, seconds}));
     QCOMPARE(line, expected);
     // The time as the dialog would show the same seconds.
     QCOMPARE(line.section(u' ', 2).chopped(1), formatTime(seconds));

@@ -15,19 +15,19 @@ constexpr quint32 RestartMessage = messageNumberOf(ControlAction::RestartCountdo
 constexpr quint32 StatusMessage = messageNumberOf(ControlAction::ReportStatus);
 constexpr quint32 AddMessage = messageNumberOf(ControlAction::AddSeconds);
 
-inline QByteArray Encode(const QList<ControlRequest>& records) {
+inline QByteArray encode(const QList<ControlRequest>& records) {
     return QByteArray::fromStdString(encodeControlRequests({records.begin(), records.end()}));
 }
 
-inline QList<ControlRequest> Take(QByteArray& buffer) {
+inline QList<ControlRequest> take(QByteArray& buffer) {
     std::string bytes = buffer.toStdString();
     const std::vector<ControlRequest> records = takeControlRequests(bytes);
     buffer = QByteArray::fromStdString(bytes);
     return {records.begin(), records.end()};
 }
 
-// Whether a dialog listened; SendControlRecords also says how many records went out.
-inline bool SendRecords(const QByteArray& socketPath, const QList<ControlRequest>& records) {
-    return SendControlRecords(socketPath.toStdString(), {records.begin(), records.end()})
+// Whether a dialog listened; sendControlRecords also says how many records went out.
+inline bool sendRecords(const QByteArray& socketPath, const QList<ControlRequest>& records) {
+    return sendControlRecords(socketPath.toStdString(), {records.begin(), records.end()})
         .has_value();
 }

@@ -28,68 +28,68 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 
 struct FakeCard {
-    snd_pcm_ioplug_t Io{};
-    int LockFd = -1;
-    int CaptureFd = -1;
-    snd_pcm_uframes_t Played = 0;  // frames gone from the buffer since the last prepare
-    SteadyClock::time_point Since; // up to when Played counts the time
-    bool Running = false;
+    snd_pcm_ioplug_t io{};
+    int lockFd = -1;
+    int captureFd = -1;
+    snd_pcm_uframes_t played = 0;  // frames gone from the buffer since the last prepare
+    SteadyClock::time_point since; // up to when Played counts the time
+    bool running = false;
 };
 
-FakeCard* CardOf(snd_pcm_ioplug_t* io) {
+FakeCard* cardOf(snd_pcm_ioplug_t* io) {
     return static_cast<FakeCard*>(io->private_data);
 }
 
 // Moves the play position on by the time that has passed, never beyond what was written: time
 // without sound to play is not made up for later, as after a card's underrun.
-void Advance(FakeCard& card) {
+void advance(FakeCard& card) {
     const SteadyClock::time_point now = SteadyClock::now();
-    if (!card.Running) {
-        card.Since = now;
+    if (!card.running) {
+        card.since = now;
         return;
     }
     const auto frames =
-        snd_pcm_uframes_t((now - card.Since) * card.Io.rate / std::chrono::seconds(1));
-    const snd_pcm_uframes_t written = card.Io.appl_ptr;
-    card.Played = std::min(written, card.Played + frames);
+        snd_pcm_uframes_t((now - card.since) * card.io.rate / std::chrono::seconds(1));
+    const snd_pcm_uframes_t written = card.io.appl_ptr;
+    card.played = std::min(written, card.played + frames);
     // Whole frames only: the rest of the time counts towards the next one.
-    card.Since += std::chrono::duration_cast<SteadyClock::duration>(
-        std::chrono::duration<double>(double(frames) / card.Io.rate));
+    card.since += std::chrono::duration_cast<SteadyClock::duration>(
+        std::chrono::duration<double>(double(frames) / card.io.rate));
 }
 
-int Start(snd_pcm_ioplug_t* io) {
-    FakeCard& card = *CardOf(io);
-    card.Since = SteadyClock::now();
-    card.Running = true;
+int start(snd_pcm_ioplug_t* io) {
+    FakeCard& card = *cardOf(io);
+    card.since = SteadyClock::now();
+    card.running = true;
     return 0;
 }
 
-int Stop(snd_pcm_ioplug_t* io) {
-    CardOf(io)->Running = false;
+int stop(snd_pcm_ioplug_t* io) {
+    cardOf(io)->running = false;
     return 0;
 }
 
-int Prepare(snd_pcm_ioplug_t* io) {
-    FakeCard& card = *CardOf(io);
-    card.Running = false;
-    card.Played = 0;
+int prepare(snd_pcm_ioplug_t* io) {
+    FakeCard& card = *cardOf(io);
+    card.running = false;
+    card.played = 0;
     return 0;
 }
 
-snd_pcm_sframes_t Pointer(snd_pcm_ioplug_t* io) {
-    FakeCard& card = *CardOf(io);
-    Advance(card);
-    return snd_pcm_sframes_t(card.Played);
+snd_pcm_sframes_t pointer(snd_pcm_ioplug_t* io) {
+    FakeCard& card = *cardOf(io);
+    advance(card);
+    return snd_pcm_sframes_t(card.played);
 }
 
-snd_pcm_sframes_t Transfer(snd_pcm_ioplug_t* io, const snd_pcm_channel_area_t* areas,
+snd_pcm_sframes_t transfer(snd_pcm_ioplug_t* io, const snd_pcm_channel_area_t* areas,
                            snd_pcm_uframes_t offset, snd_pcm_uframes_t size) {
-    FakeCard& card = *CardOf(io);
+    FakeCard& card = *cardOf(io);
     const char* bytes =
         static_cast<const char*>(areas[0].addr) + areas[0].first / 8 + offset * areas[0].step / 8;
     size_t left = size * sizeof(int16_t);
     while (left > 0) {
-        const ssize_t written = write(card.CaptureFd, bytes, left);
+        const ssize_t written = write(card.captureFd, bytes, left);
         if (written < 0) {
             if (errno == EINTR)
                 continue;
@@ -102,13 +102,13 @@ snd_pcm_sframes_t Transfer(snd_pcm_ioplug_t* io, const snd_pcm_channel_area_t* a
 }
 
 // Waits until the last written frame has been played; a non-blocking caller is told to retry.
-int Drain(snd_pcm_ioplug_t* io) {
-    FakeCard& card = *CardOf(io);
-    if (!card.Running)
-        Start(io);
+int drain(snd_pcm_ioplug_t* io) {
+    FakeCard& card = *cardOf(io);
+    if (!card.running)
+        ::start(io);
     for (;;) {
-        Advance(card);
-        if (card.Played >= io->appl_ptr)
+        advance(card);
+        if (card.played >= io->appl_ptr)
             return 0;
         if (io->nonblock)
             return -EAGAIN;
@@ -118,35 +118,35 @@ int Drain(snd_pcm_ioplug_t* io) {
 
 // The poll descriptor is always ready; waking once a millisecond stands in for the card's
 // period interrupt, so that a blocking writer waits without spinning.
-int PollRevents(snd_pcm_ioplug_t*, struct pollfd*, unsigned int, unsigned short* revents) {
+int pollRevents(snd_pcm_ioplug_t*, struct pollfd*, unsigned int, unsigned short* revents) {
     usleep(1000);
     *revents = POLLOUT;
     return 0;
 }
 
-int Close(snd_pcm_ioplug_t* io) {
-    FakeCard* card = CardOf(io);
-    close(card->Io.poll_fd);
-    close(card->CaptureFd);
-    close(card->LockFd); // lets the next program have the device
+int closeCard(snd_pcm_ioplug_t* io) {
+    FakeCard* card = cardOf(io);
+    close(card->io.poll_fd);
+    close(card->captureFd);
+    close(card->lockFd); // lets the next program have the device
     delete card;
     return 0;
 }
 
 const snd_pcm_ioplug_callback_t Callbacks = [] {
     snd_pcm_ioplug_callback_t callbacks{};
-    callbacks.start = Start;
-    callbacks.stop = Stop;
-    callbacks.pointer = Pointer;
-    callbacks.transfer = Transfer;
-    callbacks.close = Close;
-    callbacks.prepare = Prepare;
-    callbacks.drain = Drain;
-    callbacks.poll_revents = PollRevents;
+    callbacks.start = start;
+    callbacks.stop = stop;
+    callbacks.pointer = pointer;
+    callbacks.transfer = transfer;
+    callbacks.close = closeCard;
+    callbacks.prepare = prepare;
+    callbacks.drain = drain;
+    callbacks.poll_revents = pollRevents;
     return callbacks;
 }();
 
-int RestrictToS16Mono48k(snd_pcm_ioplug_t* io) {
+int restrictToS16Mono48k(snd_pcm_ioplug_t* io) {
     static const unsigned accesses[] = {SND_PCM_ACCESS_RW_INTERLEAVED};
     static const unsigned formats[] = {SND_PCM_FORMAT_S16_LE};
     int error = snd_pcm_ioplug_set_param_list(io, SND_PCM_IOPLUG_HW_ACCESS, 1, accesses);
@@ -165,7 +165,7 @@ int RestrictToS16Mono48k(snd_pcm_ioplug_t* io) {
 }
 
 // Takes the device as a kernel driver would: a blocking open waits for it.
-int TakeDevice(const std::string& lockPath, int mode) {
+int takeDevice(const std::string& lockPath, int mode) {
     const int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return -errno;
@@ -202,46 +202,46 @@ SND_PCM_PLUGIN_DEFINE_FUNC(fakecard) {
     if (lockPath.empty() || capturePath.empty() || stream != SND_PCM_STREAM_PLAYBACK)
         return -EINVAL;
 
-    const int lockFd = TakeDevice(lockPath, mode);
+    const int lockFd = takeDevice(lockPath, mode);
     if (lockFd < 0)
         return lockFd;
     auto* card = new FakeCard;
-    card->LockFd = lockFd;
-    card->CaptureFd = open(capturePath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    card->lockFd = lockFd;
+    card->captureFd = open(capturePath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     const int pollFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (card->CaptureFd < 0 || pollFd < 0) {
+    if (card->captureFd < 0 || pollFd < 0) {
         const int error = -errno;
         if (pollFd >= 0)
             close(pollFd);
-        if (card->CaptureFd >= 0)
-            close(card->CaptureFd);
+        if (card->captureFd >= 0)
+            close(card->captureFd);
         close(lockFd);
         delete card;
         return error;
     }
 
-    card->Io.version = SND_PCM_IOPLUG_VERSION;
-    card->Io.name = "fake sound card";
-    card->Io.flags = SND_PCM_IOPLUG_FLAG_BOUNDARY_WA;
-    card->Io.poll_fd = pollFd;
-    card->Io.poll_events = POLLOUT;
-    card->Io.mmap_rw = 0;
-    card->Io.callback = &Callbacks;
-    card->Io.private_data = card;
-    int error = snd_pcm_ioplug_create(&card->Io, name, stream, mode);
+    card->io.version = SND_PCM_IOPLUG_VERSION;
+    card->io.name = "fake sound card";
+    card->io.flags = SND_PCM_IOPLUG_FLAG_BOUNDARY_WA;
+    card->io.poll_fd = pollFd;
+    card->io.poll_events = POLLOUT;
+    card->io.mmap_rw = 0;
+    card->io.callback = &Callbacks;
+    card->io.private_data = card;
+    int error = snd_pcm_ioplug_create(&card->io, name, stream, mode);
     if (error < 0) {
         close(pollFd);
-        close(card->CaptureFd);
+        close(card->captureFd);
         close(lockFd);
         delete card;
         return error;
     }
-    error = RestrictToS16Mono48k(&card->Io);
+    error = restrictToS16Mono48k(&card->io);
     if (error < 0) {
-        snd_pcm_ioplug_delete(&card->Io); // closes through Close
+        snd_pcm_ioplug_delete(&card->io); // closes through Close
         return error;
     }
-    *pcmp = card->Io.pcm;
+    *pcmp = card->io.pcm;
     return 0;
 }
 

@@ -27,32 +27,32 @@ private slots:
     void passWithoutPlayableTonesOpensNothing();
 
 private:
-    QList<qint16> CapturedSamples();
+    QList<qint16> capturedSamples();
 
-    QTemporaryDir Dir;
-    QString CapturePath;
+    QTemporaryDir m_dir;
+    QString m_capturePath;
 };
 
 void tst_AlsaToneOutput::initTestCase() {
-    QVERIFY(Dir.isValid());
-    CapturePath = Dir.filePath(QStringLiteral("out.raw"));
+    QVERIFY(m_dir.isValid());
+    m_capturePath = m_dir.filePath(QStringLiteral("out.raw"));
     const QByteArray config = "pcm.!default {\n"
                               "    type file\n"
                               "    slave.pcm { type null }\n"
                               "    file \"" +
-                              QFile::encodeName(CapturePath) +
+                              QFile::encodeName(m_capturePath) +
                               "\"\n"
                               "    format \"raw\"\n"
                               "}\n";
-    QVERIFY(UseAlsaConfig(Dir.filePath(QStringLiteral("asound.conf")), config));
+    QVERIFY(useAlsaConfig(m_dir.filePath(QStringLiteral("asound.conf")), config));
 }
 
 void tst_AlsaToneOutput::init() {
-    QFile::remove(CapturePath);
+    QFile::remove(m_capturePath);
 }
 
-QList<qint16> tst_AlsaToneOutput::CapturedSamples() {
-    QFile file(CapturePath);
+QList<qint16> tst_AlsaToneOutput::capturedSamples() {
+    QFile file(m_capturePath);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     const QByteArray bytes = file.readAll();
@@ -65,7 +65,7 @@ QList<qint16> tst_AlsaToneOutput::CapturedSamples() {
 namespace {
 
 // Sign changes, ignoring samples that are exactly zero.
-int CountZeroCrossings(const QList<qint16>& samples) {
+int countZeroCrossings(const QList<qint16>& samples) {
     int crossings = 0;
     int lastSign = 0;
     for (qint16 sample : samples) {
@@ -79,7 +79,7 @@ int CountZeroCrossings(const QList<qint16>& samples) {
     return crossings;
 }
 
-int PeakOf(const QList<qint16>& samples) {
+int peakOf(const QList<qint16>& samples) {
     int peak = 0;
     for (qint16 sample : samples)
         peak = std::max(peak, std::abs(int(sample)));
@@ -103,35 +103,35 @@ void tst_AlsaToneOutput::writesSineOfFrequencyAndDuration() {
     QFETCH(quint32, duration);
 
     AlsaToneOutput output;
-    output.Play(frequency, duration);
+    output.play(frequency, duration);
 
-    const QList<qint16> samples = CapturedSamples();
+    const QList<qint16> samples = capturedSamples();
     QCOMPARE(samples.size(), qsizetype(duration) * 48);
     const int expectedCrossings = int(2 * frequency * duration / 1000);
-    const int crossings = CountZeroCrossings(samples);
+    const int crossings = countZeroCrossings(samples);
     QVERIFY2(std::abs(crossings - expectedCrossings) <= 4,
              qPrintable(QStringLiteral("%1 crossings, expected about %2")
                             .arg(crossings)
                             .arg(expectedCrossings)));
     // Loud enough to be heard, short of clipping.
-    const int peak = PeakOf(samples);
+    const int peak = peakOf(samples);
     QVERIFY2(peak > 8000 && peak < 32767, qPrintable(QString::number(peak)));
 }
 
 void tst_AlsaToneOutput::fadesInAndOut() {
     AlsaToneOutput output;
-    output.Play(440, 100);
-    const QList<qint16> samples = CapturedSamples();
+    output.play(440, 100);
+    const QList<qint16> samples = capturedSamples();
     QCOMPARE(samples.size(), 4800);
 
-    const int peak = PeakOf(samples);
+    const int peak = peakOf(samples);
     const int oneMs = 48;
-    QVERIFY(PeakOf(samples.first(oneMs)) < peak / 4);
-    QVERIFY(PeakOf(samples.last(oneMs)) < peak / 4);
+    QVERIFY(peakOf(samples.first(oneMs)) < peak / 4);
+    QVERIFY(peakOf(samples.last(oneMs)) < peak / 4);
     QVERIFY(std::abs(int(samples.first())) < 100);
     QVERIFY(std::abs(int(samples.last())) < 500);
     // Past the fade the tone is at full strength.
-    QVERIFY(PeakOf(samples.mid(20 * oneMs, 10 * oneMs)) > peak * 9 / 10);
+    QVERIFY(peakOf(samples.mid(20 * oneMs, 10 * oneMs)) > peak * 9 / 10);
 }
 
 // At 48 kHz a sine of half the rate or more would come out as a lower tone (or as nothing at all):
@@ -151,10 +151,10 @@ void tst_AlsaToneOutput::frequenciesTheOutputCannotCarryAreSilence() {
     QFETCH(bool, heard);
 
     AlsaToneOutput output;
-    output.Play(frequency, 200);
-    const QList<qint16> samples = CapturedSamples();
+    output.play(frequency, 200);
+    const QList<qint16> samples = capturedSamples();
     QCOMPARE(samples.size(), 9600);
-    const int peak = PeakOf(samples);
+    const int peak = peakOf(samples);
     if (heard)
         QVERIFY2(peak > 8000, qPrintable(QString::number(peak)));
     else
@@ -179,38 +179,38 @@ void tst_AlsaToneOutput::ignoresTonesItCannotPlay() {
     QFETCH(quint32, duration);
 
     AlsaToneOutput output;
-    output.Play(frequency, duration);
-    QVERIFY(!QFile::exists(CapturePath));
+    output.play(frequency, duration);
+    QVERIFY(!QFile::exists(m_capturePath));
 }
 
 // The file plugin starts its file afresh at each open of the device: both tones in one file
 // show that the pass kept one stream, each tone whole and in order.
 void tst_AlsaToneOutput::passPlaysItsTonesOnOneStream() {
     AlsaToneOutput output;
-    output.BeginPass();
-    output.Play(440, 100);
-    output.Play(36, 100); // unplayable: leaves no gap
-    output.Play(1000, 50);
-    output.EndPass();
+    output.beginPass();
+    output.play(440, 100);
+    output.play(36, 100); // unplayable: leaves no gap
+    output.play(1000, 50);
+    output.endPass();
 
-    const QList<qint16> samples = CapturedSamples();
+    const QList<qint16> samples = capturedSamples();
     QCOMPARE(samples.size(), 4800 + 2400);
-    const int first = CountZeroCrossings(samples.first(4800));
-    const int second = CountZeroCrossings(samples.last(2400));
+    const int first = countZeroCrossings(samples.first(4800));
+    const int second = countZeroCrossings(samples.last(2400));
     QVERIFY2(std::abs(first - 88) <= 4, qPrintable(QString::number(first)));
     QVERIFY2(std::abs(second - 100) <= 4, qPrintable(QString::number(second)));
 
     // After the pass the stream is closed: a tone on its own opens a new one.
-    output.Play(440, 20);
-    QCOMPARE(CapturedSamples().size(), 960);
+    output.play(440, 20);
+    QCOMPARE(capturedSamples().size(), 960);
 }
 
 void tst_AlsaToneOutput::passWithoutPlayableTonesOpensNothing() {
     AlsaToneOutput output;
-    output.BeginPass();
-    output.Play(0, 100);
-    output.EndPass();
-    QVERIFY(!QFile::exists(CapturePath));
+    output.beginPass();
+    output.play(0, 100);
+    output.endPass();
+    QVERIFY(!QFile::exists(m_capturePath));
 }
 
 QTEST_GUILESS_MAIN(tst_AlsaToneOutput)

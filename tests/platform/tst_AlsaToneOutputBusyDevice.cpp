@@ -25,11 +25,11 @@ private slots:
     void freeDevicePlaysWholeTones();
 
 private:
-    qsizetype CapturedFrames() const { return QFileInfo(CapturePath).size() / 2; }
+    qsizetype capturedFrames() const { return QFileInfo(m_capturePath).size() / 2; }
 
-    QTemporaryDir Dir;
-    QString LockPath;
-    QString CapturePath;
+    QTemporaryDir m_dir;
+    QString m_lockPath;
+    QString m_capturePath;
 };
 
 namespace {
@@ -38,78 +38,78 @@ namespace {
 class HeldDevice {
 public:
     explicit HeldDevice(const QString& lockPath)
-        : Fd(open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
-        Held = Fd >= 0 && flock(Fd, LOCK_EX | LOCK_NB) == 0;
+        : m_fd(open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+        m_held = m_fd >= 0 && flock(m_fd, LOCK_EX | LOCK_NB) == 0;
     }
-    ~HeldDevice() { Release(); }
+    ~HeldDevice() { release(); }
     HeldDevice(const HeldDevice&) = delete;
     HeldDevice& operator=(const HeldDevice&) = delete;
 
-    bool Held = false;
-    void Release() {
-        if (Fd >= 0)
-            close(Fd);
-        Fd = -1;
+    bool m_held = false;
+    void release() {
+        if (m_fd >= 0)
+            close(m_fd);
+        m_fd = -1;
     }
 
 private:
-    int Fd;
+    int m_fd;
 };
 
-void PlayPass(AlsaToneOutput& output) {
-    output.BeginPass();
-    output.Play(440, 100);
-    output.Play(660, 100);
-    output.EndPass();
+void playPass(AlsaToneOutput& output) {
+    output.beginPass();
+    output.play(440, 100);
+    output.play(660, 100);
+    output.endPass();
 }
 
 } // namespace
 
 void tst_AlsaToneOutputBusyDevice::initTestCase() {
-    QVERIFY(Dir.isValid());
-    LockPath = Dir.filePath(QStringLiteral("device.lock"));
-    CapturePath = Dir.filePath(QStringLiteral("out.raw"));
+    QVERIFY(m_dir.isValid());
+    m_lockPath = m_dir.filePath(QStringLiteral("device.lock"));
+    m_capturePath = m_dir.filePath(QStringLiteral("out.raw"));
     const QByteArray config = "pcm_type.fakecard { lib \"" TINDRAVEL_FAKE_SOUND_CARD "\" }\n"
                               "pcm.!default {\n"
                               "    type fakecard\n"
                               "    lock \"" +
-                              QFile::encodeName(LockPath) + "\"\n    capture \"" +
-                              QFile::encodeName(CapturePath) + "\"\n}\n";
-    QVERIFY(UseAlsaConfig(Dir.filePath(QStringLiteral("asound.conf")), config));
+                              QFile::encodeName(m_lockPath) + "\"\n    capture \"" +
+                              QFile::encodeName(m_capturePath) + "\"\n}\n";
+    QVERIFY(useAlsaConfig(m_dir.filePath(QStringLiteral("asound.conf")), config));
 }
 
 void tst_AlsaToneOutputBusyDevice::init() {
-    QFile::remove(CapturePath);
+    QFile::remove(m_capturePath);
 }
 
 // A blocking open of a busy device would wait until the other program lets go, and the dialog's
 // ticks with it. The bound only keeps a failing run from hanging: a pass that does not wait
 // returns in milliseconds.
 void tst_AlsaToneOutputBusyDevice::heldDeviceIsAFailedTone() {
-    HeldDevice other(LockPath);
-    QVERIFY(other.Held);
+    HeldDevice other(m_lockPath);
+    QVERIFY(other.m_held);
 
     AlsaToneOutput output;
-    auto pass = std::async(std::launch::async, [&] { PlayPass(output); });
+    auto pass = std::async(std::launch::async, [&] { playPass(output); });
     const bool returned = pass.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
-    other.Release(); // lets a waiting open through, so that the test ends either way
+    other.release(); // lets a waiting open through, so that the test ends either way
     pass.get();
     QVERIFY2(returned, "the pass waited for the device that another program holds");
-    QCOMPARE(CapturedFrames(), 0);
+    QCOMPARE(capturedFrames(), 0);
 
     // Once free, the next pass has the device.
-    PlayPass(output);
-    QCOMPARE(CapturedFrames(), 2 * 4800);
+    playPass(output);
+    QCOMPARE(capturedFrames(), 2 * 4800);
 }
 
 // The device is opened without waiting, and the writes wait for room in its buffer all the same:
 // every frame of each tone reaches it.
 void tst_AlsaToneOutputBusyDevice::freeDevicePlaysWholeTones() {
     AlsaToneOutput output;
-    output.Play(440, 250); // longer than the device's buffer
-    QCOMPARE(CapturedFrames(), 12000);
-    PlayPass(output);
-    QCOMPARE(CapturedFrames(), 12000 + 2 * 4800);
+    output.play(440, 250); // longer than the device's buffer
+    QCOMPARE(capturedFrames(), 12000);
+    playPass(output);
+    QCOMPARE(capturedFrames(), 12000 + 2 * 4800);
 }
 
 QTEST_GUILESS_MAIN(tst_AlsaToneOutputBusyDevice)

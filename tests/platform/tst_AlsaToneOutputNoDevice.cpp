@@ -36,8 +36,8 @@ void tst_AlsaToneOutputNoDevice::returnsSilently() {
     close(errFile);
 
     AlsaToneOutput output;
-    output.Play(440, 100);
-    output.Play(880, 3000);
+    output.play(440, 100);
+    output.play(880, 3000);
 
     fflush(stderr);
     dup2(savedErr, STDERR_FILENO);

@@ -35,7 +35,7 @@ QDebug operator<<(QDebug debug, const ControlRequest& record) {
 
 namespace {
 
-ControlRequest Record(quint32 message, quint32 flag = 1, quint32 number = 1) {
+ControlRequest record(quint32 message, quint32 flag = 1, quint32 number = 1) {
     return ControlRequest{message, flag, number};
 }
 
@@ -51,14 +51,14 @@ struct OpenedConnections {
     QList<FirstRequest> firstRequests;
 };
 
-QList<ControlRequest> RecordsOf(const QSignalSpy& spy) {
+QList<ControlRequest> recordsOf(const QSignalSpy& spy) {
     QList<ControlRequest> records;
     for (const QList<QVariant>& arguments : spy)
         records.append(arguments.at(0).value<ControlRequest>());
     return records;
 }
 
-sockaddr_un AddressOf(const QByteArray& path) {
+sockaddr_un addressOf(const QByteArray& path) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path.constData(),
@@ -72,63 +72,63 @@ public:
     RawPeer() = default;
     RawPeer(const RawPeer&) = delete;
     RawPeer& operator=(const RawPeer&) = delete;
-    ~RawPeer() { Close(); }
+    ~RawPeer() { close(); }
 
-    bool Connect(const QByteArray& path) {
-        Fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const sockaddr_un address = AddressOf(path);
-        return Fd >= 0 &&
-               ::connect(Fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    bool connect(const QByteArray& path) {
+        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const sockaddr_un address = addressOf(path);
+        return m_fd >= 0 &&
+               ::connect(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     }
 
-    bool Send(const QByteArray& bytes) {
-        return ::send(Fd, bytes.constData(), bytes.size(), MSG_NOSIGNAL) == bytes.size();
+    bool send(const QByteArray& bytes) {
+        return ::send(m_fd, bytes.constData(), bytes.size(), MSG_NOSIGNAL) == bytes.size();
     }
 
-    void ShutdownWrite() { ::shutdown(Fd, SHUT_WR); }
+    void shutdownWrite() { ::shutdown(m_fd, SHUT_WR); }
 
     // The server never writes, so anything readable means it hung up.
-    bool ClosedByServer() {
+    bool closedByServer() {
         char byte = 0;
-        const ssize_t count = ::recv(Fd, &byte, 1, MSG_DONTWAIT);
+        const ssize_t count = ::recv(m_fd, &byte, 1, MSG_DONTWAIT);
         return count == 0 || (count < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
     }
 
     // Whatever arrives until the server hangs up or nothing more comes for a while.
-    QByteArray ReceiveAll(int quietMs = 2000) {
+    QByteArray receiveAll(int quietMs = 2000) {
         QByteArray bytes;
         for (;;) {
-            pollfd wait{Fd, POLLIN, 0};
+            pollfd wait{m_fd, POLLIN, 0};
             if (::poll(&wait, 1, quietMs) <= 0)
                 return bytes;
             char chunk[512];
-            const ssize_t count = ::recv(Fd, chunk, sizeof chunk, 0);
+            const ssize_t count = ::recv(m_fd, chunk, sizeof chunk, 0);
             if (count <= 0)
                 return bytes;
             bytes.append(chunk, count);
         }
     }
 
-    void Close() {
-        if (Fd >= 0)
-            ::close(Fd);
-        Fd = -1;
+    void close() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
     }
 
-    int Fd = -1;
+    int m_fd = -1;
 };
 
 // A socket file with nobody listening behind it, as a crashed dialog leaves it.
-bool MakeStaleSocket(const QByteArray& path) {
+bool makeStaleSocket(const QByteArray& path) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    const sockaddr_un address = AddressOf(path);
+    const sockaddr_un address = addressOf(path);
     const bool bound =
         fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     ::close(fd);
     return bound;
 }
 
-bool IsSocket(const QByteArray& path, mode_t* mode = nullptr) {
+bool isSocket(const QByteArray& path, mode_t* mode = nullptr) {
     struct stat status {};
     if (::lstat(path.constData(), &status) != 0)
         return false;
@@ -185,18 +185,18 @@ private slots:
     void hangUpWithoutReading();
 
 private:
-    std::unique_ptr<QTemporaryDir> Dir;
-    QByteArray SocketPath;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QByteArray m_socketPath;
 };
 
 void tst_ControlChannel::init() {
-    Dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(Dir->isValid());
-    SocketPath = QFile::encodeName(Dir->filePath(QStringLiteral("control")));
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_socketPath = QFile::encodeName(m_dir->filePath(QStringLiteral("control")));
 }
 
 void tst_ControlChannel::cleanup() {
-    Dir.reset();
+    m_dir.reset();
 }
 
 void tst_ControlChannel::deliversInOrder_data() {
@@ -205,33 +205,33 @@ void tst_ControlChannel::deliversInOrder_data() {
 
     // A second start without control words still connects: that is what raises the dialog.
     QTest::newRow("no records") << QList<ControlRequest>{} << QList<ControlRequest>{};
-    QTest::newRow("stop") << QList<ControlRequest>{Record(StopMessage)}
-                          << QList<ControlRequest>{Record(StopMessage)};
-    const QList<ControlRequest> sequence{Record(StopMessage), Record(RestartMessage),
-                                         Record(StopMessage), Record(EndMessage)};
+    QTest::newRow("stop") << QList<ControlRequest>{::record(StopMessage)}
+                          << QList<ControlRequest>{::record(StopMessage)};
+    const QList<ControlRequest> sequence{::record(StopMessage), ::record(RestartMessage),
+                                         ::record(StopMessage), ::record(EndMessage)};
     QTest::newRow("sequence") << sequence << sequence;
     QTest::newRow("unknown skipped, parameters as sent")
-        << QList<ControlRequest>{Record(2016), Record(RestartMessage, 0, 2), Record(1)}
-        << QList<ControlRequest>{Record(RestartMessage, 0, 2)};
+        << QList<ControlRequest>{::record(2016), ::record(RestartMessage, 0, 2), ::record(1)}
+        << QList<ControlRequest>{::record(RestartMessage, 0, 2)};
 }
 
 void tst_ControlChannel::deliversInOrder() {
     QFETCH(QList<ControlRequest>, sent);
     QFETCH(QList<ControlRequest>, expected);
 
-    ControlServer server(SocketPath.toStdString());
-    QVERIFY(server.Listen());
+    ControlServer server(m_socketPath.toStdString());
+    QVERIFY(server.listen());
     mode_t mode = 0;
-    QVERIFY(IsSocket(SocketPath, &mode));
+    QVERIFY(isSocket(m_socketPath, &mode));
     QCOMPARE(mode, mode_t(0600));
 
-    QSignalSpy connected(&server, &ControlServer::PeerConnected);
-    QSignalSpy received(&server, &ControlServer::RecordReceived);
-    QVERIFY(SendRecords(SocketPath, sent));
+    QSignalSpy connected(&server, &ControlServer::peerConnected);
+    QSignalSpy received(&server, &ControlServer::recordReceived);
+    QVERIFY(sendRecords(m_socketPath, sent));
     QTRY_COMPARE(connected.count(), 1);
     QTRY_COMPARE(received.count(), expected.size());
     QTest::qWait(50);
-    QCOMPARE(RecordsOf(received), expected);
+    QCOMPARE(recordsOf(received), expected);
     QCOMPARE(connected.count(), 1);
 }
 
@@ -246,21 +246,21 @@ void tst_ControlChannel::leftoverFileReplaced() {
     QFETCH(bool, socketFile);
 
     if (socketFile) {
-        QVERIFY(MakeStaleSocket(SocketPath));
-        QVERIFY(IsSocket(SocketPath));
+        QVERIFY(makeStaleSocket(m_socketPath));
+        QVERIFY(isSocket(m_socketPath));
     } else {
-        QFile file(QFile::decodeName(SocketPath));
+        QFile file(QFile::decodeName(m_socketPath));
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
-    QVERIFY(!SendRecords(SocketPath, {Record(StopMessage)}));
+    QVERIFY(!sendRecords(m_socketPath, {::record(StopMessage)}));
 
-    ControlServer server(SocketPath.toStdString());
-    QVERIFY(server.Listen());
-    QVERIFY(IsSocket(SocketPath));
-    QSignalSpy received(&server, &ControlServer::RecordReceived);
-    QVERIFY(SendRecords(SocketPath, {Record(EndMessage)}));
+    ControlServer server(m_socketPath.toStdString());
+    QVERIFY(server.listen());
+    QVERIFY(isSocket(m_socketPath));
+    QSignalSpy received(&server, &ControlServer::recordReceived);
+    QVERIFY(sendRecords(m_socketPath, {::record(EndMessage)}));
     QTRY_COMPARE(received.count(), 1);
-    QCOMPARE(RecordsOf(received), QList<ControlRequest>{Record(EndMessage)});
+    QCOMPARE(recordsOf(received), QList<ControlRequest>{::record(EndMessage)});
 }
 
 void tst_ControlChannel::sendWithoutListener_data() {
@@ -277,22 +277,22 @@ void tst_ControlChannel::sendWithoutListener_data() {
 void tst_ControlChannel::sendWithoutListener() {
     QFETCH(QByteArray, kind);
 
-    QByteArray path = SocketPath;
+    QByteArray path = m_socketPath;
     if (kind == "stale") {
-        QVERIFY(MakeStaleSocket(path));
+        QVERIFY(makeStaleSocket(path));
     } else if (kind == "file") {
         QFile file(QFile::decodeName(path));
         QVERIFY(file.open(QIODevice::WriteOnly));
     } else if (kind == "nodir") {
-        path = QFile::encodeName(Dir->filePath(QStringLiteral("nodir/control")));
+        path = QFile::encodeName(m_dir->filePath(QStringLiteral("nodir/control")));
     } else if (kind == "long") {
         path =
-            QFile::encodeName(Dir->path()) + '/' + QByteArray(sizeof(sockaddr_un::sun_path), 'x');
+            QFile::encodeName(m_dir->path()) + '/' + QByteArray(sizeof(sockaddr_un::sun_path), 'x');
     } else if (kind == "empty") {
         path.clear();
     }
-    QVERIFY(!SendRecords(path, {Record(StopMessage)}));
-    QVERIFY(!SendRecords(path, {}));
+    QVERIFY(!sendRecords(path, {::record(StopMessage)}));
+    QVERIFY(!sendRecords(path, {}));
 }
 
 void tst_ControlChannel::listenFails_data() {
@@ -307,89 +307,89 @@ void tst_ControlChannel::listenFails_data() {
 void tst_ControlChannel::listenFails() {
     QFETCH(QByteArray, name);
 
-    const QByteArray path = QFile::encodeName(Dir->path()) + '/' + name;
+    const QByteArray path = QFile::encodeName(m_dir->path()) + '/' + name;
     ControlServer server(path.toStdString());
-    QVERIFY(!server.Listen());
-    QVERIFY(QDir(Dir->path()).isEmpty());
+    QVERIFY(!server.listen());
+    QVERIFY(QDir(m_dir->path()).isEmpty());
 }
 
 void tst_ControlChannel::destructionRemovesSocket() {
     {
-        ControlServer server(SocketPath.toStdString());
-        QVERIFY(server.Listen());
+        ControlServer server(m_socketPath.toStdString());
+        QVERIFY(server.listen());
         RawPeer peer;
-        QVERIFY(peer.Connect(SocketPath));
-        QSignalSpy connected(&server, &ControlServer::PeerConnected);
+        QVERIFY(peer.connect(m_socketPath));
+        QSignalSpy connected(&server, &ControlServer::peerConnected);
         QTRY_COMPARE(connected.count(), 1);
     }
-    QVERIFY(!QFile::exists(QFile::decodeName(SocketPath)));
-    QVERIFY(!SendRecords(SocketPath, {Record(StopMessage)}));
+    QVERIFY(!QFile::exists(QFile::decodeName(m_socketPath)));
+    QVERIFY(!sendRecords(m_socketPath, {::record(StopMessage)}));
 
     // A server that never listened leaves an existing file alone.
-    QVERIFY(MakeStaleSocket(SocketPath));
-    { ControlServer idle(SocketPath.toStdString()); }
-    QVERIFY(IsSocket(SocketPath));
+    QVERIFY(makeStaleSocket(m_socketPath));
+    { ControlServer idle(m_socketPath.toStdString()); }
+    QVERIFY(isSocket(m_socketPath));
 }
 
 void tst_ControlChannel::silentPeerDoesNotBlock() {
-    ControlServer server(SocketPath.toStdString());
-    QVERIFY(server.Listen());
-    QSignalSpy connected(&server, &ControlServer::PeerConnected);
-    QSignalSpy received(&server, &ControlServer::RecordReceived);
+    ControlServer server(m_socketPath.toStdString());
+    QVERIFY(server.listen());
+    QSignalSpy connected(&server, &ControlServer::peerConnected);
+    QSignalSpy received(&server, &ControlServer::recordReceived);
 
     QElapsedTimer clock;
     clock.start();
     RawPeer silent;
-    QVERIFY(silent.Connect(SocketPath));
+    QVERIFY(silent.connect(m_socketPath));
     QTRY_COMPARE(connected.count(), 1);
 
-    QVERIFY(SendRecords(SocketPath, {Record(StopMessage), Record(RestartMessage)}));
+    QVERIFY(sendRecords(m_socketPath, {::record(StopMessage), ::record(RestartMessage)}));
     QTRY_COMPARE(received.count(), 2);
-    QCOMPARE(RecordsOf(received),
-             (QList<ControlRequest>{Record(StopMessage), Record(RestartMessage)}));
+    QCOMPARE(recordsOf(received),
+             (QList<ControlRequest>{::record(StopMessage), ::record(RestartMessage)}));
     QCOMPARE(connected.count(), 2);
 
     // The silent one is hung up on once it has said nothing for a while, not before.
-    QVERIFY(!silent.ClosedByServer());
-    QTRY_VERIFY_WITH_TIMEOUT(silent.ClosedByServer(), 6000);
+    QVERIFY(!silent.closedByServer());
+    QTRY_VERIFY_WITH_TIMEOUT(silent.closedByServer(), 6000);
     QVERIFY2(clock.elapsed() >= 1900, qPrintable(QString::number(clock.elapsed())));
 }
 
 void tst_ControlChannel::partialRecordThenHangUp() {
-    ControlServer server(SocketPath.toStdString());
-    QVERIFY(server.Listen());
-    QSignalSpy connected(&server, &ControlServer::PeerConnected);
-    QSignalSpy received(&server, &ControlServer::RecordReceived);
+    ControlServer server(m_socketPath.toStdString());
+    QVERIFY(server.listen());
+    QSignalSpy connected(&server, &ControlServer::peerConnected);
+    QSignalSpy received(&server, &ControlServer::recordReceived);
 
     RawPeer peer;
-    QVERIFY(peer.Connect(SocketPath));
-    QVERIFY(peer.Send(Encode({Record(EndMessage)}).left(5)));
-    peer.ShutdownWrite();
-    QTRY_VERIFY(peer.ClosedByServer());
+    QVERIFY(peer.connect(m_socketPath));
+    QVERIFY(peer.send(encode({::record(EndMessage)}).left(5)));
+    peer.shutdownWrite();
+    QTRY_VERIFY(peer.closedByServer());
     QTest::qWait(20);
     QCOMPARE(connected.count(), 1);
     QCOMPARE(received.count(), 0);
 }
 
 void tst_ControlChannel::recordSplitAcrossWrites() {
-    ControlServer server(SocketPath.toStdString());
-    QVERIFY(server.Listen());
-    QSignalSpy received(&server, &ControlServer::RecordReceived);
+    ControlServer server(m_socketPath.toStdString());
+    QVERIFY(server.listen());
+    QSignalSpy received(&server, &ControlServer::recordReceived);
 
-    const QByteArray bytes = Encode({Record(StopMessage), Record(RestartMessage)});
+    const QByteArray bytes = encode({::record(StopMessage), ::record(RestartMessage)});
     RawPeer peer;
-    QVERIFY(peer.Connect(SocketPath));
-    QVERIFY(peer.Send(bytes.left(7)));
+    QVERIFY(peer.connect(m_socketPath));
+    QVERIFY(peer.send(bytes.left(7)));
     QTest::qWait(100);
     QCOMPARE(received.count(), 0);
-    QVERIFY(!peer.ClosedByServer());
+    QVERIFY(!peer.closedByServer());
 
-    QVERIFY(peer.Send(bytes.mid(7, 10)));
+    QVERIFY(peer.send(bytes.mid(7, 10)));
     QTRY_COMPARE(received.count(), 1);
-    QVERIFY(peer.Send(bytes.mid(17)));
+    QVERIFY(peer.send(bytes.mid(17)));
     QTRY_COMPARE(received.count(), 2);
-    QCOMPARE(RecordsOf(received),
-             (QList<ControlRequest>{Record(StopMessage), Record(RestartMessage)}));
+    QCOMPARE(recordsOf(received),
+             (QList<ControlRequest>{::record(StopMessage), ::record(RestartMessage)}));
 }
 
 void tst_ControlChannel::oversizedPeerDropped_data() {
@@ -398,8 +398,8 @@ void tst_ControlChannel::oversizedPeerDropped_data() {
     QTest::addColumn<bool>("dropped");
 
     const QByteArray unknown = QByteArray(qsizetype(ControlRecordSize), '\xff');
-    const QByteArray end = Encode({Record(EndMessage)});
-    const QByteArray stop = Encode({Record(StopMessage)});
+    const QByteArray end = encode({::record(EndMessage)});
+    const QByteArray stop = encode({::record(StopMessage)});
 
     QTest::newRow("8 KiB of garbage") << QByteArray(8192, '\xee') << 0 << true;
     QTest::newRow("4096 bytes, record inside")
@@ -417,52 +417,52 @@ void tst_ControlChannel::oversizedPeerDropped() {
     QFETCH(int, delivered);
     QFETCH(bool, dropped);
 
-    ControlServer server(SocketPath.toStdString());
-    QVERIFY(server.Listen());
-    QSignalSpy received(&server, &ControlServer::RecordReceived);
+    ControlServer server(m_socketPath.toStdString());
+    QVERIFY(server.listen());
+    QSignalSpy received(&server, &ControlServer::recordReceived);
 
     RawPeer peer;
-    QVERIFY(peer.Connect(SocketPath));
-    QVERIFY(peer.Send(payload));
+    QVERIFY(peer.connect(m_socketPath));
+    QVERIFY(peer.send(payload));
     if (dropped) {
-        QTRY_VERIFY(peer.ClosedByServer());
+        QTRY_VERIFY(peer.closedByServer());
         QTest::qWait(20);
     } else {
         QTRY_COMPARE(received.count(), delivered);
         QTest::qWait(50);
-        QVERIFY(!peer.ClosedByServer());
+        QVERIFY(!peer.closedByServer());
     }
     QCOMPARE(received.count(), delivered);
 
     // The next second start is served as usual.
     received.clear();
-    QVERIFY(SendRecords(SocketPath, {Record(RestartMessage)}));
+    QVERIFY(sendRecords(m_socketPath, {::record(RestartMessage)}));
     QTRY_COMPARE(received.count(), 1);
-    QCOMPARE(RecordsOf(received), QList<ControlRequest>{Record(RestartMessage)});
+    QCOMPARE(recordsOf(received), QList<ControlRequest>{::record(RestartMessage)});
 }
 
 void tst_ControlChannel::peerLimit() {
-    ControlServer server(SocketPath.toStdString());
-    QVERIFY(server.Listen());
-    QSignalSpy connected(&server, &ControlServer::PeerConnected);
-    QSignalSpy received(&server, &ControlServer::RecordReceived);
+    ControlServer server(m_socketPath.toStdString());
+    QVERIFY(server.listen());
+    QSignalSpy connected(&server, &ControlServer::peerConnected);
+    QSignalSpy received(&server, &ControlServer::recordReceived);
 
     constexpr int Held = 32;
     std::array<RawPeer, Held + 8> peers;
     for (RawPeer& peer : peers)
-        QVERIFY(peer.Connect(SocketPath));
+        QVERIFY(peer.connect(m_socketPath));
 
     // Every connection is accepted in order; at the limit the oldest ones make room.
     QTRY_COMPARE(connected.count(), int(peers.size()));
     for (int i = 0; i < int(peers.size()) - Held; ++i)
-        QTRY_VERIFY2(peers[i].ClosedByServer(), qPrintable(QString::number(i)));
+        QTRY_VERIFY2(peers[i].closedByServer(), qPrintable(QString::number(i)));
     for (int i = int(peers.size()) - Held; i < int(peers.size()); ++i)
-        QVERIFY2(!peers[i].ClosedByServer(), qPrintable(QString::number(i)));
+        QVERIFY2(!peers[i].closedByServer(), qPrintable(QString::number(i)));
 
     // Silent peers holding every place cannot lock a second start out.
-    QVERIFY(SendRecords(SocketPath, {Record(StopMessage)}));
+    QVERIFY(sendRecords(m_socketPath, {::record(StopMessage)}));
     QTRY_COMPARE(received.count(), 1);
-    QCOMPARE(RecordsOf(received), QList<ControlRequest>{Record(StopMessage)});
+    QCOMPARE(recordsOf(received), QList<ControlRequest>{::record(StopMessage)});
     QCOMPARE(connected.count(), int(peers.size()) + 1);
 }
 
@@ -470,13 +470,13 @@ void tst_ControlChannel::otherUserRejected() {
     if (::geteuid() != 0)
         QSKIP("needs root to connect as another user");
 
-    ControlServer server(SocketPath.toStdString());
-    QVERIFY(server.Listen());
+    ControlServer server(m_socketPath.toStdString());
+    QVERIFY(server.listen());
     // Open the path to everyone so that only the peer check stands in the way.
-    QCOMPARE(::chmod(QFile::encodeName(Dir->path()).constData(), 0711), 0);
-    QCOMPARE(::chmod(SocketPath.constData(), 0666), 0);
-    QSignalSpy connected(&server, &ControlServer::PeerConnected);
-    QSignalSpy received(&server, &ControlServer::RecordReceived);
+    QCOMPARE(::chmod(QFile::encodeName(m_dir->path()).constData(), 0711), 0);
+    QCOMPARE(::chmod(m_socketPath.constData(), 0666), 0);
+    QSignalSpy connected(&server, &ControlServer::peerConnected);
+    QSignalSpy received(&server, &ControlServer::recordReceived);
 
     const pid_t child = ::fork();
     QVERIFY(child >= 0);
@@ -484,12 +484,12 @@ void tst_ControlChannel::otherUserRejected() {
         if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0)
             ::_exit(3);
         RawPeer peer;
-        if (!peer.Connect(SocketPath))
+        if (!peer.connect(m_socketPath))
             ::_exit(2);
         // The server may hang up before this arrives; either way it must never be read.
-        peer.Send(Encode({Record(EndMessage)}));
-        pollfd hangUp{peer.Fd, POLLIN, 0};
-        ::_exit(::poll(&hangUp, 1, 5000) == 1 && peer.ClosedByServer() ? 0 : 1);
+        peer.send(encode({::record(EndMessage)}));
+        pollfd hangUp{peer.m_fd, POLLIN, 0};
+        ::_exit(::poll(&hangUp, 1, 5000) == 1 && peer.closedByServer() ? 0 : 1);
     }
 
     int status = -1;
@@ -505,11 +505,11 @@ void tst_ControlChannel::otherUserRejected() {
 // The receiver may spin the event loop (the tone player does); records of one connection must
 // still arrive one after the other, none overtaking another.
 void tst_ControlChannel::nestedEventLoopKeepsOrder() {
-    ControlServer server(SocketPath.toStdString());
-    QVERIFY(server.Listen());
+    ControlServer server(m_socketPath.toStdString());
+    QVERIFY(server.listen());
 
     QList<quint32> order;
-    connect(&server, &ControlServer::RecordReceived, this, [&order](const ControlRequest& record) {
+    connect(&server, &ControlServer::recordReceived, this, [&order](const ControlRequest& record) {
         order.append(record.mark);
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -518,28 +518,29 @@ void tst_ControlChannel::nestedEventLoopKeepsOrder() {
     QList<ControlRequest> sent;
     QList<quint32> expected;
     for (quint32 i = 0; i < 60; ++i) {
-        sent.append(Record(StopMessage, i, 1));
+        sent.append(::record(StopMessage, i, 1));
         expected.append(i);
     }
-    QVERIFY(SendRecords(SocketPath, sent));
+    QVERIFY(sendRecords(m_socketPath, sent));
     QTRY_COMPARE(order.size(), expected.size());
     QCOMPARE(order, expected);
 }
 
 void tst_ControlChannel::serverDeletedByReceiver() {
-    QPointer<ControlServer> server = new ControlServer(SocketPath.toStdString());
-    QVERIFY(server->Listen());
+    QPointer<ControlServer> server = new ControlServer(m_socketPath.toStdString());
+    QVERIFY(server->listen());
     int calls = 0;
-    connect(server, &ControlServer::RecordReceived, this, [&server, &calls] {
+    connect(server, &ControlServer::recordReceived, this, [&server, &calls] {
         ++calls;
         delete server.data();
     });
 
-    QVERIFY(SendRecords(SocketPath, {Record(EndMessage), Record(StopMessage), Record(EndMessage)}));
+    QVERIFY(sendRecords(m_socketPath,
+                        {::record(EndMessage), ::record(StopMessage), ::record(EndMessage)}));
     QTRY_VERIFY(server.isNull());
     QTest::qWait(50);
     QCOMPARE(calls, 1);
-    QVERIFY(!QFile::exists(QFile::decodeName(SocketPath)));
+    QVERIFY(!QFile::exists(QFile::decodeName(m_socketPath)));
 }
 
 void tst_ControlChannel::earlierStartHandedOnFirst_data() {
@@ -547,7 +548,7 @@ void tst_ControlChannel::earlierStartHandedOnFirst_data() {
     QTest::addColumn<bool>("hangsUp"); // the stop's start has ended
     QTest::addColumn<QList<ControlRequest>>("later");
 
-    const QList<ControlRequest> restart{Record(RestartMessage)};
+    const QList<ControlRequest> restart{::record(RestartMessage)};
     QTest::newRow("restart, stop's start ended") << 0 << true << restart;
     QTest::newRow("restart, stop's start still connected") << 0 << false << restart;
     // The later start takes the last place: the oldest connection, which makes room, holds the
@@ -567,38 +568,38 @@ void tst_ControlChannel::earlierStartHandedOnFirst() {
     QFETCH(bool, hangsUp);
     QFETCH(QList<ControlRequest>, later);
 
-    ControlServer server(SocketPath.toStdString());
-    QVERIFY(server.Listen());
-    QSignalSpy connected(&server, &ControlServer::PeerConnected);
+    ControlServer server(m_socketPath.toStdString());
+    QVERIFY(server.listen());
+    QSignalSpy connected(&server, &ControlServer::peerConnected);
     int opened = 0;
     connect(&server, &ControlServer::connectionOpened, this, [&] { ++opened; });
-    QSignalSpy received(&server, &ControlServer::RecordReceived);
+    QSignalSpy received(&server, &ControlServer::recordReceived);
 
     RawPeer stopper;
-    QVERIFY(stopper.Connect(SocketPath));
+    QVERIFY(stopper.connect(m_socketPath));
     QTRY_COMPARE(connected.count(), 1);
     std::vector<RawPeer> idle(younger);
     for (RawPeer& peer : idle)
-        QVERIFY(peer.Connect(SocketPath));
+        QVERIFY(peer.connect(m_socketPath));
     QTRY_COMPARE(connected.count(), 1 + younger);
 
-    QVERIFY(stopper.Send(Encode({Record(StopMessage)})));
+    QVERIFY(stopper.send(encode({::record(StopMessage)})));
     if (hangsUp)
-        stopper.Close();
-    QVERIFY(SendRecords(SocketPath, later));
+        stopper.close();
+    QVERIFY(sendRecords(m_socketPath, later));
 
     QTRY_COMPARE(opened, 2);
-    QCOMPARE(RecordsOf(received), QList<ControlRequest>{Record(StopMessage)} + later);
+    QCOMPARE(recordsOf(received), QList<ControlRequest>{::record(StopMessage)} + later);
 }
 
 namespace {
 
 // Connections the server still holds (each has a notifier; the listening socket has one too).
-int OpenPeers(const ControlServer& server) {
+int openPeers(const ControlServer& server) {
     return int(server.findChildren<QSocketNotifier*>().size()) - 1;
 }
 
-QByteArray StatusReplies(const CountdownStatus& status, int count) {
+QByteArray statusReplies(const CountdownStatus& status, int count) {
     QByteArray replies;
     for (int i = 0; i < count; ++i)
         replies += QByteArray::fromStdString(encodeStatusReply(status));
@@ -608,58 +609,58 @@ QByteArray StatusReplies(const CountdownStatus& status, int count) {
 } // namespace
 
 void tst_ControlChannel::statusAnsweredByTheServer() {
-    ControlServer server(SocketPath.toStdString());
+    ControlServer server(m_socketPath.toStdString());
     const CountdownStatus status{true, 192};
-    server.AnswerStatusWith([&] { return status; });
-    QVERIFY(server.Listen());
-    QSignalSpy received(&server, &ControlServer::RecordReceived);
+    server.answerStatusWith([&] { return status; });
+    QVERIFY(server.listen());
+    QSignalSpy received(&server, &ControlServer::recordReceived);
     const OpenedConnections opened(server);
 
     RawPeer peer;
-    QVERIFY(peer.Connect(SocketPath));
-    QVERIFY(peer.Send(Encode({Record(StatusMessage), Record(StatusMessage)})));
-    peer.ShutdownWrite();
+    QVERIFY(peer.connect(m_socketPath));
+    QVERIFY(peer.send(encode({::record(StatusMessage), ::record(StatusMessage)})));
+    peer.shutdownWrite();
     QByteArray replies;
-    QTRY_VERIFY((replies += peer.ReceiveAll(50)).size() >= 24);
-    QCOMPARE(replies.toHex(' '), StatusReplies(status, 2).toHex(' '));
+    QTRY_VERIFY((replies += peer.receiveAll(50)).size() >= 24);
+    QCOMPARE(replies.toHex(' '), statusReplies(status, 2).toHex(' '));
     // Answered here: the dialog is not handed the query, only told how the connection opened.
-    QTRY_VERIFY(peer.ClosedByServer());
+    QTRY_VERIFY(peer.closedByServer());
     QCOMPARE(received.count(), 0);
-    QCOMPARE(opened.firstRequests, QList<FirstRequest>{Record(StatusMessage)});
+    QCOMPARE(opened.firstRequests, QList<FirstRequest>{::record(StatusMessage)});
 }
 
 // `timer=stop`, then `timer=status` from the next start: the stop's bytes may still be unread
 // on its connection when the query's connection is accepted.
 void tst_ControlChannel::statusSeesWordsOfAnEarlierStart() {
-    ControlServer server(SocketPath.toStdString());
+    ControlServer server(m_socketPath.toStdString());
     CountdownStatus status{true, 60};
-    server.AnswerStatusWith([&] { return status; });
-    QVERIFY(server.Listen());
+    server.answerStatusWith([&] { return status; });
+    QVERIFY(server.listen());
     QList<ControlRequest> handled;
-    connect(&server, &ControlServer::RecordReceived, this, [&](const ControlRequest& record) {
+    connect(&server, &ControlServer::recordReceived, this, [&](const ControlRequest& record) {
         handled.append(record);
         if (record.messageNumber == StopMessage)
             status.running = false;
     });
-    connect(&server, &ControlServer::StatusWaiting, this,
-            [&](quint64 ticket) { server.RecordsHandled(ticket); });
-    QSignalSpy connected(&server, &ControlServer::PeerConnected);
+    connect(&server, &ControlServer::statusWaiting, this,
+            [&](quint64 ticket) { server.recordsHandled(ticket); });
+    QSignalSpy connected(&server, &ControlServer::peerConnected);
 
     RawPeer stopper;
-    QVERIFY(stopper.Connect(SocketPath));
+    QVERIFY(stopper.connect(m_socketPath));
     QTRY_COMPARE(connected.count(), 1);
     // Written and gone without the server's loop turning in between, like the query after it.
-    QVERIFY(stopper.Send(Encode({Record(StopMessage)})));
-    stopper.Close();
+    QVERIFY(stopper.send(encode({::record(StopMessage)})));
+    stopper.close();
     RawPeer asker;
-    QVERIFY(asker.Connect(SocketPath));
-    QVERIFY(asker.Send(Encode({Record(StatusMessage)})));
-    asker.ShutdownWrite();
+    QVERIFY(asker.connect(m_socketPath));
+    QVERIFY(asker.send(encode({::record(StatusMessage)})));
+    asker.shutdownWrite();
 
     QByteArray reply;
-    QTRY_VERIFY((reply += asker.ReceiveAll(50)).size() >= 12);
-    QCOMPARE(reply.toHex(' '), StatusReplies({false, 60}, 1).toHex(' '));
-    QCOMPARE(handled, QList<ControlRequest>{Record(StopMessage)});
+    QTRY_VERIFY((reply += asker.receiveAll(50)).size() >= 12);
+    QCOMPARE(reply.toHex(' '), statusReplies({false, 60}, 1).toHex(' '));
+    QCOMPARE(handled, QList<ControlRequest>{::record(StopMessage)});
 }
 
 // Each connection is told once, by its first request or by none when it sends none the
@@ -669,8 +670,8 @@ void tst_ControlChannel::firstRequestOfEachConnection_data() {
     QTest::addColumn<FirstRequest>("first");
     QTest::addColumn<QList<ControlRequest>>("handedOn");
 
-    const ControlRequest status = Record(StatusMessage);
-    const ControlRequest stop = Record(StopMessage);
+    const ControlRequest status = ::record(StatusMessage);
+    const ControlRequest stop = ::record(StopMessage);
     QTest::newRow("no records") << QList<ControlRequest>{} << FirstRequest()
                                 << QList<ControlRequest>{};
     QTest::newRow("stop") << QList<ControlRequest>{stop} << FirstRequest(stop)
@@ -681,7 +682,7 @@ void tst_ControlChannel::firstRequestOfEachConnection_data() {
                                   << QList<ControlRequest>{stop};
     QTest::newRow("stop first") << QList<ControlRequest>{stop, status} << FirstRequest(stop)
                                 << QList<ControlRequest>{stop};
-    QTest::newRow("unknown only") << QList<ControlRequest>{Record(2016)} << FirstRequest()
+    QTest::newRow("unknown only") << QList<ControlRequest>{::record(2016)} << FirstRequest()
                                   << QList<ControlRequest>{};
 }
 
@@ -690,43 +691,43 @@ void tst_ControlChannel::firstRequestOfEachConnection() {
     QFETCH(FirstRequest, first);
     QFETCH(QList<ControlRequest>, handedOn);
 
-    ControlServer server(SocketPath.toStdString());
-    server.AnswerStatusWith([] { return CountdownStatus{false, 5}; });
-    QVERIFY(server.Listen());
-    QSignalSpy connected(&server, &ControlServer::PeerConnected);
+    ControlServer server(m_socketPath.toStdString());
+    server.answerStatusWith([] { return CountdownStatus{false, 5}; });
+    QVERIFY(server.listen());
+    QSignalSpy connected(&server, &ControlServer::peerConnected);
     const OpenedConnections opened(server);
-    QSignalSpy received(&server, &ControlServer::RecordReceived);
+    QSignalSpy received(&server, &ControlServer::recordReceived);
 
-    QVERIFY(SendRecords(SocketPath, sent));
+    QVERIFY(sendRecords(m_socketPath, sent));
     QTRY_COMPARE(connected.count(), 1);
-    QTRY_COMPARE(OpenPeers(server), 0); // the hang-up has been seen: everything is told
+    QTRY_COMPARE(openPeers(server), 0); // the hang-up has been seen: everything is told
     QCOMPARE(opened.firstRequests, QList<FirstRequest>{first});
-    QCOMPARE(RecordsOf(received), handedOn);
+    QCOMPARE(recordsOf(received), handedOn);
 }
 
 // Peers that ask and ask and never read what comes back: each is cut off at the channel's
 // record limit with its answers unread, and a real second start still gets through.
 void tst_ControlChannel::statusAskersThatNeverRead() {
-    ControlServer server(SocketPath.toStdString());
-    server.AnswerStatusWith([] { return CountdownStatus{true, 60}; });
-    QVERIFY(server.Listen());
-    QSignalSpy received(&server, &ControlServer::RecordReceived);
+    ControlServer server(m_socketPath.toStdString());
+    server.answerStatusWith([] { return CountdownStatus{true, 60}; });
+    QVERIFY(server.listen());
+    QSignalSpy received(&server, &ControlServer::recordReceived);
 
     constexpr int MaxPeerRecords = 64;
     std::array<RawPeer, 32> askers;
     const QByteArray questions =
-        Encode(QList<ControlRequest>(MaxPeerRecords + 16, Record(StatusMessage)));
+        encode(QList<ControlRequest>(MaxPeerRecords + 16, ::record(StatusMessage)));
     for (RawPeer& asker : askers) {
-        QVERIFY(asker.Connect(SocketPath));
-        QVERIFY(asker.Send(questions));
+        QVERIFY(asker.connect(m_socketPath));
+        QVERIFY(asker.send(questions));
     }
 
-    QVERIFY(SendRecords(SocketPath, {Record(StopMessage)}));
-    QTRY_COMPARE(RecordsOf(received), QList<ControlRequest>{Record(StopMessage)});
-    QTRY_COMPARE(OpenPeers(server), 0);
+    QVERIFY(sendRecords(m_socketPath, {::record(StopMessage)}));
+    QTRY_COMPARE(recordsOf(received), QList<ControlRequest>{::record(StopMessage)});
+    QTRY_COMPARE(openPeers(server), 0);
     for (RawPeer& asker : askers)
-        QCOMPARE(asker.ReceiveAll(100).toHex(' '),
-                 StatusReplies({true, 60}, MaxPeerRecords).toHex(' '));
+        QCOMPARE(asker.receiveAll(100).toHex(' '),
+                 statusReplies({true, 60}, MaxPeerRecords).toHex(' '));
 }
 
 void tst_ControlChannel::askStatus_data() {
@@ -747,16 +748,16 @@ void tst_ControlChannel::askStatus() {
     // The client blocks while it waits, so the server runs on a thread of its own, as it does
     // in the dialog.
     QThread thread;
-    auto* server = new ControlServer(SocketPath.toStdString());
+    auto* server = new ControlServer(m_socketPath.toStdString());
     if (answering)
-        server->AnswerStatusWith([] { return CountdownStatus{false, 42}; });
+        server->answerStatusWith([] { return CountdownStatus{false, 42}; });
     if (listening)
-        QVERIFY(server->Listen());
+        QVERIFY(server->listen());
     server->moveToThread(&thread);
     thread.start();
 
     const std::optional<std::vector<CountdownStatus>> replies =
-        AskControlStatus(SocketPath.toStdString(),
+        askControlStatus(m_socketPath.toStdString(),
                          {{StatusMessage, 1, 1}, {StopMessage, 1, 1}, {StatusMessage, 1, 1}});
 
     QMetaObject::invokeMethod(
@@ -776,42 +777,42 @@ void tst_ControlChannel::askStatus() {
 class FullBacklog {
 public:
     explicit FullBacklog(const QByteArray& path) {
-        const sockaddr_un address = AddressOf(path);
-        Listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (Listener < 0 ||
-            ::bind(Listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(Listener, 0) != 0)
+        const sockaddr_un address = addressOf(path);
+        m_listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (m_listener < 0 ||
+            ::bind(m_listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(m_listener, 0) != 0)
             return;
         for (int i = 0; i < 16; ++i) {
             const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
             if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-                Full = errno == EAGAIN;
+                m_full = errno == EAGAIN;
                 ::close(fd);
                 return;
             }
-            Waiting.push_back(fd);
+            m_waiting.push_back(fd);
         }
     }
     ~FullBacklog() {
-        for (int fd : Waiting)
+        for (int fd : m_waiting)
             ::close(fd);
-        ::close(Listener);
+        ::close(m_listener);
     }
 
-    bool Full = false;
+    bool m_full = false;
 
 private:
-    int Listener = -1;
-    std::vector<int> Waiting;
+    int m_listener = -1;
+    std::vector<int> m_waiting;
 };
 
 void tst_ControlChannel::askStatusWithFullBacklog() {
-    FullBacklog dialog(SocketPath);
-    QVERIFY(dialog.Full);
+    FullBacklog dialog(m_socketPath);
+    QVERIFY(dialog.m_full);
     QElapsedTimer clock;
     clock.start();
     const std::optional<std::vector<CountdownStatus>> replies =
-        AskControlStatus(SocketPath.toStdString(), {{StatusMessage, 1, 1}});
+        askControlStatus(m_socketPath.toStdString(), {{StatusMessage, 1, 1}});
     const qint64 took = clock.elapsed();
     QVERIFY(!replies);
     // The second it waits for an answer covers connecting too.
@@ -821,12 +822,12 @@ void tst_ControlChannel::askStatusWithFullBacklog() {
 // A dialog whose backlog is full (stopped, or too busy to accept) is there all the same: what
 // waited in vain for a place was not passed on.
 void tst_ControlChannel::sendToFullBacklog() {
-    FullBacklog dialog(SocketPath);
-    QVERIFY(dialog.Full);
+    FullBacklog dialog(m_socketPath);
+    QVERIFY(dialog.m_full);
     QElapsedTimer clock;
     clock.start();
     const std::optional<size_t> sent =
-        SendControlRecords(SocketPath.toStdString(), {Record(StopMessage)});
+        sendControlRecords(m_socketPath.toStdString(), {::record(StopMessage)});
     const qint64 took = clock.elapsed();
     QCOMPARE(sent, std::optional<size_t>(0));
     QVERIFY2(took >= 1900 && took < 3000, qPrintable(QString::number(took)));
@@ -851,40 +852,40 @@ void tst_ControlChannel::statusWaitsOnlyForWordsAhead() {
     QFETCH(int, words);
     QFETCH(bool, someWaitOutside);
 
-    ControlServer server(SocketPath.toStdString());
-    server.AnswerStatusWith([] { return CountdownStatus{true, 60}; });
-    QVERIFY(server.Listen());
+    ControlServer server(m_socketPath.toStdString());
+    server.answerStatusWith([] { return CountdownStatus{true, 60}; });
+    QVERIFY(server.listen());
     QList<quint64> tickets;
-    connect(&server, &ControlServer::StatusWaiting, this,
+    connect(&server, &ControlServer::statusWaiting, this,
             [&tickets](quint64 ticket) { tickets.append(ticket); });
-    QSignalSpy connected(&server, &ControlServer::PeerConnected);
-    QSignalSpy received(&server, &ControlServer::RecordReceived);
+    QSignalSpy connected(&server, &ControlServer::peerConnected);
+    QSignalSpy received(&server, &ControlServer::recordReceived);
 
-    QVERIFY(SendRecords(SocketPath, {Record(StopMessage)}));
+    QVERIFY(sendRecords(m_socketPath, {::record(StopMessage)}));
     QTRY_COMPARE(received.count(), 1); // handed on; its handling is not reported yet
     RawPeer asker;
-    QVERIFY(asker.Connect(SocketPath));
-    QVERIFY(asker.Send(Encode({Record(StatusMessage)})));
-    asker.ShutdownWrite();
+    QVERIFY(asker.connect(m_socketPath));
+    QVERIFY(asker.send(encode({::record(StatusMessage)})));
+    asker.shutdownWrite();
     QTRY_COMPARE(tickets, QList<quint64>{1});
 
-    QList<ControlRequest> expected{Record(StopMessage)};
+    QList<ControlRequest> expected{::record(StopMessage)};
     for (quint32 start = 0; start < starts; ++start) {
-        const QList<ControlRequest> records(words, Record(RestartMessage, start));
-        QVERIFY(SendRecords(SocketPath, records));
+        const QList<ControlRequest> records(words, ::record(RestartMessage, start));
+        QVERIFY(sendRecords(m_socketPath, records));
         expected += records;
     }
     QTest::qWait(200);
     QCOMPARE(received.count(), 1);
     QCOMPARE(connected.count() < int(2 + starts), someWaitOutside);
 
-    server.RecordsHandled(1);
+    server.recordsHandled(1);
     QByteArray reply;
-    QTRY_VERIFY((reply += asker.ReceiveAll(50)).size() >= 12);
-    QCOMPARE(reply.toHex(' '), StatusReplies({true, 60}, 1).toHex(' '));
+    QTRY_VERIFY((reply += asker.receiveAll(50)).size() >= 12);
+    QCOMPARE(reply.toHex(' '), statusReplies({true, 60}, 1).toHex(' '));
     QCOMPARE(tickets, QList<quint64>{1});
     QTRY_COMPARE(received.count(), expected.size());
-    QCOMPARE(RecordsOf(received), expected);
+    QCOMPARE(recordsOf(received), expected);
     QCOMPARE(connected.count(), int(2 + starts));
 }
 
@@ -894,36 +895,36 @@ namespace {
 class ServerOnThread {
 public:
     explicit ServerOnThread(const QByteArray& path)
-        : Server(new ControlServer(path.toStdString())) {
-        Server->AnswerStatusWith([] { return CountdownStatus{true, 7}; });
-        Listening = Server->Listen();
-        QObject::connect(Server, &ControlServer::RecordReceived, Server,
+        : m_server(new ControlServer(path.toStdString())) {
+        m_server->answerStatusWith([] { return CountdownStatus{true, 7}; });
+        m_listening = m_server->listen();
+        QObject::connect(m_server, &ControlServer::recordReceived, m_server,
                          [this](const ControlRequest& record) {
-                             const std::lock_guard lock(Guard);
-                             Received.append(record);
+                             const std::lock_guard lock(m_guard);
+                             m_received.append(record);
                          });
-        Server->moveToThread(&Thread);
-        Thread.start();
+        m_server->moveToThread(&m_thread);
+        m_thread.start();
     }
     ~ServerOnThread() {
         QMetaObject::invokeMethod(
-            Server, [this] { delete Server; }, Qt::BlockingQueuedConnection);
-        Thread.quit();
-        Thread.wait();
+            m_server, [this] { delete m_server; }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
     }
 
-    QList<ControlRequest> Records() {
-        const std::lock_guard lock(Guard);
-        return Received;
+    QList<ControlRequest> records() {
+        const std::lock_guard lock(m_guard);
+        return m_received;
     }
 
-    bool Listening = false;
+    bool m_listening = false;
 
 private:
-    QThread Thread;
-    ControlServer* Server;
-    std::mutex Guard;
-    QList<ControlRequest> Received;
+    QThread m_thread;
+    ControlServer* m_server;
+    std::mutex m_guard;
+    QList<ControlRequest> m_received;
 };
 
 } // namespace
@@ -932,11 +933,11 @@ void tst_ControlChannel::manyWordsCarried_data() {
     QTest::addColumn<QList<ControlRequest>>("sent");
     QTest::addColumn<int>("questions");
 
-    const ControlRequest restart = Record(RestartMessage);
-    const ControlRequest status = Record(StatusMessage);
+    const ControlRequest restart = ::record(RestartMessage);
+    const ControlRequest status = ::record(StatusMessage);
     QTest::newRow("64 words and an end")
-        << QList<ControlRequest>(64, restart) + QList<ControlRequest>{Record(EndMessage)} << 0;
-    QTest::newRow("200 words") << QList<ControlRequest>(100, Record(StopMessage)) +
+        << QList<ControlRequest>(64, restart) + QList<ControlRequest>{::record(EndMessage)} << 0;
+    QTest::newRow("200 words") << QList<ControlRequest>(100, ::record(StopMessage)) +
                                       QList<ControlRequest>(100, restart)
                                << 0;
     QTest::newRow("statuses across connections")
@@ -947,8 +948,8 @@ void tst_ControlChannel::manyWordsCarried() {
     QFETCH(QList<ControlRequest>, sent);
     QFETCH(int, questions);
 
-    ServerOnThread dialog(SocketPath);
-    QVERIFY(dialog.Listening);
+    ServerOnThread dialog(m_socketPath);
+    QVERIFY(dialog.m_listening);
     const std::vector<ControlRequest> records(sent.begin(), sent.end());
     QList<ControlRequest> handedOn;
     for (const ControlRequest& record : sent) {
@@ -956,31 +957,31 @@ void tst_ControlChannel::manyWordsCarried() {
             handedOn.append(record);
     }
     if (questions == 0) {
-        QCOMPARE(SendControlRecords(SocketPath.toStdString(), records),
+        QCOMPARE(sendControlRecords(m_socketPath.toStdString(), records),
                  std::optional<size_t>(records.size()));
     } else {
         const std::optional<std::vector<CountdownStatus>> replies =
-            AskControlStatus(SocketPath.toStdString(), records);
+            askControlStatus(m_socketPath.toStdString(), records);
         QVERIFY(replies);
         QCOMPARE(replies->size(), size_t(questions));
     }
-    QTRY_COMPARE(dialog.Records().size(), handedOn.size());
-    QCOMPARE(dialog.Records(), handedOn);
+    QTRY_COMPARE(dialog.records().size(), handedOn.size());
+    QCOMPARE(dialog.records(), handedOn);
 }
 
 // A dialog that takes no more words hangs up on no connection: the words of the first one go
 // out, the rest are reported as not sent within the send timeout.
 void tst_ControlChannel::dialogThatStopsTaking() {
     const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const sockaddr_un address = AddressOf(SocketPath);
+    const sockaddr_un address = addressOf(m_socketPath);
     QCOMPARE(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     QCOMPARE(::listen(listener, 4), 0);
 
     QElapsedTimer clock;
     clock.start();
-    const std::optional<size_t> sent = SendControlRecords(
-        SocketPath.toStdString(),
-        std::vector<ControlRequest>(MaxRecordsPerConnection + 1, Record(StopMessage)));
+    const std::optional<size_t> sent = sendControlRecords(
+        m_socketPath.toStdString(),
+        std::vector<ControlRequest>(MaxRecordsPerConnection + 1, ::record(StopMessage)));
     const qint64 took = clock.elapsed();
     ::close(listener);
     QCOMPARE(sent, std::optional<size_t>(MaxRecordsPerConnection));
@@ -991,7 +992,7 @@ void tst_ControlChannel::dialogThatStopsTaking() {
 // taken none of its words, and the start goes no further.
 void tst_ControlChannel::hangUpWithoutReading() {
     const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const sockaddr_un address = AddressOf(SocketPath);
+    const sockaddr_un address = addressOf(m_socketPath);
     QCOMPARE(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     QCOMPARE(::listen(listener, 4), 0);
     std::unique_ptr<QThread> dialog(QThread::create([listener] {
@@ -1002,8 +1003,8 @@ void tst_ControlChannel::hangUpWithoutReading() {
     }));
     dialog->start();
 
-    const std::optional<size_t> sent = SendControlRecords(
-        SocketPath.toStdString(), std::vector<ControlRequest>(100, Record(StopMessage)));
+    const std::optional<size_t> sent = sendControlRecords(
+        m_socketPath.toStdString(), std::vector<ControlRequest>(100, ::record(StopMessage)));
     dialog->wait();
     ::close(listener);
     QCOMPARE(sent, std::optional<size_t>(0));

@@ -14,7 +14,7 @@ QDebug operator<<(QDebug debug, const ControlRequest& request) {
 
 namespace {
 
-ControlRequest Record(quint32 message, quint32 mark = 1, quint32 value = 1) {
+ControlRequest record(quint32 message, quint32 mark = 1, quint32 value = 1) {
     return ControlRequest{message, mark, value};
 }
 
@@ -43,13 +43,13 @@ void tst_ControlRecord::encode_data() {
     QTest::addColumn<QByteArray>("bytes");
 
     QTest::newRow("none") << QList<ControlRequest>{} << QByteArray();
-    QTest::newRow("stop, little-endian") << QList<ControlRequest>{Record(StopMessage)}
+    QTest::newRow("stop, little-endian") << QList<ControlRequest>{record(StopMessage)}
                                          << QByteArray::fromHex("dc070000 01000000 01000000");
     QTest::newRow("all bytes of each field placed")
-        << QList<ControlRequest>{Record(0x04030201, 0x08070605, 0x0c0b0a09)}
+        << QList<ControlRequest>{record(0x04030201, 0x08070605, 0x0c0b0a09)}
         << QByteArray::fromHex("01020304 05060708 090a0b0c");
-    QTest::newRow("order kept") << QList<ControlRequest>{Record(EndMessage),
-                                                         Record(RestartMessage, 0, 0xFFFFFFFF)}
+    QTest::newRow("order kept") << QList<ControlRequest>{record(EndMessage),
+                                                         record(RestartMessage, 0, 0xFFFFFFFF)}
                                 << QByteArray::fromHex("db070000 01000000 01000000"
                                                        "dd070000 00000000 ffffffff");
     const ControlWord& add = *findControlWord(AddMessage);
@@ -62,7 +62,7 @@ void tst_ControlRecord::encode_data() {
 void tst_ControlRecord::encode() {
     QFETCH(QList<ControlRequest>, records);
     QFETCH(QByteArray, bytes);
-    QCOMPARE(Encode(records).toHex(' '), bytes.toHex(' '));
+    QCOMPARE(::encode(records).toHex(' '), bytes.toHex(' '));
 }
 
 void tst_ControlRecord::take_data() {
@@ -75,18 +75,18 @@ void tst_ControlRecord::take_data() {
     const QByteArray end = QByteArray::fromHex("db070000 01000000 01000000");
 
     QTest::newRow("empty") << QByteArray() << QList<ControlRequest>{} << QByteArray();
-    QTest::newRow("one") << stop << QList<ControlRequest>{Record(StopMessage)} << QByteArray();
+    QTest::newRow("one") << stop << QList<ControlRequest>{record(StopMessage)} << QByteArray();
     QTest::newRow("three in order")
         << restart + end + stop
-        << QList<ControlRequest>{Record(RestartMessage), Record(EndMessage), Record(StopMessage)}
+        << QList<ControlRequest>{record(RestartMessage), record(EndMessage), record(StopMessage)}
         << QByteArray();
     // The dialog's handlers compare the parameters with 1; the channel passes them as sent.
     QTest::newRow("parameters other than 1 kept")
         << QByteArray::fromHex("dc070000 02000000 00000001")
-        << QList<ControlRequest>{Record(StopMessage, 2, 0x01000000)} << QByteArray();
+        << QList<ControlRequest>{record(StopMessage, 2, 0x01000000)} << QByteArray();
     QTest::newRow("partial record only") << stop.left(5) << QList<ControlRequest>{} << stop.left(5);
     QTest::newRow("partial tail kept")
-        << end + stop.left(11) << QList<ControlRequest>{Record(EndMessage)} << stop.left(11);
+        << end + stop.left(11) << QList<ControlRequest>{record(EndMessage)} << stop.left(11);
     QTest::newRow("unknown numbers dropped")
         << QByteArray::fromHex("00000000 01000000 01000000"
                                "da070000 01000000 01000000"
@@ -94,10 +94,10 @@ void tst_ControlRecord::take_data() {
                                "000007db 01000000 01000000"
                                "db070100 01000000 01000000") +
                end
-        << QList<ControlRequest>{Record(EndMessage)} << QByteArray();
+        << QList<ControlRequest>{record(EndMessage)} << QByteArray();
     QTest::newRow("unknown between known, tail kept")
         << stop + QByteArray(12, '\xff') + restart + QByteArray(3, '\xff')
-        << QList<ControlRequest>{Record(StopMessage), Record(RestartMessage)}
+        << QList<ControlRequest>{record(StopMessage), record(RestartMessage)}
         << QByteArray(3, '\xff');
 }
 
@@ -107,7 +107,7 @@ void tst_ControlRecord::take() {
     QFETCH(QByteArray, rest);
 
     QByteArray buffer = input;
-    QCOMPARE(Take(buffer), records);
+    QCOMPARE(::take(buffer), records);
     QCOMPARE(buffer.toHex(' '), rest.toHex(' '));
 }
 
@@ -122,15 +122,15 @@ void tst_ControlRecord::takeAcrossReads_data() {
 void tst_ControlRecord::takeAcrossReads() {
     QFETCH(int, sliceSize);
 
-    const QList<ControlRequest> sent{Record(StopMessage), Record(0xDEADBEEF),
-                                     Record(RestartMessage, 7, 9), Record(EndMessage)};
-    const QByteArray stream = Encode(sent);
+    const QList<ControlRequest> sent{record(StopMessage), record(0xDEADBEEF),
+                                     record(RestartMessage, 7, 9), record(EndMessage)};
+    const QByteArray stream = ::encode(sent);
 
     QByteArray buffer;
     QList<ControlRequest> received;
     for (qsizetype offset = 0; offset < stream.size(); offset += sliceSize) {
         buffer.append(stream.mid(offset, sliceSize));
-        received += Take(buffer);
+        received += ::take(buffer);
         QVERIFY(size_t(buffer.size()) < ControlRecordSize);
     }
     QCOMPARE(received, (QList<ControlRequest>{sent[0], sent[2], sent[3]}));
@@ -144,22 +144,22 @@ void tst_ControlRecord::wellFormed_data() {
     QTest::addColumn<bool>("wellFormed");
     QTest::addColumn<QString>("word");
 
-    QTest::newRow("stop") << Record(StopMessage) << true << "timer=stop";
-    QTest::newRow("stop, other mark") << Record(StopMessage, 2, 1) << false << "timer=stop";
-    QTest::newRow("stop, a value") << Record(StopMessage, 1, 60) << false << "timer=stop";
-    QTest::newRow("status, value 0") << Record(StatusMessage, 1, 0) << false << "timer=status";
-    QTest::newRow("add 60") << Record(AddMessage, 1, 60) << true << "timer=add=60";
-    QTest::newRow("add -1000") << Record(AddMessage, 1, quint32(-1000)) << true
+    QTest::newRow("stop") << record(StopMessage) << true << "timer=stop";
+    QTest::newRow("stop, other mark") << record(StopMessage, 2, 1) << false << "timer=stop";
+    QTest::newRow("stop, a value") << record(StopMessage, 1, 60) << false << "timer=stop";
+    QTest::newRow("status, value 0") << record(StatusMessage, 1, 0) << false << "timer=status";
+    QTest::newRow("add 60") << record(AddMessage, 1, 60) << true << "timer=add=60";
+    QTest::newRow("add -1000") << record(AddMessage, 1, quint32(-1000)) << true
                                << "timer=add=-1000";
-    QTest::newRow("add 0") << Record(AddMessage, 1, 0) << true << "timer=add=0";
-    QTest::newRow("add the most") << Record(AddMessage, 1, 0x7FFFFFFF) << true
+    QTest::newRow("add 0") << record(AddMessage, 1, 0) << true << "timer=add=0";
+    QTest::newRow("add the most") << record(AddMessage, 1, 0x7FFFFFFF) << true
                                   << "timer=add=2147483647";
     QTest::newRow("take the most")
-        << Record(AddMessage, 1, 0x80000001) << true << "timer=add=-2147483647";
+        << record(AddMessage, 1, 0x80000001) << true << "timer=add=-2147483647";
     QTest::newRow("add -2^31, out of range")
-        << Record(AddMessage, 1, 0x80000000) << false << "timer=add=-2147483648";
-    QTest::newRow("add, other mark") << Record(AddMessage, 0, 60) << false << "timer=add=60";
-    QTest::newRow("unknown number") << Record(0xE007) << false << "";
+        << record(AddMessage, 1, 0x80000000) << false << "timer=add=-2147483648";
+    QTest::newRow("add, other mark") << record(AddMessage, 0, 60) << false << "timer=add=60";
+    QTest::newRow("unknown number") << record(0xE007) << false << "";
 }
 
 void tst_ControlRecord::wellFormed() {

@@ -34,7 +34,7 @@ template <typename Call> std::optional<QString> errorOf(Call call) {
     try {
         call();
     } catch (const AppError& error) {
-        return error.Message();
+        return error.message();
     }
     return std::nullopt;
 }
@@ -88,17 +88,17 @@ void tst_DurableFile::readErrors() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
-    WriteBytes(dir.filePath(QStringLiteral("secret.txt")), "a\r\n");
+    writeBytes(dir.filePath(QStringLiteral("secret.txt")), "a\r\n");
     QVERIFY(QFile::setPermissions(dir.filePath(QStringLiteral("secret.txt")), {}));
     QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("pipe"))).constData(), 0600),
              0);
     QVERIFY(QFile::link(QStringLiteral("/dev/null"), dir.filePath(QStringLiteral("null"))));
 
-    QVERIFY(OrdinaryUser::GiveFolder(dir.path()));
+    QVERIFY(OrdinaryUser::giveFolder(dir.path()));
 
     const QString path = dir.filePath(name);
-    QCOMPARE(OrdinaryUser::ErrorOf([&] { readWholeFile(QFile::encodeName(path)); }),
-             FileOpenError(path, errorNumber).Message());
+    QCOMPARE(OrdinaryUser::errorOf([&] { readWholeFile(QFile::encodeName(path)); }),
+             fileOpenError(path, errorNumber).message());
 }
 
 // Bytes as they are, NULs and all, and more than one read's worth.
@@ -109,9 +109,9 @@ void tst_DurableFile::readsEveryByte() {
     for (int i = 0; i < 200000; ++i)
         bytes.append(char(i * 7));
     const QString path = dir.filePath(QStringLiteral("large"));
-    WriteBytes(path, bytes);
+    writeBytes(path, bytes);
     QCOMPARE(readWholeFile(QFile::encodeName(path)), bytes);
-    WriteBytes(path, {});
+    writeBytes(path, {});
     QCOMPARE(readWholeFile(QFile::encodeName(path)), QByteArray());
 }
 
@@ -135,8 +135,8 @@ void tst_DurableFile::failedWriteKeepsOldFile() {
     const QByteArray old("old\r\ncontent\r\n");
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("locked")));
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
-    WriteBytes(dir.filePath(QStringLiteral("locked/old.txt")), old);
-    WriteBytes(dir.filePath(QStringLiteral("readonly.txt")), old);
+    writeBytes(dir.filePath(QStringLiteral("locked/old.txt")), old);
+    writeBytes(dir.filePath(QStringLiteral("readonly.txt")), old);
     QCOMPARE(::symlink("loop", QFile::encodeName(dir.filePath(QStringLiteral("loop"))).constData()),
              0);
     QVERIFY(QFile::setPermissions(dir.filePath(QStringLiteral("readonly.txt")),
@@ -147,16 +147,16 @@ void tst_DurableFile::failedWriteKeepsOldFile() {
         QFile::setPermissions(dir.filePath(QStringLiteral("locked")),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     });
-    QVERIFY(OrdinaryUser::GiveFolder(dir.path()));
+    QVERIFY(OrdinaryUser::giveFolder(dir.path()));
     const QStringList entriesBefore = entriesOf(dir.path());
     const QStringList lockedBefore = entriesOf(dir.filePath(QStringLiteral("locked")));
 
     const QString path = dir.filePath(name);
-    QCOMPARE(OrdinaryUser::ErrorOf([&] { writeFileDurably(QFile::encodeName(path), "new"); }),
-        FileCreateError(path, errorNumber).Message());
+    QCOMPARE(OrdinaryUser::errorOf([&] { writeFileDurably(QFile::encodeName(path), "new"); }),
+             fileCreateError(path, errorNumber).message());
 
-    QCOMPARE(ReadBytes(dir.filePath(QStringLiteral("locked/old.txt"))), old);
-    QCOMPARE(ReadBytes(dir.filePath(QStringLiteral("readonly.txt"))), old);
+    QCOMPARE(readBytes(dir.filePath(QStringLiteral("locked/old.txt"))), old);
+    QCOMPARE(readBytes(dir.filePath(QStringLiteral("readonly.txt"))), old);
     QVERIFY(QFileInfo(dir.filePath(QStringLiteral("folder"))).isDir());
     QCOMPARE(entriesOf(dir.path()), entriesBefore);
     QCOMPARE(entriesOf(dir.filePath(QStringLiteral("locked"))), lockedBefore);
@@ -168,7 +168,7 @@ void tst_DurableFile::writeErrorKeepsOldFile() {
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("setting.ini"));
     const QByteArray old("[window]\r\nleft=1\r\n");
-    WriteBytes(path, old);
+    writeBytes(path, old);
 
     rlimit saved{};
     QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -182,8 +182,8 @@ void tst_DurableFile::writeErrorKeepsOldFile() {
     std::signal(SIGXFSZ, previousHandler);
     QCOMPARE(restored, 0);
 
-    QCOMPARE(error, WriteError().Message());
-    QCOMPARE(ReadBytes(path), old);
+    QCOMPARE(error, writeError().message());
+    QCOMPARE(readBytes(path), old);
     QCOMPARE(entriesOf(dir.path()), QStringList{"setting.ini"});
 }
 
@@ -208,7 +208,7 @@ void tst_DurableFile::writePermissions() {
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("setting.ini"));
     if (oldMode >= 0) {
-        WriteBytes(path, "old\r\n");
+        writeBytes(path, "old\r\n");
         QCOMPARE(::chmod(QFile::encodeName(path).constData(), oldMode), 0);
     }
     const mode_t previousMask = ::umask(mask);
@@ -218,7 +218,7 @@ void tst_DurableFile::writePermissions() {
 
     QCOMPARE(error, std::nullopt);
     QCOMPARE(fileMode(path), mode);
-    QCOMPARE(ReadBytes(path), QByteArray("new\r\n"));
+    QCOMPARE(readBytes(path), QByteArray("new\r\n"));
 }
 
 // Root saving another user's file (a sudo run, an administrator's script) gives the new file
@@ -227,10 +227,10 @@ void tst_DurableFile::writeKeepsOwnerAndSetIdBits() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("setting.ini")));
-    WriteBytes(QFile::decodeName(path), "old\r\n");
+    writeBytes(QFile::decodeName(path), "old\r\n");
     const bool root = ::geteuid() == 0;
-    const uid_t owner = root ? OrdinaryUser::Id : ::geteuid();
-    const gid_t group = root ? OrdinaryUser::Id : ::getegid();
+    const uid_t owner = root ? OrdinaryUser::id : ::geteuid();
+    const gid_t group = root ? OrdinaryUser::id : ::getegid();
     QCOMPARE(::chown(path.constData(), owner, group), 0);
     QCOMPARE(::chmod(path.constData(), 06754), 0);
 
@@ -241,16 +241,16 @@ void tst_DurableFile::writeKeepsOwnerAndSetIdBits() {
     QCOMPARE(status.st_uid, owner);
     QCOMPARE(status.st_gid, group);
     QCOMPARE(int(status.st_mode & 07777), 06754);
-    QCOMPARE(ReadBytes(QFile::decodeName(path)), QByteArray("new\r\n"));
+    QCOMPARE(readBytes(QFile::decodeName(path)), QByteArray("new\r\n"));
 }
 
 void tst_DurableFile::writeReplacesLongerFile() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("longer.txt"));
-    WriteBytes(path, QByteArray(1000, 'x'));
+    writeBytes(path, QByteArray(1000, 'x'));
     writeFileDurably(QFile::encodeName(path), "short\r\n");
-    QCOMPARE(ReadBytes(path), QByteArray("short\r\n"));
+    QCOMPARE(readBytes(path), QByteArray("short\r\n"));
     QCOMPARE(entriesOf(dir.path()), QStringList{"longer.txt"});
 }
 
@@ -259,7 +259,7 @@ void tst_DurableFile::writeThroughSymlink() {
     QVERIFY(dir.isValid());
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("real")));
     const QString target = dir.filePath(QStringLiteral("real/setting.ini"));
-    WriteBytes(target, "old\r\n");
+    writeBytes(target, "old\r\n");
     const QString link = dir.filePath(QStringLiteral("setting.ini"));
     // A relative link, as a user would make it, resolved from the link's own folder.
     QCOMPARE(::symlink("real/setting.ini", QFile::encodeName(link).constData()), 0);
@@ -267,7 +267,7 @@ void tst_DurableFile::writeThroughSymlink() {
     writeFileDurably(QFile::encodeName(link), "new\r\n");
 
     QVERIFY(QFileInfo(link).isSymLink());
-    QCOMPARE(ReadBytes(target), QByteArray("new\r\n"));
+    QCOMPARE(readBytes(target), QByteArray("new\r\n"));
     QCOMPARE(entriesOf(dir.path()), (QStringList{"real", "setting.ini"}));
     QCOMPARE(entriesOf(dir.filePath(QStringLiteral("real"))), QStringList{"setting.ini"});
 }
@@ -283,7 +283,7 @@ void tst_DurableFile::writeThroughDanglingSymlink() {
     writeFileDurably(QFile::encodeName(link), "new\r\n");
 
     QVERIFY(QFileInfo(link).isSymLink());
-    QCOMPARE(ReadBytes(target), QByteArray("new\r\n"));
+    QCOMPARE(readBytes(target), QByteArray("new\r\n"));
 }
 
 // A directory name that is no valid UTF-8 (Latin-1 "café") still names the same directory:
@@ -305,10 +305,10 @@ void tst_DurableFile::pathIsBytesNotText() {
 
     const QByteArray missing = folder + "/beep.txt";
     QCOMPARE(errorOf([&] { readWholeFile(missing); }),
-             FileOpenError(DecodeLocaleText(missing).Text, ENOENT).Message());
+             fileOpenError(decodeLocaleText(missing).text, ENOENT).message());
     const QByteArray unreachable = folder + "/nowhere/setting.ini";
     QCOMPARE(errorOf([&] { writeFileDurably(unreachable, "x"); }),
-             FileCreateError(DecodeLocaleText(unreachable).Text, ENOENT).Message());
+             fileCreateError(decodeLocaleText(unreachable).text, ENOENT).message());
 }
 
 QTEST_GUILESS_MAIN(tst_DurableFile)

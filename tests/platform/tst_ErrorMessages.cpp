@@ -25,26 +25,26 @@ private slots:
     void reasonReadsTheSameInEveryCharset();
 
 private:
-    void BuildLocale(const QString& charmap);
-    void SwitchTo(const QString& charmap);
+    void buildLocale(const QString& charmap);
+    void switchTo(const QString& charmap);
 
-    QTemporaryDir CompiledLocales;
+    QTemporaryDir m_compiledLocales;
 };
 
 namespace {
 const QString Source = QStringLiteral("ja_JP");
 
-QByteArray LocaleName(const QString& charmap) {
+QByteArray localeName(const QString& charmap) {
     return (Source + u'.' + charmap).toLatin1();
 }
 } // namespace
 
 void tst_ErrorMessages::initTestCase() {
-    QVERIFY(CompiledLocales.isValid());
+    QVERIFY(m_compiledLocales.isValid());
     qunsetenv("LANGUAGE"); // it would pick the messages' language over the locale's
     for (const QString& charmap :
          {QStringLiteral("UTF-8"), QStringLiteral("EUC-JP"), QStringLiteral("SHIFT_JIS")})
-        BuildLocale(charmap);
+        buildLocale(charmap);
 }
 
 void tst_ErrorMessages::cleanup() {
@@ -52,28 +52,28 @@ void tst_ErrorMessages::cleanup() {
     QVERIFY(std::setlocale(LC_ALL, ""));
 }
 
-void tst_ErrorMessages::BuildLocale(const QString& charmap) {
+void tst_ErrorMessages::buildLocale(const QString& charmap) {
     QProcess build;
     build.setProcessChannelMode(QProcess::MergedChannels);
     // Shift-JIS is no superset of ASCII, which localedef warns of with a failing exit code.
     build.start(QStringLiteral("localedef"),
                 {QStringLiteral("--no-warnings=ascii"), QStringLiteral("-i"), Source,
                  QStringLiteral("-f"), charmap,
-                 CompiledLocales.filePath(QString::fromLatin1(LocaleName(charmap)))});
+                 m_compiledLocales.filePath(QString::fromLatin1(localeName(charmap)))});
     const bool built = build.waitForFinished(120000) &&
                        build.exitStatus() == QProcess::NormalExit && build.exitCode() == 0;
     QVERIFY2(built,
              qPrintable(QStringLiteral("localedef could not build %1 (the locales "
                                        "package provides it): %2 %3")
-                            .arg(QString::fromLatin1(LocaleName(charmap)), build.errorString(),
+                            .arg(QString::fromLatin1(localeName(charmap)), build.errorString(),
                                  QString::fromLocal8Bit(build.readAll()))));
 }
 
-void tst_ErrorMessages::SwitchTo(const QString& charmap) {
-    qputenv("LOCPATH", QFile::encodeName(CompiledLocales.path()));
-    QVERIFY2(std::setlocale(LC_ALL, LocaleName(charmap).constData()),
-             LocaleName(charmap).constData());
-    QCOMPARE(LocaleCharsetName(), charmap.toLatin1());
+void tst_ErrorMessages::switchTo(const QString& charmap) {
+    qputenv("LOCPATH", QFile::encodeName(m_compiledLocales.path()));
+    QVERIFY2(std::setlocale(LC_ALL, localeName(charmap).constData()),
+             localeName(charmap).constData());
+    QCOMPARE(localeCharsetName(), charmap.toLatin1());
 }
 
 void tst_ErrorMessages::reasonReadsTheSameInEveryCharset_data() {
@@ -90,10 +90,10 @@ void tst_ErrorMessages::reasonReadsTheSameInEveryCharset() {
     QFETCH(QString, charmap);
     QFETCH(int, errorNumber);
 
-    SwitchTo(QStringLiteral("UTF-8"));
+    switchTo(QStringLiteral("UTF-8"));
     if (QTest::currentTestFailed())
         return;
-    const QString expected = SystemErrorDescription(errorNumber);
+    const QString expected = systemErrorDescription(errorNumber);
     // An English reason would pass in any charset and prove nothing.
     const bool translated =
         std::any_of(expected.cbegin(), expected.cend(), [](QChar c) { return c.unicode() > 0x7F; });
@@ -101,10 +101,10 @@ void tst_ErrorMessages::reasonReadsTheSameInEveryCharset() {
              qPrintable(QStringLiteral("libc's Japanese messages are missing (libc-l10n): ") +
                         expected));
 
-    SwitchTo(charmap);
+    switchTo(charmap);
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(SystemErrorDescription(errorNumber), expected);
+    QCOMPARE(systemErrorDescription(errorNumber), expected);
 }
 
 QTEST_GUILESS_MAIN(tst_ErrorMessages)

@@ -24,46 +24,46 @@ public:
         int fds[2];
         if (::pipe(fds) != 0)
             return;
-        Pid = ::fork();
-        if (Pid == 0) {
+        m_pid = ::fork();
+        if (m_pid == 0) {
             ::close(fds[0]);
             const char outcome =
-                static_cast<char>(InstanceLock::TryAcquire(lockPath.toStdString()));
+                static_cast<char>(InstanceLock::tryAcquire(lockPath.toStdString()));
             [[maybe_unused]] const ssize_t written = ::write(fds[1], &outcome, 1);
             for (;;)
                 ::pause();
         }
         ::close(fds[1]);
         char outcome = -1;
-        if (Pid > 0 && ::read(fds[0], &outcome, 1) == 1)
-            Outcome = static_cast<InstanceLock::Result>(outcome);
+        if (m_pid > 0 && ::read(fds[0], &outcome, 1) == 1)
+            m_outcome = static_cast<InstanceLock::Result>(outcome);
         ::close(fds[0]);
     }
 
-    ~LockHolder() { Kill(); }
+    ~LockHolder() { kill(); }
 
-    void Kill() {
-        if (Pid <= 0)
+    void kill() {
+        if (m_pid <= 0)
             return;
-        ::kill(Pid, SIGKILL);
-        ::waitpid(Pid, nullptr, 0);
-        Pid = -1;
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
     }
 
-    pid_t Pid = -1;
-    std::optional<InstanceLock::Result> Outcome;
+    pid_t m_pid = -1;
+    std::optional<InstanceLock::Result> m_outcome;
 };
 
 // The descriptor the lock keeps open, found by its target, so its flags can be checked.
 // The runtime directory in the type the checks below compare with.
-std::optional<QByteArray> RuntimeDirectoryBytes() {
-    const std::optional<std::string> directory = PrepareRuntimeDirectory();
+std::optional<QByteArray> runtimeDirectoryBytes() {
+    const std::optional<std::string> directory = prepareRuntimeDirectory();
     if (!directory)
         return std::nullopt;
     return QByteArray::fromStdString(*directory);
 }
 
-int FindOpenDescriptor(const QByteArray& path) {
+int findOpenDescriptor(const QByteArray& path) {
     const QStringList names =
         QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System);
     for (const QString& name : names) {
@@ -76,7 +76,7 @@ int FindOpenDescriptor(const QByteArray& path) {
     return -1;
 }
 
-mode_t ModeOf(const QByteArray& path) {
+mode_t modeOf(const QByteArray& path) {
     struct stat status {};
     return ::lstat(path.constData(), &status) == 0 ? status.st_mode : 0;
 }
@@ -101,24 +101,24 @@ private slots:
     void runtimeDirectoryFallback();
 
 private:
-    QByteArray SavedRuntimeDir;
-    bool HadRuntimeDir = false;
-    QString SavedCurrentDir;
+    QByteArray m_savedRuntimeDir;
+    bool m_hadRuntimeDir = false;
+    QString m_savedCurrentDir;
 };
 
 void tst_InstanceLock::init() {
-    HadRuntimeDir = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
-    SavedRuntimeDir = qgetenv("XDG_RUNTIME_DIR");
-    SavedCurrentDir = QDir::currentPath();
+    m_hadRuntimeDir = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+    m_savedRuntimeDir = qgetenv("XDG_RUNTIME_DIR");
+    m_savedCurrentDir = QDir::currentPath();
     ::umask(022);
 }
 
 void tst_InstanceLock::cleanup() {
-    if (HadRuntimeDir)
-        qputenv("XDG_RUNTIME_DIR", SavedRuntimeDir);
+    if (m_hadRuntimeDir)
+        qputenv("XDG_RUNTIME_DIR", m_savedRuntimeDir);
     else
         qunsetenv("XDG_RUNTIME_DIR");
-    QDir::setCurrent(SavedCurrentDir);
+    QDir::setCurrent(m_savedCurrentDir);
 }
 
 void tst_InstanceLock::heldUntilHolderDies() {
@@ -127,25 +127,25 @@ void tst_InstanceLock::heldUntilHolderDies() {
     const QByteArray lockPath = QFile::encodeName(dir.filePath(QStringLiteral("lock")));
 
     LockHolder holder(lockPath);
-    QVERIFY(holder.Pid > 0);
-    QVERIFY(holder.Outcome.has_value());
-    QCOMPARE(*holder.Outcome, InstanceLock::Result::Acquired);
-    QCOMPARE(ModeOf(lockPath) & 0777, mode_t(0600));
+    QVERIFY(holder.m_pid > 0);
+    QVERIFY(holder.m_outcome.has_value());
+    QCOMPARE(*holder.m_outcome, InstanceLock::Result::Acquired);
+    QCOMPARE(modeOf(lockPath) & 0777, mode_t(0600));
 
     // Probing twice must not disturb the holder either.
-    QCOMPARE(InstanceLock::TryAcquire(lockPath.toStdString()), InstanceLock::Result::HeldByOther);
-    QCOMPARE(InstanceLock::TryAcquire(lockPath.toStdString()), InstanceLock::Result::HeldByOther);
-    QCOMPARE(FindOpenDescriptor(lockPath), -1);
+    QCOMPARE(InstanceLock::tryAcquire(lockPath.toStdString()), InstanceLock::Result::HeldByOther);
+    QCOMPARE(InstanceLock::tryAcquire(lockPath.toStdString()), InstanceLock::Result::HeldByOther);
+    QCOMPARE(findOpenDescriptor(lockPath), -1);
 
     // The kernel releases the lock however the holder ends.
-    holder.Kill();
-    QCOMPARE(InstanceLock::TryAcquire(lockPath.toStdString()), InstanceLock::Result::Acquired);
+    holder.kill();
+    QCOMPARE(InstanceLock::tryAcquire(lockPath.toStdString()), InstanceLock::Result::Acquired);
 
     // Kept open for the life of the process, and not handed on to programs it starts.
-    const int fd = FindOpenDescriptor(lockPath);
+    const int fd = findOpenDescriptor(lockPath);
     QVERIFY(fd >= 0);
     QVERIFY(::fcntl(fd, F_GETFD) & FD_CLOEXEC);
-    QCOMPARE(InstanceLock::TryAcquire(lockPath.toStdString()), InstanceLock::Result::HeldByOther);
+    QCOMPARE(InstanceLock::tryAcquire(lockPath.toStdString()), InstanceLock::Result::HeldByOther);
 }
 
 void tst_InstanceLock::failures_data() {
@@ -166,7 +166,7 @@ void tst_InstanceLock::failures() {
         QFile::link(dir.filePath(QStringLiteral("target")), dir.filePath(QStringLiteral("link"))));
 
     const QByteArray lockPath = QFile::encodeName(dir.filePath(name));
-    QCOMPARE(InstanceLock::TryAcquire(lockPath.toStdString()), InstanceLock::Result::Failed);
+    QCOMPARE(InstanceLock::tryAcquire(lockPath.toStdString()), InstanceLock::Result::Failed);
     // Nothing is created through a planted symlink.
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("target"))));
 }
@@ -177,17 +177,17 @@ void tst_InstanceLock::runtimeDirectoryCreated() {
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
 
     const QByteArray expected = QFile::encodeName(dir.path()) + "/tindravel/";
-    QCOMPARE(RuntimeDirectoryBytes(), std::optional<QByteArray>(expected));
-    const mode_t mode = ModeOf(expected.chopped(1));
+    QCOMPARE(runtimeDirectoryBytes(), std::optional<QByteArray>(expected));
+    const mode_t mode = modeOf(expected.chopped(1));
     QVERIFY(S_ISDIR(mode));
     QCOMPARE(mode & 07777, mode_t(0700));
 
     // A second start finds the directory already there and uses it.
-    QCOMPARE(RuntimeDirectoryBytes(), std::optional<QByteArray>(expected));
+    QCOMPARE(runtimeDirectoryBytes(), std::optional<QByteArray>(expected));
 
     // A trailing slash on the variable does not double up.
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()) + '/');
-    QCOMPARE(RuntimeDirectoryBytes(), std::optional<QByteArray>(expected));
+    QCOMPARE(runtimeDirectoryBytes(), std::optional<QByteArray>(expected));
 }
 
 namespace {
@@ -195,7 +195,7 @@ namespace {
 // Makes what a runtime directory test finds at path: nothing ("none"), a directory of this
 // user's ("dir") or of another user's ("foreign") with the mode given, a symlink to a directory
 // of that mode ("symlink") or a regular file ("file").
-void Plant(const QByteArray& path, const QString& kind, int mode) {
+void plant(const QByteArray& path, const QString& kind, int mode) {
     if (kind == QLatin1String("none"))
         return;
     if (kind == QLatin1String("dir") || kind == QLatin1String("foreign")) {
@@ -275,16 +275,16 @@ void tst_InstanceLock::runtimeDirectoryChecked() {
     const QByteArray runtimeDir = QFile::encodeName(dir.filePath(QStringLiteral("run")));
     const QByteArray planted = runtimeDir + "/tindravel";
     const QByteArray fallbackDir = QFile::encodeName(dir.filePath(QStringLiteral("fallback")));
-    Plant(runtimeDir, base == foreign ? QStringLiteral("dir") : base, baseMode);
-    Plant(planted, folder, mode);
+    plant(runtimeDir, base == foreign ? QStringLiteral("dir") : base, baseMode);
+    plant(planted, folder, mode);
     if (base == foreign)
         QCOMPARE(::chown(runtimeDir.constData(), 65534, 65534), 0);
-    Plant(fallbackDir, fallback, fallbackMode);
+    plant(fallbackDir, fallback, fallbackMode);
     if (QTest::currentTestFailed())
         return;
 
     const std::optional<std::string> result =
-        PrepareRuntimeDirectory(runtimeDir.constData(), fallbackDir.toStdString());
+        prepareRuntimeDirectory(runtimeDir.constData(), fallbackDir.toStdString());
     std::optional<QByteArray> expected;
     if (chosen == QLatin1String("runtime"))
         expected = planted + '/';
@@ -293,13 +293,13 @@ void tst_InstanceLock::runtimeDirectoryChecked() {
     QCOMPARE(result ? std::optional<QByteArray>(QByteArray::fromStdString(*result)) : std::nullopt,
              expected);
     if (expected)
-        QCOMPARE(ModeOf(expected->chopped(1)) & 07777, mode_t(0700));
+        QCOMPARE(modeOf(expected->chopped(1)) & 07777, mode_t(0700));
     // A refused folder is left as it was: not repaired, not replaced; and none is made in a
     // runtime directory that is not the user's alone.
     if (folder == QLatin1String("dir") || folder == foreign)
-        QCOMPARE(int(ModeOf(planted) & 07777), mode);
+        QCOMPARE(int(modeOf(planted) & 07777), mode);
     if (fallback == QLatin1String("dir") || fallback == foreign)
-        QCOMPARE(int(ModeOf(fallbackDir) & 07777), fallbackMode);
+        QCOMPARE(int(modeOf(fallbackDir) & 07777), fallbackMode);
     if (folder == QLatin1String("none") && chosen != QLatin1String("runtime"))
         QVERIFY(!QFileInfo::exists(QFile::decodeName(planted)));
 }
@@ -339,7 +339,7 @@ void tst_InstanceLock::runtimeDirectoryFallback() {
         (!S_ISDIR(before.st_mode) || before.st_uid != ::geteuid() || (before.st_mode & 077) != 0))
         QSKIP("/tmp holds an unusable tindravel directory of this user's name");
 
-    const std::optional<QByteArray> result = RuntimeDirectoryBytes();
+    const std::optional<QByteArray> result = runtimeDirectoryBytes();
     if (!existed)
         ::rmdir(fallback.constData());
     QCOMPARE(result, std::optional<QByteArray>(fallback + '/'));

@@ -14,8 +14,8 @@ const QChar LowSurrogate(0xDE00);
 
 // A locale to switch to; LocalePath is set when the locale was compiled for this test run.
 struct TestLocale {
-    QByteArray Name;
-    QByteArray LocalePath;
+    QByteArray name;
+    QByteArray localePath;
 };
 
 } // namespace
@@ -50,26 +50,26 @@ private slots:
     void oneDecoderForManyTexts();
 
 private:
-    TestLocale FindOrBuildLocale(const QString& installedPattern, const QString& source,
+    TestLocale findOrBuildLocale(const QString& installedPattern, const QString& source,
                                  const QString& charmap);
-    void SwitchTo(const TestLocale& locale, const QByteArray& expectedCharset);
+    void switchTo(const TestLocale& locale, const QByteArray& expectedCharset);
 
-    QTemporaryDir CompiledLocales;
-    TestLocale Latin1;
-    TestLocale EucJp;
-    TestLocale Tscii;
+    QTemporaryDir m_compiledLocales;
+    TestLocale m_latin1;
+    TestLocale m_eucJp;
+    TestLocale m_tscii;
 };
 
 void tst_LocaleCodec::initTestCase() {
     QVERIFY(std::setlocale(LC_ALL, ""));
-    QVERIFY2(LocaleCharsetName() == "UTF-8", "run the test under a UTF-8 locale (LC_ALL=C.UTF-8)");
-    QVERIFY(CompiledLocales.isValid());
-    Latin1 = FindOrBuildLocale(QStringLiteral(R"(\.(iso-?8859-?1|latin-?1)$)"),
-                               QStringLiteral("en_US"), QStringLiteral("ISO-8859-1"));
-    EucJp = FindOrBuildLocale(QStringLiteral(R"(\.euc-?jp$)"), QStringLiteral("ja_JP"),
-                              QStringLiteral("EUC-JP"));
-    Tscii = FindOrBuildLocale(QStringLiteral(R"(\.tscii$)"), QStringLiteral("ta_IN"),
-                              QStringLiteral("TSCII"));
+    QVERIFY2(localeCharsetName() == "UTF-8", "run the test under a UTF-8 locale (LC_ALL=C.UTF-8)");
+    QVERIFY(m_compiledLocales.isValid());
+    m_latin1 = findOrBuildLocale(QStringLiteral(R"(\.(iso-?8859-?1|latin-?1)$)"),
+                                 QStringLiteral("en_US"), QStringLiteral("ISO-8859-1"));
+    m_eucJp = findOrBuildLocale(QStringLiteral(R"(\.euc-?jp$)"), QStringLiteral("ja_JP"),
+                                QStringLiteral("EUC-JP"));
+    m_tscii = findOrBuildLocale(QStringLiteral(R"(\.tscii$)"), QStringLiteral("ta_IN"),
+                                QStringLiteral("TSCII"));
 }
 
 void tst_LocaleCodec::cleanup() {
@@ -80,7 +80,7 @@ void tst_LocaleCodec::cleanup() {
 // An installed locale with the charset, else one compiled with localedef into a temporary
 // folder (reached through LOCPATH), else none. Most machines have only C and C.UTF-8
 // installed; localedef needs the locale sources and charmaps of the package locales.
-TestLocale tst_LocaleCodec::FindOrBuildLocale(const QString& installedPattern,
+TestLocale tst_LocaleCodec::findOrBuildLocale(const QString& installedPattern,
                                               const QString& source, const QString& charmap) {
     QProcess list;
     list.start(QStringLiteral("locale"), {QStringLiteral("-a")});
@@ -96,27 +96,27 @@ TestLocale tst_LocaleCodec::FindOrBuildLocale(const QString& installedPattern,
     const QString name = source + u'.' + charmap;
     QProcess build;
     build.start(QStringLiteral("localedef"), {QStringLiteral("-i"), source, QStringLiteral("-f"),
-                                              charmap, CompiledLocales.filePath(name)});
+                                              charmap, m_compiledLocales.filePath(name)});
     if (!build.waitForFinished(60000) || build.exitStatus() != QProcess::NormalExit ||
         build.exitCode() != 0)
         return {};
-    return {name.toLocal8Bit(), QFile::encodeName(CompiledLocales.path())};
+    return {name.toLocal8Bit(), QFile::encodeName(m_compiledLocales.path())};
 }
 
 // A locale that cannot be had fails the test rather than skipping it: the legacy charsets are
 // what these tests are for, and every machine that runs them has the package locales
 // (scripts/install-deps.sh), from which localedef builds any of them. The callers return when
 // this fails, so that no comparison runs in the wrong locale.
-void tst_LocaleCodec::SwitchTo(const TestLocale& locale, const QByteArray& expectedCharset) {
-    QVERIFY2(!locale.Name.isEmpty(),
+void tst_LocaleCodec::switchTo(const TestLocale& locale, const QByteArray& expectedCharset) {
+    QVERIFY2(!locale.name.isEmpty(),
              qPrintable("no locale with the character set " + expectedCharset +
                         " is installed and localedef could not build one (is the package "
                         "locales installed? scripts/install-deps.sh installs it)"));
-    if (!locale.LocalePath.isEmpty())
-        qputenv("LOCPATH", locale.LocalePath);
-    QVERIFY2(std::setlocale(LC_ALL, locale.Name.constData()),
-             qPrintable("the locale " + locale.Name + " cannot be activated"));
-    QCOMPARE(LocaleCharsetName(), expectedCharset);
+    if (!locale.localePath.isEmpty())
+        qputenv("LOCPATH", locale.localePath);
+    QVERIFY2(std::setlocale(LC_ALL, locale.name.constData()),
+             qPrintable("the locale " + locale.name + " cannot be activated"));
+    QCOMPARE(localeCharsetName(), expectedCharset);
 }
 
 void tst_LocaleCodec::asciiLocalesCountAsUtf8_data() {
@@ -129,12 +129,12 @@ void tst_LocaleCodec::asciiLocalesCountAsUtf8_data() {
 void tst_LocaleCodec::asciiLocalesCountAsUtf8() {
     QFETCH(QByteArray, locale);
     QVERIFY(std::setlocale(LC_ALL, locale.constData()));
-    QCOMPARE(LocaleCharsetName(), QByteArray("UTF-8"));
+    QCOMPARE(localeCharsetName(), QByteArray("UTF-8"));
     // Not ASCII: characters beyond it survive both ways.
-    const DecodedText decoded = DecodeLocaleText("caf\xC3\xA9 \xE6\x97\xA5");
-    QCOMPARE(decoded.Text, QStringLiteral("café 日"));
-    QVERIFY(decoded.Lossless);
-    QCOMPARE(EncodeLocaleText(u"café 日"), QByteArray("caf\xC3\xA9 \xE6\x97\xA5"));
+    const DecodedText decoded = decodeLocaleText("caf\xC3\xA9 \xE6\x97\xA5");
+    QCOMPARE(decoded.text, QStringLiteral("café 日"));
+    QVERIFY(decoded.lossless);
+    QCOMPARE(encodeLocaleText(u"café 日"), QByteArray("caf\xC3\xA9 \xE6\x97\xA5"));
 }
 
 void tst_LocaleCodec::decodeUtf8_data() {
@@ -172,9 +172,9 @@ void tst_LocaleCodec::decodeUtf8() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
     QFETCH(bool, lossless);
-    const DecodedText decoded = DecodeLocaleText(bytes);
-    QCOMPARE(decoded.Text, text);
-    QCOMPARE(decoded.Lossless, lossless);
+    const DecodedText decoded = decodeLocaleText(bytes);
+    QCOMPARE(decoded.text, text);
+    QCOMPARE(decoded.lossless, lossless);
 }
 
 void tst_LocaleCodec::encodeUtf8_data() {
@@ -195,7 +195,7 @@ void tst_LocaleCodec::encodeUtf8_data() {
 void tst_LocaleCodec::encodeUtf8() {
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
-    QCOMPARE(EncodeLocaleText(text), bytes);
+    QCOMPARE(encodeLocaleText(text), bytes);
 }
 
 void tst_LocaleCodec::decodeLatin1_data() {
@@ -217,12 +217,12 @@ void tst_LocaleCodec::decodeLatin1_data() {
 void tst_LocaleCodec::decodeLatin1() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
-    SwitchTo(Latin1, "ISO-8859-1");
+    switchTo(m_latin1, "ISO-8859-1");
     if (QTest::currentTestFailed())
         return;
-    const DecodedText decoded = DecodeLocaleText(bytes);
-    QCOMPARE(decoded.Text, text);
-    QVERIFY(decoded.Lossless);
+    const DecodedText decoded = decodeLocaleText(bytes);
+    QCOMPARE(decoded.text, text);
+    QVERIFY(decoded.lossless);
 }
 
 void tst_LocaleCodec::encodeLatin1_data() {
@@ -246,10 +246,10 @@ void tst_LocaleCodec::encodeLatin1_data() {
 void tst_LocaleCodec::encodeLatin1() {
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
-    SwitchTo(Latin1, "ISO-8859-1");
+    switchTo(m_latin1, "ISO-8859-1");
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(EncodeLocaleText(text), bytes);
+    QCOMPARE(encodeLocaleText(text), bytes);
 }
 
 void tst_LocaleCodec::decodeEucJp_data() {
@@ -272,12 +272,12 @@ void tst_LocaleCodec::decodeEucJp() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
     QFETCH(bool, lossless);
-    SwitchTo(EucJp, "EUC-JP");
+    switchTo(m_eucJp, "EUC-JP");
     if (QTest::currentTestFailed())
         return;
-    const DecodedText decoded = DecodeLocaleText(bytes);
-    QCOMPARE(decoded.Text, text);
-    QCOMPARE(decoded.Lossless, lossless);
+    const DecodedText decoded = decodeLocaleText(bytes);
+    QCOMPARE(decoded.text, text);
+    QCOMPARE(decoded.lossless, lossless);
 }
 
 void tst_LocaleCodec::encodeEucJp_data() {
@@ -296,10 +296,10 @@ void tst_LocaleCodec::encodeEucJp_data() {
 void tst_LocaleCodec::encodeEucJp() {
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
-    SwitchTo(EucJp, "EUC-JP");
+    switchTo(m_eucJp, "EUC-JP");
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(EncodeLocaleText(text), bytes);
+    QCOMPARE(encodeLocaleText(text), bytes);
 }
 
 // TSCII has bytes that stand for three characters, more than the room first set aside; the
@@ -326,12 +326,12 @@ void tst_LocaleCodec::decodeTscii() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
     QFETCH(bool, lossless);
-    SwitchTo(Tscii, "TSCII");
+    switchTo(m_tscii, "TSCII");
     if (QTest::currentTestFailed())
         return;
-    const DecodedText decoded = DecodeLocaleText(bytes);
-    QCOMPARE(decoded.Text, text);
-    QCOMPARE(decoded.Lossless, lossless);
+    const DecodedText decoded = decodeLocaleText(bytes);
+    QCOMPARE(decoded.text, text);
+    QCOMPARE(decoded.lossless, lossless);
 }
 
 // A file that does not decode whole is decoded line by line with one converter: what one text
@@ -352,14 +352,14 @@ void tst_LocaleCodec::oneDecoderForManyTexts_data() {
 void tst_LocaleCodec::oneDecoderForManyTexts() {
     QFETCH(QByteArray, charset);
     QFETCH(QList<QByteArray>, texts);
-    SwitchTo(charset == "TSCII" ? Tscii : EucJp, charset);
+    switchTo(charset == "TSCII" ? m_tscii : m_eucJp, charset);
 
     LocaleTextDecoder decoder;
     for (const QByteArray& text : texts) {
-        const DecodedText alone = DecodeLocaleText(text);
+        const DecodedText alone = decodeLocaleText(text);
         const DecodedText inTurn = decoder.decode(text);
-        QCOMPARE(inTurn.Text, alone.Text);
-        QCOMPARE(inTurn.Lossless, alone.Lossless);
+        QCOMPARE(inTurn.text, alone.text);
+        QCOMPARE(inTurn.lossless, alone.lossless);
     }
 }
 

@@ -13,9 +13,9 @@ private slots:
 };
 
 void tst_MillisecondCounter::advancesAcrossAWait() {
-    const quint32 before = SystemMilliseconds();
+    const quint32 before = systemMilliseconds();
     QTest::qWait(50);
-    const quint32 after = SystemMilliseconds();
+    const quint32 after = systemMilliseconds();
     // Unsigned subtraction, as the countdown takes it: right across a wrap too.
     const quint32 elapsed = after - before;
     QVERIFY2(elapsed >= 49, qPrintable(QString::number(elapsed)));
@@ -23,10 +23,10 @@ void tst_MillisecondCounter::advancesAcrossAWait() {
 }
 
 void tst_MillisecondCounter::neverGoesBack() {
-    quint32 previous = SystemMilliseconds();
+    quint32 previous = systemMilliseconds();
     quint32 total = 0;
     for (int i = 0; i < 100000; ++i) {
-        const quint32 now = SystemMilliseconds();
+        const quint32 now = systemMilliseconds();
         const quint32 step = now - previous;
         QVERIFY2(step < 1000, qPrintable(QString::number(step)));
         total += step;
@@ -41,10 +41,10 @@ void tst_MillisecondCounter::countsFromBoot() {
     QFile uptime(QStringLiteral("/proc/uptime"));
     if (!uptime.open(QIODevice::ReadOnly))
         QSKIP("no /proc/uptime");
-    const quint32 before = SystemMilliseconds();
+    const quint32 before = systemMilliseconds();
     bool ok = false;
     const double seconds = uptime.readAll().split(' ').value(0).toDouble(&ok);
-    const quint32 after = SystemMilliseconds();
+    const quint32 after = systemMilliseconds();
     QVERIFY(ok);
 
     const quint32 fromUptime = quint32(quint64(seconds * 1000.0));

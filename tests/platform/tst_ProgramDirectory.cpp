@@ -11,7 +11,7 @@
 #include <cstdlib>
 
 namespace {
-// When set, the program only writes ProgramDirectory() to this file and ends: it is then a
+// When set, the program only writes programDirectory() to this file and ends: it is then a
 // copy started by symlinkedCopyInNonAsciiDirectory.
 constexpr char ReportVariable[] = "TST_PROGRAM_DIRECTORY_REPORT";
 } // namespace
@@ -26,7 +26,7 @@ public:
             return;
         QFile file(report);
         const bool written = file.open(QIODevice::WriteOnly) &&
-                             file.write(ProgramDirectory().c_str()) >= 0 && file.flush();
+                             file.write(programDirectory().c_str()) >= 0 && file.flush();
         std::exit(written ? 0 : 1);
     }
 
@@ -36,7 +36,7 @@ private slots:
 };
 
 void tst_ProgramDirectory::matchesApplicationDirectory() {
-    const QString directory = QString::fromStdString(ProgramDirectory());
+    const QString directory = QString::fromStdString(programDirectory());
     QCOMPARE(directory, QCoreApplication::applicationDirPath() + u'/');
     QVERIFY(QDir::isAbsolutePath(directory));
     QVERIFY(QFileInfo::exists(directory +

@@ -15,11 +15,11 @@ private slots:
 
 namespace {
 
-bool IsOpen(int fd) {
+bool isOpen(int fd) {
     return ::fcntl(fd, F_GETFD) != -1;
 }
 
-int OpenNull() {
+int openNull() {
     const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         qFatal("cannot open /dev/null");
@@ -29,52 +29,52 @@ int OpenNull() {
 } // namespace
 
 void tst_UniqueFd::closesOnEveryWayOut() {
-    const int first = OpenNull();
+    const int first = openNull();
     {
         UniqueFd owner(first);
-        QVERIFY(owner.IsOpen());
+        QVERIFY(owner.isOpen());
     }
-    QVERIFY(!IsOpen(first));
+    QVERIFY(!isOpen(first));
 
-    const int second = OpenNull();
-    const int third = OpenNull();
+    const int second = openNull();
+    const int third = openNull();
     UniqueFd owner(second);
-    owner.Reset(third);
-    QVERIFY(!IsOpen(second));
-    QVERIFY(IsOpen(third));
-    QCOMPARE(owner.Close(), 0);
-    QVERIFY(!IsOpen(third));
-    QVERIFY(!owner.IsOpen());
-    QCOMPARE(owner.Close(), 0); // closing twice touches no other descriptor
+    owner.reset(third);
+    QVERIFY(!isOpen(second));
+    QVERIFY(isOpen(third));
+    QCOMPARE(owner.close(), 0);
+    QVERIFY(!isOpen(third));
+    QVERIFY(!owner.isOpen());
+    QCOMPARE(owner.close(), 0); // closing twice touches no other descriptor
 }
 
 void tst_UniqueFd::releaseKeepsTheDescriptorOpen() {
-    const int fd = OpenNull();
+    const int fd = openNull();
     {
         UniqueFd owner(fd);
-        QCOMPARE(owner.Release(), fd);
-        QVERIFY(!owner.IsOpen());
+        QCOMPARE(owner.release(), fd);
+        QVERIFY(!owner.isOpen());
     }
-    QVERIFY(IsOpen(fd));
+    QVERIFY(isOpen(fd));
     ::close(fd);
 }
 
 void tst_UniqueFd::moveHandsOwnershipOver() {
-    const int fd = OpenNull();
+    const int fd = openNull();
     UniqueFd target;
     {
         UniqueFd source(fd);
         UniqueFd middle(std::move(source));
         target = std::move(middle);
     }
-    QVERIFY(IsOpen(fd));
-    QCOMPARE(target.Get(), fd);
+    QVERIFY(isOpen(fd));
+    QCOMPARE(target.get(), fd);
 
-    const int other = OpenNull();
+    const int other = openNull();
     UniqueFd replacement(other);
     target = std::move(replacement); // the descriptor it held goes
-    QVERIFY(!IsOpen(fd));
-    QCOMPARE(target.Get(), other);
+    QVERIFY(!isOpen(fd));
+    QCOMPARE(target.get(), other);
 }
 
 QTEST_GUILESS_MAIN(tst_UniqueFd)

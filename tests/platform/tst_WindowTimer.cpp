@@ -21,7 +21,7 @@ const QString WindowTimerName = QStringLiteral("window timer");
 const QString PlainTimerName = QStringLiteral("plain timer");
 
 // Milliseconds from `clock`'s start to the timer's next firing, waiting at most `limitMs`.
-qint64 WaitForFiring(QSignalSpy& spy, const QElapsedTimer& clock, int limitMs = 5000) {
+qint64 waitForFiring(QSignalSpy& spy, const QElapsedTimer& clock, int limitMs = 5000) {
     const int before = spy.count();
     QElapsedTimer limit;
     limit.start();
@@ -31,34 +31,34 @@ qint64 WaitForFiring(QSignalSpy& spy, const QElapsedTimer& clock, int limitMs = 
 }
 
 // A plain timer whose first firing is `intervalMs` from now.
-void StartPlainTimer(QTimer& plain, int intervalMs) {
+void startPlainTimer(QTimer& plain, int intervalMs) {
     plain.setTimerType(Qt::PreciseTimer); // a coarse one may fire up to 5 % early
     plain.setSingleShot(true);
     plain.start(intervalMs);
 }
 
 struct FirstFirings {
-    QStringList Order;         // each timer's name at its first firing from now on
-    qint64 WindowTimerAt = -1; // `clock`'s reading at the window timer's first firing
+    QStringList order;         // each timer's name at its first firing from now on
+    qint64 windowTimerAt = -1; // `clock`'s reading at the window timer's first firing
 };
 
 // Waits, at most 5 s, until both timers have fired.
-FirstFirings WaitForBoth(WindowTimer& timer, QTimer& plain, const QElapsedTimer& clock) {
+FirstFirings waitForBoth(WindowTimer& timer, QTimer& plain, const QElapsedTimer& clock) {
     FirstFirings firings;
     QObject context;
-    QObject::connect(&timer, &WindowTimer::Timeout, &context, [&] {
-        if (firings.Order.contains(WindowTimerName))
+    QObject::connect(&timer, &WindowTimer::timeout, &context, [&] {
+        if (firings.order.contains(WindowTimerName))
             return;
-        firings.Order.append(WindowTimerName);
-        firings.WindowTimerAt = clock.elapsed();
+        firings.order.append(WindowTimerName);
+        firings.windowTimerAt = clock.elapsed();
     });
     QObject::connect(&plain, &QTimer::timeout, &context, [&] {
-        if (!firings.Order.contains(PlainTimerName))
-            firings.Order.append(PlainTimerName);
+        if (!firings.order.contains(PlainTimerName))
+            firings.order.append(PlainTimerName);
     });
     QElapsedTimer limit;
     limit.start();
-    while (firings.Order.size() < 2 && limit.elapsed() < 5000)
+    while (firings.order.size() < 2 && limit.elapsed() < 5000)
         QTest::qWait(5);
     return firings;
 }
@@ -88,24 +88,24 @@ void tst_WindowTimer::init() {
 
 void tst_WindowTimer::firesRepeatedlyOnceEnabled() {
     WindowTimer timer(40);
-    QSignalSpy spy(&timer, &WindowTimer::Timeout);
-    QVERIFY(!timer.Enabled());
-    QCOMPARE(timer.Interval(), 40u);
+    QSignalSpy spy(&timer, &WindowTimer::timeout);
+    QVERIFY(!timer.enabled());
+    QCOMPARE(timer.interval(), 40u);
     QTest::qWait(150);
     QCOMPARE(spy.count(), 0);
 
-    timer.SetEnabled(true);
-    QVERIFY(timer.Enabled());
+    timer.setEnabled(true);
+    QVERIFY(timer.enabled());
     QTRY_VERIFY_WITH_TIMEOUT(spy.count() >= 4, 5000);
 }
 
 void tst_WindowTimer::disablingStopsFiring() {
     WindowTimer timer(30);
-    QSignalSpy spy(&timer, &WindowTimer::Timeout);
-    timer.SetEnabled(true);
+    QSignalSpy spy(&timer, &WindowTimer::timeout);
+    timer.setEnabled(true);
     QTRY_VERIFY_WITH_TIMEOUT(spy.count() >= 1, 5000);
-    timer.SetEnabled(false);
-    QVERIFY(!timer.Enabled());
+    timer.setEnabled(false);
+    QVERIFY(!timer.enabled());
     const int fired = spy.count();
     QTest::qWait(200);
     QCOMPARE(spy.count(), fired);
@@ -115,50 +115,50 @@ void tst_WindowTimer::disablingStopsFiring() {
 // window timer must fire first.
 void tst_WindowTimer::reEnablingKeepsThePeriod() {
     WindowTimer timer(LongMs);
-    QSignalSpy spy(&timer, &WindowTimer::Timeout);
+    QSignalSpy spy(&timer, &WindowTimer::timeout);
     QElapsedTimer clock;
     clock.start();
-    timer.SetEnabled(true);
+    timer.setEnabled(true);
     QTest::qWait(LongMs / 2);
     QVERIFY2(spy.isEmpty(), "the wait outlasted the period: nothing left to compare");
     QTimer restarted;
-    StartPlainTimer(restarted, LongMs);
-    timer.SetEnabled(true);
+    startPlainTimer(restarted, LongMs);
+    timer.setEnabled(true);
 
-    const FirstFirings firings = WaitForBoth(timer, restarted, clock);
-    QCOMPARE(firings.Order, (QStringList{WindowTimerName, PlainTimerName}));
-    QVERIFY2(firings.WindowTimerAt >= LongMs - 20,
-             qPrintable(QString::number(firings.WindowTimerAt)));
+    const FirstFirings firings = waitForBoth(timer, restarted, clock);
+    QCOMPARE(firings.order, (QStringList{WindowTimerName, PlainTimerName}));
+    QVERIFY2(firings.windowTimerAt >= LongMs - 20,
+             qPrintable(QString::number(firings.windowTimerAt)));
 }
 
 void tst_WindowTimer::sameIntervalKeepsThePeriod() {
     WindowTimer timer(LongMs);
-    QSignalSpy spy(&timer, &WindowTimer::Timeout);
+    QSignalSpy spy(&timer, &WindowTimer::timeout);
     QElapsedTimer clock;
     clock.start();
-    timer.SetEnabled(true);
+    timer.setEnabled(true);
     QTest::qWait(LongMs / 2);
     QVERIFY2(spy.isEmpty(), "the wait outlasted the period: nothing left to compare");
     QTimer restarted;
-    StartPlainTimer(restarted, LongMs);
-    timer.SetInterval(LongMs);
+    startPlainTimer(restarted, LongMs);
+    timer.setInterval(LongMs);
 
-    QCOMPARE(WaitForBoth(timer, restarted, clock).Order,
+    QCOMPARE(waitForBoth(timer, restarted, clock).order,
              (QStringList{WindowTimerName, PlainTimerName}));
 }
 
 void tst_WindowTimer::newIntervalRestartsThePeriod() {
     WindowTimer timer(LongMs);
-    QSignalSpy spy(&timer, &WindowTimer::Timeout);
+    QSignalSpy spy(&timer, &WindowTimer::timeout);
     QElapsedTimer clock;
     clock.start();
-    timer.SetEnabled(true);
+    timer.setEnabled(true);
     QTest::qWait(LongMs / 2);
     const qint64 setAt = clock.elapsed();
-    timer.SetInterval(LongMs - 100);
-    QCOMPARE(timer.Interval(), quint32(LongMs - 100));
+    timer.setInterval(LongMs - 100);
+    QCOMPARE(timer.interval(), quint32(LongMs - 100));
 
-    const qint64 firedAt = WaitForFiring(spy, clock);
+    const qint64 firedAt = waitForFiring(spy, clock);
     QVERIFY(firedAt >= 0);
     QVERIFY2(firedAt - setAt >= LongMs - 100 - 20,
              qPrintable(QStringLiteral("%1 %2").arg(setAt).arg(firedAt)));
@@ -166,18 +166,18 @@ void tst_WindowTimer::newIntervalRestartsThePeriod() {
 
 void tst_WindowTimer::enablingFromOffStartsFreshPeriod() {
     WindowTimer timer(LongMs);
-    QSignalSpy spy(&timer, &WindowTimer::Timeout);
+    QSignalSpy spy(&timer, &WindowTimer::timeout);
     QElapsedTimer clock;
     clock.start();
-    timer.SetEnabled(true);
+    timer.setEnabled(true);
     QTest::qWait(LongMs / 2);
-    timer.SetEnabled(false);
-    timer.SetEnabled(false);
+    timer.setEnabled(false);
+    timer.setEnabled(false);
     QTest::qWait(50);
     const qint64 enabledAt = clock.elapsed();
-    timer.SetEnabled(true);
+    timer.setEnabled(true);
 
-    const qint64 firedAt = WaitForFiring(spy, clock);
+    const qint64 firedAt = waitForFiring(spy, clock);
     QVERIFY(firedAt >= 0);
     QVERIFY2(firedAt - enabledAt >= LongMs - 20,
              qPrintable(QStringLiteral("%1 %2").arg(enabledAt).arg(firedAt)));
@@ -185,18 +185,18 @@ void tst_WindowTimer::enablingFromOffStartsFreshPeriod() {
 
 void tst_WindowTimer::intervalZeroNeverFires() {
     WindowTimer timer(0);
-    QSignalSpy spy(&timer, &WindowTimer::Timeout);
-    timer.SetEnabled(true);
-    QVERIFY(timer.Enabled());
+    QSignalSpy spy(&timer, &WindowTimer::timeout);
+    timer.setEnabled(true);
+    QVERIFY(timer.enabled());
     QTest::qWait(200);
     QCOMPARE(spy.count(), 0);
 
-    // The flag stayed on, so a real interval makes it fire without another SetEnabled.
-    timer.SetInterval(30);
+    // The flag stayed on, so a real interval makes it fire without another setEnabled.
+    timer.setInterval(30);
     QTRY_VERIFY_WITH_TIMEOUT(spy.count() >= 2, 5000);
 
-    timer.SetInterval(0);
-    QVERIFY(timer.Enabled());
+    timer.setInterval(0);
+    QVERIFY(timer.enabled());
     const int fired = spy.count();
     QTest::qWait(200);
     QCOMPARE(spy.count(), fired);
@@ -213,16 +213,16 @@ void tst_WindowTimer::longIntervalsDoNotFireEarly_data() {
 void tst_WindowTimer::longIntervalsDoNotFireEarly() {
     QFETCH(quint32, interval);
     WindowTimer timer(30);
-    QSignalSpy spy(&timer, &WindowTimer::Timeout);
-    timer.SetEnabled(true);
-    timer.SetInterval(interval);
-    QCOMPARE(timer.Interval(), interval);
-    QVERIFY(timer.Enabled());
+    QSignalSpy spy(&timer, &WindowTimer::timeout);
+    timer.setEnabled(true);
+    timer.setInterval(interval);
+    QCOMPARE(timer.interval(), interval);
+    QVERIFY(timer.enabled());
     QTest::qWait(200);
     QCOMPARE(spy.count(), 0);
 
     // Back to a short interval, it fires again: the long one left nothing stuck.
-    timer.SetInterval(30);
+    timer.setInterval(30);
     QTRY_VERIFY_WITH_TIMEOUT(spy.count() >= 1, 5000);
 }
 
@@ -236,12 +236,12 @@ void tst_WindowTimer::refusedTimerRaisesTimerError() {
     WindowTimer timer(300);
     timer.moveToThread(&elsewhere);
     try {
-        timer.SetEnabled(true);
+        timer.setEnabled(true);
         QFAIL("no error raised");
     } catch (const AppError& error) {
-        QCOMPARE(error.Message(), QStringLiteral("Not enough timers available"));
+        QCOMPARE(error.message(), QStringLiteral("Not enough timers available"));
     }
-    QVERIFY(timer.Enabled()); // counts as enabled although no timer runs
+    QVERIFY(timer.enabled()); // counts as enabled although no timer runs
 }
 
 QTEST_GUILESS_MAIN(tst_WindowTimer)

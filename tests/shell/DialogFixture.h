@@ -19,18 +19,18 @@
 // runs at the end of a pass, after its last tone's events, as a device's close would.
 class RecordingToneOutput : public ToneOutput {
 public:
-    QStringList Played;
-    std::function<void()> OnPlay;
-    std::function<void()> OnEndPass;
+    QStringList played;
+    std::function<void()> onPlay;
+    std::function<void()> onEndPass;
 
-    void Play(quint32 frequencyHz, quint32 durationMs) override {
-        Played.append(QStringLiteral("%1,%2").arg(frequencyHz).arg(durationMs));
-        if (OnPlay)
-            OnPlay();
+    void play(quint32 frequencyHz, quint32 durationMs) override {
+        played.append(QStringLiteral("%1,%2").arg(frequencyHz).arg(durationMs));
+        if (onPlay)
+            onPlay();
     }
-    void EndPass() override {
-        if (OnEndPass)
-            OnEndPass();
+    void endPass() override {
+        if (onEndPass)
+            onEndPass();
     }
 };
 
@@ -39,60 +39,60 @@ public:
 // here needs no sound card, opens no modal box and reads no file outside its folder.
 class DialogFixture {
 public:
-    DialogFixture() { WriteFile(QStringLiteral("beep.txt"), "440,200\r\n"); }
+    DialogFixture() { writeFile(QStringLiteral("beep.txt"), "440,200\r\n"); }
     DialogFixture(const DialogFixture&) = delete;
     DialogFixture& operator=(const DialogFixture&) = delete;
 
-    quint32 Now = 0;
-    RecordingToneOutput Tones;
-    QStringList Errors;
+    quint32 now = 0;
+    RecordingToneOutput tones;
+    QStringList errors;
     // Runs while an error box "shows", as the box's own event loop would.
-    std::function<void()> WhileBoxShows;
+    std::function<void()> whileBoxShows;
 
-    QString Directory() const { return Folder.path() + u'/'; }
-    QString PathOf(const QString& name) const { return Directory() + name; }
+    QString directory() const { return m_folder.path() + u'/'; }
+    QString pathOf(const QString& name) const { return directory() + name; }
 
-    void WriteFile(const QString& name, const QByteArray& content) {
-        QFile file(PathOf(name));
+    void writeFile(const QString& name, const QByteArray& content) {
+        QFile file(pathOf(name));
         QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(name));
         QCOMPARE(file.write(content), content.size());
     }
-    void RemoveFile(const QString& name) { QVERIFY(QFile::remove(PathOf(name))); }
-    void MakeDirectory(const QString& name) { QVERIFY(QDir(Folder.path()).mkdir(name)); }
-    QByteArray ReadFile(const QString& name) const {
-        QFile file(PathOf(name));
+    void removeFile(const QString& name) { QVERIFY(QFile::remove(pathOf(name))); }
+    void makeDirectory(const QString& name) { QVERIFY(QDir(m_folder.path()).mkdir(name)); }
+    QByteArray readFile(const QString& name) const {
+        QFile file(pathOf(name));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
     // The dialog as a first start with these start-up options makes it: the whole start-up
     // sequence has run when this returns.
-    std::unique_ptr<CountdownDialog> CreateDialog(const QStringList& options = {}) {
-        auto dialog = BuildDialog(options);
+    std::unique_ptr<CountdownDialog> createDialog(const QStringList& options = {}) {
+        auto dialog = buildDialog(options);
         dialog->runStartup();
         return dialog;
     }
 
     // The dialog with its window made, hidden, before the start-up sequence.
-    std::unique_ptr<CountdownDialog> BuildDialog(const QStringList& options = {}) {
+    std::unique_ptr<CountdownDialog> buildDialog(const QStringList& options = {}) {
         DialogEnvironment environment;
-        environment.milliseconds = [this] { return Now; };
-        environment.tones = &Tones;
-        environment.programDirectory = QFile::encodeName(Directory());
-        environment.arguments = QStringList{PathOf(QStringLiteral("tindravel"))} + options;
+        environment.milliseconds = [this] { return now; };
+        environment.tones = &tones;
+        environment.programDirectory = QFile::encodeName(directory());
+        environment.arguments = QStringList{pathOf(QStringLiteral("tindravel"))} + options;
         environment.showError = [this](const QString& message) {
-            Errors.append(message);
-            if (WhileBoxShows)
-                WhileBoxShows();
+            errors.append(message);
+            if (whileBoxShows)
+                whileBoxShows();
         };
         return std::make_unique<CountdownDialog>(std::move(environment));
     }
 
 private:
-    QTemporaryDir Folder;
+    QTemporaryDir m_folder;
 };
 
 // Changes what the dialog shows as the start-up sequence does: its settings, all at once.
-template <typename Change> void ChangeSettings(CountdownDialog& dialog, Change&& change) {
+template <typename Change> void changeSettings(CountdownDialog& dialog, Change&& change) {
     DialogSettings settings = dialog.currentSettings();
     change(settings);
     dialog.applySettings(settings);
@@ -122,18 +122,18 @@ inline WindowTimer& toneTimerOf(const CountdownDialog& dialog) {
 }
 
 // A tick of the tick timer at the counter's current reading, without waiting 300 ms for it.
-inline void Tick(CountdownDialog& dialog) {
-    emit tickTimerOf(dialog).Timeout();
+inline void tick(CountdownDialog& dialog) {
+    emit tickTimerOf(dialog).timeout();
 }
 
 // A firing of the tone timer: one pass over the tone list.
-inline void BeepTimerFires(CountdownDialog& dialog) {
-    emit toneTimerOf(dialog).Timeout();
+inline void beepTimerFires(CountdownDialog& dialog) {
+    emit toneTimerOf(dialog).timeout();
 }
 
 // Runs the application's main loop until it ends or guardMs have passed; returns its code (-2
 // when the guard ended it).
-inline int RunMainLoop(int guardMs = 1000) {
+inline int runMainLoop(int guardMs = 1000) {
     QTimer guard;
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(-2); });

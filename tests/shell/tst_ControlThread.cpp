@@ -33,7 +33,7 @@ constexpr quint32 StopMessage = messageNumberOf(ControlAction::StopCountdown);
 constexpr quint32 RestartMessage = messageNumberOf(ControlAction::RestartCountdown);
 constexpr quint32 StatusMessage = messageNumberOf(ControlAction::ReportStatus);
 
-std::string SocketPathIn(const QTemporaryDir& dir) {
+std::string socketPathIn(const QTemporaryDir& dir) {
     return QFile::encodeName(dir.filePath(QStringLiteral("control"))).toStdString();
 }
 
@@ -43,29 +43,29 @@ std::string SocketPathIn(const QTemporaryDir& dir) {
 class RecordingDialog {
 public:
     explicit RecordingDialog(int busyMs = 0)
-        : Path(SocketPathIn(Dir)), Board([this] { return Now; }), Control(Path) {
-        Board.publish(true, 100, 1000);
-        Now = 6500;
-        QObject::connect(&Control.server(), &ControlServer::RecordReceived, &Receiver,
+        : m_path(socketPathIn(m_dir)), m_board([this] { return m_now; }), m_control(m_path) {
+        m_board.publish(true, 100, 1000);
+        m_now = 6500;
+        QObject::connect(&m_control.server(), &ControlServer::recordReceived, &m_receiver,
                          [this, busyMs](const ControlRequest& record) {
-                             if (HandedOn.isEmpty())
+                             if (m_handedOn.isEmpty())
                                  QThread::msleep(busyMs);
-                             HandedOn.append(record.messageNumber);
+                             m_handedOn.append(record.messageNumber);
                              if (record.messageNumber == StopMessage)
-                                 Board.publish(false, 95, 0);
+                                 m_board.publish(false, 95, 0);
                              else if (record.messageNumber == RestartMessage)
-                                 Board.publish(true, 95, Now);
+                                 m_board.publish(true, 95, m_now);
                          });
-        Control.server().AnswerStatusWith([this] { return Board.read(); });
+        m_control.server().answerStatusWith([this] { return m_board.read(); });
     }
 
-    QTemporaryDir Dir;
-    const std::string Path;
-    quint32 Now = 1000;
-    CountdownStatusBoard Board;
-    QList<quint32> HandedOn;
-    QObject Receiver;
-    ControlThread Control; // goes first, while what its thread reaches is still there
+    QTemporaryDir m_dir;
+    const std::string m_path;
+    quint32 m_now = 1000;
+    CountdownStatusBoard m_board;
+    QList<quint32> m_handedOn;
+    QObject m_receiver;
+    ControlThread m_control; // goes first, while what its thread reaches is still there
 };
 
 } // namespace
@@ -73,7 +73,7 @@ public:
 void tst_ControlThread::statusWhileOwnerBusy() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const std::string path = SocketPathIn(dir);
+    const std::string path = socketPathIn(dir);
 
     quint32 now = 1000;
     CountdownStatusBoard board([&now] { return now; });
@@ -85,15 +85,15 @@ void tst_ControlThread::statusWhileOwnerBusy() {
     {
         ControlThread control(path);
         QObject::connect(
-            &control.server(), &ControlServer::RecordReceived, &dialog,
+            &control.server(), &ControlServer::recordReceived, &dialog,
             [&](const ControlRequest& record) { handedOn.append(record.messageNumber); });
-        control.server().AnswerStatusWith([&board] { return board.read(); });
+        control.server().answerStatusWith([&board] { return board.read(); });
         QVERIFY(control.start());
 
         // This thread turns no event loop while it waits, as during a tone: a status with no
         // words ahead of it is answered all the same, and the words after it wait.
         const std::optional<std::vector<CountdownStatus>> replies =
-            AskControlStatus(path, {{messageNumberOf(ControlAction::ReportStatus), 1, 1},
+            askControlStatus(path, {{messageNumberOf(ControlAction::ReportStatus), 1, 1},
                                     {messageNumberOf(ControlAction::StopCountdown), 1, 1}});
         QVERIFY(replies);
         QCOMPARE(replies->size(), size_t(1));
@@ -110,17 +110,17 @@ void tst_ControlThread::statusWhileOwnerBusy() {
 // thread is busy finds nothing left to wait for.
 void tst_ControlThread::statusAfterWordsHandledWhileOwnerBusy() {
     RecordingDialog dialog;
-    QVERIFY(dialog.Dir.isValid());
-    QVERIFY(dialog.Control.start());
+    QVERIFY(dialog.m_dir.isValid());
+    QVERIFY(dialog.m_control.start());
 
-    QCOMPARE(SendControlRecords(dialog.Path, {{StopMessage, 1, 1}, {RestartMessage, 1, 1}}),
+    QCOMPARE(sendControlRecords(dialog.m_path, {{StopMessage, 1, 1}, {RestartMessage, 1, 1}}),
              std::optional<size_t>(2));
-    QTRY_COMPARE(dialog.HandedOn, (QList<quint32>{StopMessage, RestartMessage}));
+    QTRY_COMPARE(dialog.m_handedOn, (QList<quint32>{StopMessage, RestartMessage}));
     QTest::qWait(100);
 
     // This thread turns no event loop while it waits, as during a tone.
     const std::optional<std::vector<CountdownStatus>> replies =
-        AskControlStatus(dialog.Path, {{StatusMessage, 1, 1}});
+        askControlStatus(dialog.m_path, {{StatusMessage, 1, 1}});
     QVERIFY(replies);
     QCOMPARE(replies->size(), size_t(1));
     QVERIFY(replies->front() == (CountdownStatus{true, 95}));
@@ -145,8 +145,8 @@ void tst_ControlThread::statusAfterWordsAhead() {
     QFETCH(bool, answered);
 
     RecordingDialog dialog(busyMs);
-    QVERIFY(dialog.Dir.isValid());
-    QVERIFY(dialog.Control.start());
+    QVERIFY(dialog.m_dir.isValid());
+    QVERIFY(dialog.m_control.start());
 
     // Asked from a thread of its own, as a second start would, while this one turns its loop.
     std::vector<ControlRequest> records(ahead,
@@ -163,7 +163,7 @@ void tst_ControlThread::statusAfterWordsAhead() {
     std::unique_ptr<QThread> asker(QThread::create([&] {
         QElapsedTimer clock;
         clock.start();
-        replies = AskControlStatus(dialog.Path, records);
+        replies = askControlStatus(dialog.m_path, records);
         took = clock.elapsed();
     }));
     asker->start();
@@ -175,7 +175,7 @@ void tst_ControlThread::statusAfterWordsAhead() {
         QVERIFY(replies->at(0) == (CountdownStatus{false, 95}));
         QVERIFY(replies->at(1) == (CountdownStatus{true, 95}));
     }
-    QTRY_COMPARE(dialog.HandedOn, expected);
+    QTRY_COMPARE(dialog.m_handedOn, expected);
 }
 
 void tst_ControlThread::board_data() {
@@ -234,7 +234,7 @@ void tst_ControlThread::bringsToFront() {
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const std::string path = SocketPathIn(dir);
+    const std::string path = socketPathIn(dir);
     int raised = 0;
     QList<quint32> handled;
     ControlThread control(
@@ -255,8 +255,8 @@ void tst_ControlThread::bringsToFront() {
     // words ahead of it.
     std::future<bool> sent = std::async(std::launch::async, [&] {
         if (messages.contains(StatusMessage))
-            return AskControlStatus(path, requests).has_value();
-        return SendControlRecords(path, requests) == std::optional<size_t>(requests.size());
+            return askControlStatus(path, requests).has_value();
+        return sendControlRecords(path, requests) == std::optional<size_t>(requests.size());
     });
     QTRY_VERIFY(sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
     QVERIFY(sent.get());

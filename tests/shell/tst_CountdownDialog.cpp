@@ -8,7 +8,7 @@
 
 namespace {
 
-void Send(CountdownDialog& dialog, quint32 message, quint32 flag = 1, quint32 number = 1) {
+void send(CountdownDialog& dialog, quint32 message, quint32 flag = 1, quint32 number = 1) {
     dialog.handleControlRequest(ControlRequest{message, flag, number});
 }
 
@@ -42,33 +42,33 @@ private slots:
 
 void tst_CountdownDialog::designTextUntilFirstTick() {
     DialogFixture fixture;
-    fixture.Now = Start;
-    auto dialog = fixture.CreateDialog({QStringLiteral("time=90")});
-    QVERIFY(fixture.Errors.isEmpty());
-    QVERIFY(tickTimerOf(*dialog).Enabled());
-    QCOMPARE(tickTimerOf(*dialog).Interval(), 300u);
+    fixture.now = Start;
+    auto dialog = fixture.createDialog({QStringLiteral("time=90")});
+    QVERIFY(fixture.errors.isEmpty());
+    QVERIFY(tickTimerOf(*dialog).enabled());
+    QCOMPARE(tickTimerOf(*dialog).interval(), 300u);
     QCOMPARE(dialog->countdown().startTick(), Start);
     QCOMPARE(dialog->countdown().remainingSeconds(), 90);
     QCOMPARE(timeLabelOf(*dialog).text(), QStringLiteral("00:00:00"));
 
-    fixture.Now = Start + 300;
-    Tick(*dialog);
+    fixture.now = Start + 300;
+    ::tick(*dialog);
     QCOMPARE(timeLabelOf(*dialog).text(), QStringLiteral("00:01:30"));
 }
 
 void tst_CountdownDialog::defaultRun() {
     DialogFixture fixture;
-    fixture.Now = Start;
-    auto dialog = fixture.CreateDialog();
-    QCOMPARE(dialog->currentSettings().TotalSeconds, 180);
-    QCOMPARE(dialog->currentSettings().BeepStartSeconds, 30);
-    QVERIFY(!toneTimerOf(*dialog).Enabled());
+    fixture.now = Start;
+    auto dialog = fixture.createDialog();
+    QCOMPARE(dialog->currentSettings().totalSeconds, 180);
+    QCOMPARE(dialog->currentSettings().beepStartSeconds, 30);
+    QVERIFY(!toneTimerOf(*dialog).enabled());
 
     struct Step {
-        quint32 At; // ms after the start
-        const char* Shown;
-        bool Tones;
-        int Closes;
+        quint32 at; // ms after the start
+        const char* shown;
+        bool tones;
+        int closes;
     };
     const Step steps[] = {
         {300, "00:03:00", false, 0},    {999, "00:03:00", false, 0},
@@ -78,64 +78,64 @@ void tst_CountdownDialog::defaultRun() {
         {181000, "00:00:-01", true, 3},
     };
     for (const Step& step : steps) {
-        fixture.Now = Start + step.At;
-        Tick(*dialog);
-        const QByteArray where = QByteArray::number(step.At) + " ms";
-        QVERIFY2(timeLabelOf(*dialog).text() == QLatin1String(step.Shown),
+        fixture.now = Start + step.at;
+        ::tick(*dialog);
+        const QByteArray where = QByteArray::number(step.at) + " ms";
+        QVERIFY2(timeLabelOf(*dialog).text() == QLatin1String(step.shown),
                  (where + ": " + timeLabelOf(*dialog).text().toUtf8()).constData());
-        QVERIFY2(toneTimerOf(*dialog).Enabled() == step.Tones, where.constData());
-        QVERIFY2(dialog->closeRequests() == step.Closes, where.constData());
+        QVERIFY2(toneTimerOf(*dialog).enabled() == step.tones, where.constData());
+        QVERIFY2(dialog->closeRequests() == step.closes, where.constData());
         // The clock stays Running to the end, and a tick stores nothing.
-        QVERIFY2(tickTimerOf(*dialog).Enabled(), where.constData());
+        QVERIFY2(tickTimerOf(*dialog).enabled(), where.constData());
         QCOMPARE(dialog->countdown().remainingSeconds(), 180);
     }
 }
 
 void tst_CountdownDialog::stopAndRestart() {
     DialogFixture fixture;
-    fixture.Now = Start;
-    auto dialog = fixture.CreateDialog();
+    fixture.now = Start;
+    auto dialog = fixture.createDialog();
 
     // 2.9 s count as 2: the fraction is dropped. The stopped time shows at once.
-    fixture.Now = Start + 2900;
-    Send(*dialog, messageNumberOf(ControlAction::StopCountdown));
-    QVERIFY(!tickTimerOf(*dialog).Enabled());
-    QVERIFY(!toneTimerOf(*dialog).Enabled());
+    fixture.now = Start + 2900;
+    send(*dialog, messageNumberOf(ControlAction::StopCountdown));
+    QVERIFY(!tickTimerOf(*dialog).enabled());
+    QVERIFY(!toneTimerOf(*dialog).enabled());
     QCOMPARE(dialog->countdown().remainingSeconds(), 178);
     QCOMPARE(timeLabelOf(*dialog).text(), QStringLiteral("00:02:58"));
 
     // A second stop must not take the same stretch off again.
-    fixture.Now = Start + 10000;
-    Send(*dialog, messageNumberOf(ControlAction::StopCountdown));
+    fixture.now = Start + 10000;
+    send(*dialog, messageNumberOf(ControlAction::StopCountdown));
     QCOMPARE(dialog->countdown().remainingSeconds(), 178);
     QCOMPARE(timeLabelOf(*dialog).text(), QStringLiteral("00:02:58"));
 
-    fixture.Now = Start + 20000;
-    Send(*dialog, messageNumberOf(ControlAction::RestartCountdown));
-    QVERIFY(tickTimerOf(*dialog).Enabled());
-    QVERIFY(!toneTimerOf(*dialog).Enabled());
+    fixture.now = Start + 20000;
+    send(*dialog, messageNumberOf(ControlAction::RestartCountdown));
+    QVERIFY(tickTimerOf(*dialog).enabled());
+    QVERIFY(!toneTimerOf(*dialog).enabled());
     QCOMPARE(dialog->countdown().startTick(), Start + 20000);
     QCOMPARE(timeLabelOf(*dialog).text(), QStringLiteral("00:02:58"));
 
     // Less than a second after a restart a stop takes nothing off.
-    fixture.Now = Start + 20900;
-    Send(*dialog, messageNumberOf(ControlAction::StopCountdown));
+    fixture.now = Start + 20900;
+    send(*dialog, messageNumberOf(ControlAction::StopCountdown));
     QCOMPARE(dialog->countdown().remainingSeconds(), 178);
 
-    fixture.Now = Start + 30000;
-    Send(*dialog, messageNumberOf(ControlAction::RestartCountdown));
+    fixture.now = Start + 30000;
+    send(*dialog, messageNumberOf(ControlAction::RestartCountdown));
     // A restart of a running countdown keeps its start reading.
-    fixture.Now = Start + 30500;
-    Send(*dialog, messageNumberOf(ControlAction::RestartCountdown));
+    fixture.now = Start + 30500;
+    send(*dialog, messageNumberOf(ControlAction::RestartCountdown));
     QCOMPARE(dialog->countdown().startTick(), Start + 30000);
 
-    fixture.Now = Start + 31500;
-    Tick(*dialog);
+    fixture.now = Start + 31500;
+    ::tick(*dialog);
     QCOMPARE(timeLabelOf(*dialog).text(), QStringLiteral("00:02:57"));
     QCOMPARE(dialog->countdown().remainingSeconds(), 178);
 
-    fixture.Now = Start + 32000;
-    Send(*dialog, messageNumberOf(ControlAction::StopCountdown));
+    fixture.now = Start + 32000;
+    send(*dialog, messageNumberOf(ControlAction::StopCountdown));
     QCOMPARE(dialog->countdown().remainingSeconds(), 176);
     QCOMPARE(timeLabelOf(*dialog).text(), QStringLiteral("00:02:56"));
     QCOMPARE(dialog->closeRequests(), 0);
@@ -181,26 +181,26 @@ void tst_CountdownDialog::commandGuards() {
     QFETCH(int, closes);
 
     DialogFixture fixture;
-    fixture.Now = Start;
-    auto dialog = fixture.CreateDialog();
-    fixture.Now = Start + 5000;
+    fixture.now = Start;
+    auto dialog = fixture.createDialog();
+    fixture.now = Start + 5000;
     if (stoppedBefore) {
-        Send(*dialog, messageNumberOf(ControlAction::StopCountdown));
-        QVERIFY(!tickTimerOf(*dialog).Enabled());
+        send(*dialog, messageNumberOf(ControlAction::StopCountdown));
+        QVERIFY(!tickTimerOf(*dialog).enabled());
     }
     const qint32 remainingBefore = dialog->countdown().remainingSeconds();
     const quint32 startBefore = dialog->countdown().startTick();
 
-    fixture.Now = Start + 12000;
-    Send(*dialog, message, flag, number);
-    QCOMPARE(tickTimerOf(*dialog).Enabled(), runningAfter);
+    fixture.now = Start + 12000;
+    send(*dialog, message, flag, number);
+    QCOMPARE(tickTimerOf(*dialog).enabled(), runningAfter);
     QCOMPARE(dialog->closeRequests(), closes);
     const bool stopped = !stoppedBefore && !runningAfter;
     const bool restarted = stoppedBefore && runningAfter;
     QCOMPARE(dialog->countdown().remainingSeconds(),
              stopped ? remainingBefore - 12 : remainingBefore);
     QCOMPARE(dialog->countdown().startTick(), restarted ? Start + 12000 : startBefore);
-    QVERIFY(fixture.Errors.isEmpty());
+    QVERIFY(fixture.errors.isEmpty());
 }
 
 void tst_CountdownDialog::counterWrap_data() {
@@ -222,10 +222,10 @@ void tst_CountdownDialog::counterWrap() {
     QFETCH(QString, shown);
 
     DialogFixture fixture;
-    fixture.Now = start;
-    auto dialog = fixture.CreateDialog();
-    fixture.Now = tick;
-    Tick(*dialog);
+    fixture.now = start;
+    auto dialog = fixture.createDialog();
+    fixture.now = tick;
+    ::tick(*dialog);
     QCOMPARE(timeLabelOf(*dialog).text(), shown);
     QCOMPARE(dialog->closeRequests(), 0);
 }
@@ -255,13 +255,13 @@ void tst_CountdownDialog::totals() {
     QFETCH(int, closes);
 
     DialogFixture fixture;
-    fixture.Now = Start;
-    auto dialog = fixture.CreateDialog({option});
-    fixture.Now = Start + firstAt;
-    Tick(*dialog);
+    fixture.now = Start;
+    auto dialog = fixture.createDialog({option});
+    fixture.now = Start + firstAt;
+    ::tick(*dialog);
     QCOMPARE(timeLabelOf(*dialog).text(), firstShown);
-    fixture.Now = Start + secondAt;
-    Tick(*dialog);
+    fixture.now = Start + secondAt;
+    ::tick(*dialog);
     QCOMPARE(timeLabelOf(*dialog).text(), secondShown);
     QCOMPARE(dialog->closeRequests(), closes);
 }
@@ -291,53 +291,53 @@ void tst_CountdownDialog::threshold() {
     QFETCH(bool, tones);
 
     DialogFixture fixture;
-    fixture.Now = Start;
-    auto dialog = fixture.CreateDialog(options);
-    fixture.Now = Start + tickAt;
-    Tick(*dialog);
-    QCOMPARE(toneTimerOf(*dialog).Enabled(), tones);
+    fixture.now = Start;
+    auto dialog = fixture.createDialog(options);
+    fixture.now = Start + tickAt;
+    ::tick(*dialog);
+    QCOMPARE(toneTimerOf(*dialog).enabled(), tones);
 }
 
 void tst_CountdownDialog::restartBelowThresholdWaitsForTick() {
     DialogFixture fixture;
-    fixture.Now = Start;
-    auto dialog = fixture.CreateDialog();
-    fixture.Now = Start + 160000;
-    Tick(*dialog);
-    QVERIFY(toneTimerOf(*dialog).Enabled());
+    fixture.now = Start;
+    auto dialog = fixture.createDialog();
+    fixture.now = Start + 160000;
+    ::tick(*dialog);
+    QVERIFY(toneTimerOf(*dialog).enabled());
 
-    fixture.Now = Start + 161000;
-    Send(*dialog, messageNumberOf(ControlAction::StopCountdown));
+    fixture.now = Start + 161000;
+    send(*dialog, messageNumberOf(ControlAction::StopCountdown));
     QCOMPARE(dialog->countdown().remainingSeconds(), 19);
-    QVERIFY(!toneTimerOf(*dialog).Enabled());
+    QVERIFY(!toneTimerOf(*dialog).enabled());
 
-    fixture.Now = Start + 170000;
-    Send(*dialog, messageNumberOf(ControlAction::RestartCountdown));
-    QVERIFY(tickTimerOf(*dialog).Enabled());
-    QVERIFY(!toneTimerOf(*dialog).Enabled());
+    fixture.now = Start + 170000;
+    send(*dialog, messageNumberOf(ControlAction::RestartCountdown));
+    QVERIFY(tickTimerOf(*dialog).enabled());
+    QVERIFY(!toneTimerOf(*dialog).enabled());
 
-    fixture.Now = Start + 170300;
-    Tick(*dialog);
+    fixture.now = Start + 170300;
+    ::tick(*dialog);
     QCOMPARE(timeLabelOf(*dialog).text(), QStringLiteral("00:00:19"));
-    QVERIFY(toneTimerOf(*dialog).Enabled());
+    QVERIFY(toneTimerOf(*dialog).enabled());
 }
 
 void tst_CountdownDialog::stopAfterTimeRanOut() {
     DialogFixture fixture;
-    fixture.Now = Start;
-    auto dialog = fixture.CreateDialog({QStringLiteral("time=10")});
-    fixture.Now = Start + 11000;
-    Send(*dialog, messageNumberOf(ControlAction::StopCountdown));
+    fixture.now = Start;
+    auto dialog = fixture.createDialog({QStringLiteral("time=10")});
+    fixture.now = Start + 11000;
+    send(*dialog, messageNumberOf(ControlAction::StopCountdown));
     QCOMPARE(dialog->countdown().remainingSeconds(), -1);
     QCOMPARE(timeLabelOf(*dialog).text(), QStringLiteral("00:00:-01"));
-    QVERIFY(!tickTimerOf(*dialog).Enabled());
+    QVERIFY(!tickTimerOf(*dialog).enabled());
     QCOMPARE(dialog->closeRequests(), 0);
 
-    fixture.Now = Start + 50000;
-    Send(*dialog, messageNumberOf(ControlAction::RestartCountdown));
+    fixture.now = Start + 50000;
+    send(*dialog, messageNumberOf(ControlAction::RestartCountdown));
     QCOMPARE(dialog->closeRequests(), 0);
-    fixture.Now = Start + 50300;
-    Tick(*dialog);
+    fixture.now = Start + 50300;
+    ::tick(*dialog);
     QCOMPARE(dialog->closeRequests(), 1);
     QCOMPARE(timeLabelOf(*dialog).text(), QStringLiteral("00:00:-01"));
 }
@@ -346,30 +346,30 @@ void tst_CountdownDialog::stopAfterTimeRanOut() {
 // still Running, and a status query says so, with no time left.
 void tst_CountdownDialog::statusAfterTimeRanOut() {
     DialogFixture fixture;
-    fixture.Now = Start;
-    auto dialog = fixture.BuildDialog({QStringLiteral("time=10")});
+    fixture.now = Start;
+    auto dialog = fixture.buildDialog({QStringLiteral("time=10")});
     const CountdownStatusBoard& board = dialog->statusBoard();
     QVERIFY(board.read() == (CountdownStatus{false, 0}));
     dialog->runStartup();
     QVERIFY(board.read() == (CountdownStatus{true, 10}));
 
-    fixture.Now = Start + 10000;
-    Tick(*dialog);
+    fixture.now = Start + 10000;
+    ::tick(*dialog);
     QCOMPARE(dialog->closeRequests(), 1);
     QVERIFY(board.read() == (CountdownStatus{true, 0}));
-    fixture.Now = Start + 11300;
-    Tick(*dialog);
+    fixture.now = Start + 11300;
+    ::tick(*dialog);
     QVERIFY(board.read() == (CountdownStatus{true, 0}));
 
-    Send(*dialog, messageNumberOf(ControlAction::StopCountdown));
+    send(*dialog, messageNumberOf(ControlAction::StopCountdown));
     QCOMPARE(dialog->countdown().remainingSeconds(), -1);
     QVERIFY(board.read() == (CountdownStatus{false, 0}));
 }
 
 void tst_CountdownDialog::closeIsOnlyARequest() {
     DialogFixture fixture;
-    fixture.Now = Start;
-    auto dialog = fixture.CreateDialog();
+    fixture.now = Start;
+    auto dialog = fixture.createDialog();
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
 
@@ -377,12 +377,12 @@ void tst_CountdownDialog::closeIsOnlyARequest() {
     // window stays and keeps counting until the event loop takes the request.
     QVERIFY(!dialog->close());
     QCOMPARE(dialog->closeRequests(), 1);
-    Send(*dialog, messageNumberOf(ControlAction::CloseDialog));
+    send(*dialog, messageNumberOf(ControlAction::CloseDialog));
     QCOMPARE(dialog->closeRequests(), 2);
     QVERIFY(dialog->isVisible());
-    QVERIFY(tickTimerOf(*dialog).Enabled());
-    fixture.Now = Start + 2000;
-    Tick(*dialog);
+    QVERIFY(tickTimerOf(*dialog).enabled());
+    fixture.now = Start + 2000;
+    ::tick(*dialog);
     QCOMPARE(timeLabelOf(*dialog).text(), QStringLiteral("00:02:58"));
 }
 
@@ -419,26 +419,26 @@ void tst_CountdownDialog::addSeconds() {
     QFETCH(int, closes);
 
     DialogFixture fixture;
-    fixture.Now = Start;
+    fixture.now = Start;
     auto dialog =
-        fixture.CreateDialog({QStringLiteral("time=100"), QStringLiteral("beepstart=30")});
-    fixture.Now = Start + 75000;
-    Tick(*dialog);
-    QVERIFY(toneTimerOf(*dialog).Enabled());
+        fixture.createDialog({QStringLiteral("time=100"), QStringLiteral("beepstart=30")});
+    fixture.now = Start + 75000;
+    ::tick(*dialog);
+    QVERIFY(toneTimerOf(*dialog).enabled());
     if (stoppedBefore)
-        Send(*dialog, messageNumberOf(ControlAction::StopCountdown));
+        send(*dialog, messageNumberOf(ControlAction::StopCountdown));
 
-    fixture.Now = Start + 75500;
-    Send(*dialog, messageNumberOf(ControlAction::AddSeconds), 1, value);
+    fixture.now = Start + 75500;
+    send(*dialog, messageNumberOf(ControlAction::AddSeconds), 1, value);
     QCOMPARE(timeLabelOf(*dialog).text(), shownAtOnce);
-    QCOMPARE(toneTimerOf(*dialog).Enabled(), tonesAfter && !stoppedBefore);
-    QCOMPARE(tickTimerOf(*dialog).Enabled(), !stoppedBefore);
+    QCOMPARE(toneTimerOf(*dialog).enabled(), tonesAfter && !stoppedBefore);
+    QCOMPARE(tickTimerOf(*dialog).enabled(), !stoppedBefore);
 
-    fixture.Now = Start + 76500;
-    Tick(*dialog);
+    fixture.now = Start + 76500;
+    ::tick(*dialog);
     QCOMPARE(timeLabelOf(*dialog).text(), shownAtNextTick);
     QCOMPARE(dialog->closeRequests(), closes);
-    QVERIFY(fixture.Errors.isEmpty());
+    QVERIFY(fixture.errors.isEmpty());
 }
 
 QTEST_MAIN(tst_CountdownDialog)

@@ -16,7 +16,7 @@ private slots:
 
 void tst_DialogAccessibility::windowIsADialogNamedByItsTitle() {
     DialogFixture fixture;
-    auto dialog = fixture.CreateDialog({QStringLiteral("caption=Kitchen timer")});
+    auto dialog = fixture.createDialog({QStringLiteral("caption=Kitchen timer")});
     QAccessibleInterface* window = QAccessible::queryAccessibleInterface(dialog.get());
     QVERIFY(window);
     QCOMPARE(window->role(), QAccessible::Dialog);
@@ -31,14 +31,14 @@ void tst_DialogAccessibility::windowIsADialogNamedByItsTitle() {
 
 void tst_DialogAccessibility::iconIsAnImageNamedForIt() {
     DialogFixture fixture;
-    auto dialog = fixture.CreateDialog();
+    auto dialog = fixture.createDialog();
     QAccessibleInterface* icon = QAccessible::queryAccessibleInterface(&iconViewOf(*dialog));
     QVERIFY(icon);
     QCOMPARE(icon->role(), QAccessible::Graphic);
     QCOMPARE(icon->text(QAccessible::Name), QStringLiteral("information"));
 
     // Another icon, another name.
-    ChangeSettings(*dialog, [](DialogSettings& settings) { settings.IconIndex = 2; });
+    changeSettings(*dialog, [](DialogSettings& settings) { settings.iconIndex = 2; });
     QCOMPARE(icon->text(QAccessible::Name), QStringLiteral("question"));
 }
 

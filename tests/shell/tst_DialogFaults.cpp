@@ -12,7 +12,7 @@ constexpr int BoxAnswered = 7;
 
 // Runs an event loop, as an error box does, until everything posted so far has been handled;
 // returns its exit code: BoxAnswered unless something ended the loop from inside.
-int RunBoxLoop() {
+int runBoxLoop() {
     QEventLoop loop;
     QMetaObject::invokeMethod(
         &loop, [&loop] { loop.exit(BoxAnswered); }, Qt::QueuedConnection);
@@ -36,21 +36,21 @@ private slots:
 
 void tst_DialogFaults::closeDuringStartupBoxWaitsForMainLoop() {
     DialogFixture fixture;
-    fixture.RemoveFile(QStringLiteral("beep.txt")); // the start-up stops with a box
-    auto dialog = fixture.BuildDialog({QStringLiteral("time=60")});
+    fixture.removeFile(QStringLiteral("beep.txt")); // the start-up stops with a box
+    auto dialog = fixture.buildDialog({QStringLiteral("time=60")});
     int boxCode = 0;
-    fixture.WhileBoxShows = [&] {
+    fixture.whileBoxShows = [&] {
         dialog->handleControlRequest(
             ControlRequest{messageNumberOf(ControlAction::CloseDialog), 1, 1});
-        boxCode = RunBoxLoop();
+        boxCode = runBoxLoop();
     };
     dialog->runStartup();
-    QCOMPARE(fixture.Errors.size(), 1);
+    QCOMPARE(fixture.errors.size(), 1);
     QCOMPARE(boxCode, BoxAnswered);
     QCOMPARE(dialog->closeRequests(), 1);
 
     // The request was kept: the main loop ends as soon as it runs.
-    QCOMPARE(RunMainLoop(), 0);
+    QCOMPARE(runMainLoop(), 0);
 }
 
 void tst_DialogFaults::eventsInsideExitBoxDoNothing_data() {
@@ -70,24 +70,24 @@ void tst_DialogFaults::eventsInsideExitBoxDoNothing() {
     QFETCH(bool, stoppedBefore);
 
     DialogFixture fixture;
-    fixture.MakeDirectory(QStringLiteral("setting.ini")); // the save at exit fails
-    auto dialog = fixture.CreateDialog({QStringLiteral("time=1"), QStringLiteral("beepstart=5")});
-    QVERIFY(fixture.Errors.isEmpty());
+    fixture.makeDirectory(QStringLiteral("setting.ini")); // the save at exit fails
+    auto dialog = fixture.createDialog({QStringLiteral("time=1"), QStringLiteral("beepstart=5")});
+    QVERIFY(fixture.errors.isEmpty());
     if (stoppedBefore)
         dialog->handleControlRequest(
             ControlRequest{messageNumberOf(ControlAction::StopCountdown), 1, 1});
     const bool running = !stoppedBefore;
 
     CountdownDialog* going = dialog.get();
-    fixture.Now += 5000; // the time is up for a tick
+    fixture.now += 5000; // the time is up for a tick
     int boxCode = 0;
-    fixture.WhileBoxShows = [&] {
-        QVERIFY(!tickTimerOf(*going).Enabled());
+    fixture.whileBoxShows = [&] {
+        QVERIFY(!tickTimerOf(*going).enabled());
         const QString shown = timeLabelOf(*going).text();
         if (event == QLatin1String("tick"))
-            Tick(*going);
+            tick(*going);
         else if (event == QLatin1String("tones"))
-            BeepTimerFires(*going);
+            beepTimerFires(*going);
         else if (event == QLatin1String("end"))
             going->handleControlRequest(
                 ControlRequest{messageNumberOf(ControlAction::CloseDialog), 1, 1});
@@ -98,13 +98,13 @@ void tst_DialogFaults::eventsInsideExitBoxDoNothing() {
             going->close();
         QCOMPARE(going->closeRequests(), 0);
         QCOMPARE(going->countdown().isRunning(), running);
-        QVERIFY(!tickTimerOf(*going).Enabled());
+        QVERIFY(!tickTimerOf(*going).enabled());
         QCOMPARE(timeLabelOf(*going).text(), shown);
-        QVERIFY(fixture.Tones.Played.isEmpty());
-        boxCode = RunBoxLoop();
+        QVERIFY(fixture.tones.played.isEmpty());
+        boxCode = runBoxLoop();
     };
     dialog.reset();
-    QCOMPARE(fixture.Errors.size(), 1);
+    QCOMPARE(fixture.errors.size(), 1);
     QCOMPARE(boxCode, BoxAnswered);
 }
 
@@ -120,8 +120,8 @@ void tst_DialogFaults::titleShownAsWritten_data() {
 void tst_DialogFaults::titleShownAsWritten() {
     QFETCH(QString, title);
     DialogFixture fixture;
-    auto dialog = fixture.CreateDialog({QStringLiteral("caption=") + title});
-    QCOMPARE(dialog->currentSettings().Title, title);
+    auto dialog = fixture.createDialog({QStringLiteral("caption=") + title});
+    QCOMPARE(dialog->currentSettings().title, title);
     QVERIFY(dialog->windowHandle());
     QCOMPARE(dialog->windowHandle()->title(), title);
 }
@@ -139,16 +139,16 @@ void tst_DialogFaults::extremeFontSizesKeepTheirSign() {
     QFETCH(int, points);
     QFETCH(int, drawn);
     DialogFixture fixture;
-    auto dialog = fixture.CreateDialog();
+    auto dialog = fixture.createDialog();
     for (LabelFont DialogSettings::*label :
-         {&DialogSettings::MessageFont, &DialogSettings::TimeFont}) {
-        ChangeSettings(*dialog, [&](DialogSettings& settings) { (settings.*label).Size = points; });
-        const int stored = (dialog->currentSettings().*label).Size;
+         {&DialogSettings::messageFont, &DialogSettings::timeFont}) {
+        changeSettings(*dialog, [&](DialogSettings& settings) { (settings.*label).size = points; });
+        const int stored = (dialog->currentSettings().*label).size;
         QVERIFY2(points < 0 ? stored < 0 : stored > 0, qPrintable(QString::number(stored)));
         QCOMPARE(stored, drawn);
         // What is stored reads back as itself: the round trip settles at once.
-        ChangeSettings(*dialog, [&](DialogSettings& settings) { (settings.*label).Size = stored; });
-        QCOMPARE((dialog->currentSettings().*label).Size, stored);
+        changeSettings(*dialog, [&](DialogSettings& settings) { (settings.*label).size = stored; });
+        QCOMPARE((dialog->currentSettings().*label).size, stored);
     }
 }
 

@@ -17,7 +17,7 @@ namespace {
 
 // The layout rule for a client area of this size: the time strip along the bottom with a margin
 // of 3 all round, the icon area 57 wide on the left above it, the message area the rest.
-void VerifyLayout(const CountdownDialog& dialog, QSize client) {
+void verifyLayout(const CountdownDialog& dialog, QSize client) {
     QCOMPARE(dialog.size(), client);
     const int line = timeLabelOf(dialog).lineHeight();
     QVERIFY(line > 0);
@@ -28,7 +28,7 @@ void VerifyLayout(const CountdownDialog& dialog, QSize client) {
     QCOMPARE(messageLabelOf(dialog).geometry(), QRect(57, 0, client.width() - 57, upper));
 }
 
-bool HasPixel(const QImage& image, const QColor& color) {
+bool hasPixel(const QImage& image, const QColor& color) {
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
             if (image.pixelColor(x, y) == color)
@@ -63,8 +63,8 @@ private slots:
 
 void tst_DialogLayout::designLayout() {
     DialogFixture fixture;
-    auto dialog = fixture.CreateDialog();
-    VerifyLayout(*dialog, QSize(316, 115));
+    auto dialog = fixture.createDialog();
+    verifyLayout(*dialog, QSize(316, 115));
     QCOMPARE(timeLabelOf(*dialog).geometry().width(), 310);
     QCOMPARE(messageLabelOf(*dialog).geometry().width(), 259);
     QCOMPARE(dialog->objectName(), QStringLiteral("countdownDialog"));
@@ -76,9 +76,9 @@ void tst_DialogLayout::designLayout() {
 // monospace face and the message in the desktop's font, while the names stay the design's.
 void tst_DialogLayout::designFontsDrawWithStandIns() {
     DialogFixture fixture;
-    auto dialog = fixture.CreateDialog();
-    QCOMPARE(dialog->currentSettings().TimeFont.Name, QStringLiteral("Lucida Console"));
-    QCOMPARE(dialog->currentSettings().MessageFont.Name, QStringLiteral("MS UI Gothic"));
+    auto dialog = fixture.createDialog();
+    QCOMPARE(dialog->currentSettings().timeFont.name, QStringLiteral("Lucida Console"));
+    QCOMPARE(dialog->currentSettings().messageFont.name, QStringLiteral("MS UI Gothic"));
     const QFontInfo time(timeLabelOf(*dialog).font());
     const QFontInfo message(messageLabelOf(*dialog).font());
     QVERIFY2(time.fixedPitch(), qPrintable(time.family()));
@@ -88,39 +88,39 @@ void tst_DialogLayout::designFontsDrawWithStandIns() {
 
     // A family that is installed is drawn as named.
     const QString installed = QFontInfo(QApplication::font()).family();
-    ChangeSettings(*dialog, [&](DialogSettings& settings) { settings.TimeFont.Name = installed; });
+    changeSettings(*dialog, [&](DialogSettings& settings) { settings.timeFont.name = installed; });
     QCOMPARE(QFontInfo(timeLabelOf(*dialog).font()).family(), installed);
 }
 
 void tst_DialogLayout::largerTimeFontMakesStripTaller() {
     DialogFixture fixture;
-    auto dialog = fixture.CreateDialog();
+    auto dialog = fixture.createDialog();
     const int designLine = timeLabelOf(*dialog).lineHeight();
     const int designIconHeight = iconViewOf(*dialog).height();
 
-    ChangeSettings(*dialog, [](DialogSettings& settings) { settings.TimeFont.Size = 40; });
-    QCOMPARE(dialog->currentSettings().TimeFont.Size, 40);
+    changeSettings(*dialog, [](DialogSettings& settings) { settings.timeFont.size = 40; });
+    QCOMPARE(dialog->currentSettings().timeFont.size, 40);
     QVERIFY(timeLabelOf(*dialog).lineHeight() > designLine);
-    VerifyLayout(*dialog, QSize(316, 115));
+    verifyLayout(*dialog, QSize(316, 115));
     QVERIFY(iconViewOf(*dialog).height() < designIconHeight);
 
     // The message font plays no part in the layout.
     const QRect timeStrip = timeLabelOf(*dialog).geometry();
-    ChangeSettings(*dialog, [](DialogSettings& settings) { settings.MessageFont.Size = 40; });
+    changeSettings(*dialog, [](DialogSettings& settings) { settings.messageFont.size = 40; });
     QCOMPARE(timeLabelOf(*dialog).geometry(), timeStrip);
 }
 
 void tst_DialogLayout::layoutFollowsSize() {
     DialogFixture fixture;
-    fixture.WriteFile(QStringLiteral("setting.ini"), "[window]\r\nwidth=400\r\nheight=200\r\n");
-    auto dialog = fixture.CreateDialog();
+    fixture.writeFile(QStringLiteral("setting.ini"), "[window]\r\nwidth=400\r\nheight=200\r\n");
+    auto dialog = fixture.createDialog();
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
-    VerifyLayout(*dialog, QSize(400, 200));
+    verifyLayout(*dialog, QSize(400, 200));
 
     dialog->resize(250, 90);
     QTRY_COMPARE(dialog->size(), QSize(250, 90));
-    VerifyLayout(*dialog, QSize(250, 90));
+    verifyLayout(*dialog, QSize(250, 90));
 }
 
 void tst_DialogLayout::iconPlacementInArea_data() {
@@ -150,7 +150,7 @@ void tst_DialogLayout::iconPlacementInArea() {
 
 void tst_DialogLayout::iconInDialog() {
     DialogFixture fixture;
-    auto dialog = fixture.CreateDialog();
+    auto dialog = fixture.createDialog();
     QVERIFY(iconViewOf(*dialog).hasIcon());
     const int line = timeLabelOf(*dialog).lineHeight();
     dialog->show();
@@ -192,11 +192,11 @@ void tst_DialogLayout::iconTable() {
     QFETCH(QString, icon);
 
     DialogFixture fixture;
-    auto dialog = fixture.CreateDialog({QStringLiteral("icon=2")});
+    auto dialog = fixture.createDialog({QStringLiteral("icon=2")});
     QCOMPARE(iconViewOf(*dialog).iconName(), QStringLiteral("question"));
     const QImage before = iconViewOf(*dialog).grab().toImage();
 
-    ChangeSettings(*dialog, [&](DialogSettings& settings) { settings.IconIndex = index; });
+    changeSettings(*dialog, [&](DialogSettings& settings) { settings.iconIndex = index; });
     if (icon.isEmpty()) {
         QCOMPARE(iconViewOf(*dialog).iconName(), QStringLiteral("question"));
         QCOMPARE(iconViewOf(*dialog).grab().toImage(), before);
@@ -215,7 +215,7 @@ void tst_DialogLayout::iconTable() {
 // an application (Qt's logo in Fusion).
 void tst_DialogLayout::applicationIconIsTheProgramsOwn() {
     DialogFixture fixture;
-    auto dialog = fixture.CreateDialog({QStringLiteral("icon=0")});
+    auto dialog = fixture.createDialog({QStringLiteral("icon=0")});
     const QImage shown = iconViewOf(*dialog).icon().toImage();
     QCOMPARE(shown.size(), QSize(32, 32));
     QCOMPARE(shown, programIcon().pixmap(QSize(32, 32), 1.0).toImage());
@@ -246,15 +246,15 @@ void tst_DialogLayout::stockIconsIgnoreIconTheme() {
         QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32).toImage();
 
     DialogFixture fixture;
-    auto dialog = fixture.CreateDialog({QStringLiteral("icon=4")});
+    auto dialog = fixture.createDialog({QStringLiteral("icon=4")});
     const QImage shown = iconViewOf(*dialog).grab().toImage();
     QIcon::setThemeName(themeName);
     QIcon::setThemeSearchPaths(searchPaths);
 
     // The theme is there for whoever asks it: only the dialog does not.
-    QVERIFY(HasPixel(themed, Qt::red));
+    QVERIFY(hasPixel(themed, Qt::red));
     QCOMPARE(iconViewOf(*dialog).iconName(), QStringLiteral("information"));
-    QVERIFY(!HasPixel(shown, Qt::red));
+    QVERIFY(!hasPixel(shown, Qt::red));
     QVERIFY(QGuiApplication::desktopSettingsAware());
 }
 
@@ -281,7 +281,7 @@ void tst_DialogLayout::doubleClick() {
     QFETCH(int, closes);
 
     DialogFixture fixture;
-    auto dialog = fixture.CreateDialog();
+    auto dialog = fixture.createDialog();
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
     QWidget* widget =
@@ -296,11 +296,11 @@ void tst_DialogLayout::doubleClick() {
 
 void tst_DialogLayout::firstShowingCentresOnce() {
     DialogFixture fixture;
-    fixture.WriteFile(QStringLiteral("setting.ini"),
+    fixture.writeFile(QStringLiteral("setting.ini"),
                       "[window]\r\nleft=5000\r\ntop=4000\r\nwidth=300\r\nheight=150\r\n");
-    auto dialog = fixture.CreateDialog();
-    QCOMPARE(dialog->currentSettings().Left, 5000);
-    QCOMPARE(dialog->currentSettings().Top, 4000);
+    auto dialog = fixture.createDialog();
+    QCOMPARE(dialog->currentSettings().left, 5000);
+    QCOMPARE(dialog->currentSettings().top, 4000);
 
     dialog->showFirstTime();
     QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
@@ -345,9 +345,9 @@ void tst_DialogLayout::colours() {
 
     DialogFixture fixture;
     if (!settings.isEmpty())
-        fixture.WriteFile(QStringLiteral("setting.ini"), settings);
-    auto dialog = fixture.CreateDialog();
-    QVERIFY(fixture.Errors.isEmpty());
+        fixture.writeFile(QStringLiteral("setting.ini"), settings);
+    auto dialog = fixture.createDialog();
+    QVERIFY(fixture.errors.isEmpty());
 
     // Both labels are filled with the window's colour, and so are the margins around the time.
     const QImage window = dialog->grab().toImage();
@@ -355,7 +355,7 @@ void tst_DialogLayout::colours() {
     const QImage timeLabel = timeLabelOf(*dialog).grab().toImage();
     QCOMPARE(timeLabel.pixelColor(0, 0), background);
     QCOMPARE(messageLabelOf(*dialog).grab().toImage().pixelColor(0, 0), background);
-    QVERIFY(HasPixel(timeLabel, time));
+    QVERIFY(hasPixel(timeLabel, time));
 }
 
 QTEST_MAIN(tst_DialogLayout)

@@ -16,9 +16,9 @@ const QString BeepFile = QStringLiteral("beep.txt");
 const QString SettingsName = QStringLiteral("setting.ini");
 
 // After a failed start-up nothing counts: all four counters are as the dialog was made.
-void VerifyNotCounting(const CountdownDialog& dialog) {
-    QVERIFY(!tickTimerOf(dialog).Enabled());
-    QVERIFY(!toneTimerOf(dialog).Enabled());
+void verifyNotCounting(const CountdownDialog& dialog) {
+    QVERIFY(!tickTimerOf(dialog).enabled());
+    QVERIFY(!toneTimerOf(dialog).enabled());
     QCOMPARE(dialog.countdown().totalSeconds(), 0);
     QCOMPARE(dialog.countdown().remainingSeconds(), 0);
     QCOMPARE(dialog.countdown().beepStartSeconds(), 0);
@@ -26,7 +26,7 @@ void VerifyNotCounting(const CountdownDialog& dialog) {
     QCOMPARE(timeLabelOf(dialog).text(), QStringLiteral("00:00:00"));
 }
 
-QStringList FileLines(const QByteArray& content) {
+QStringList fileLines(const QByteArray& content) {
     return QString::fromUtf8(content).split(QStringLiteral("\r\n"));
 }
 
@@ -55,24 +55,24 @@ private slots:
 // The error texts are checked as a Japanese user reads them, from the catalogue the build made.
 void tst_DialogStartup::initTestCase() {
     installTranslations(TINDRAVEL_PROGRAM_DIR, {"ja_JP", "ja"});
-    QCOMPARE(WriteError().Message(), QStringLiteral("ストリームへの書き込みエラー"));
+    QCOMPARE(writeError().message(), QStringLiteral("ストリームへの書き込みエラー"));
 }
 
 void tst_DialogStartup::windowExistsBeforeStartup() {
     DialogFixture fixture;
-    fixture.WriteFile(SettingsName, "[window]\r\ntitle=Stored\r\n");
-    auto dialog = fixture.BuildDialog({QStringLiteral("time=90")});
+    fixture.writeFile(SettingsName, "[window]\r\ntitle=Stored\r\n");
+    auto dialog = fixture.buildDialog({QStringLiteral("time=90")});
     QVERIFY(dialog->testAttribute(Qt::WA_WState_Created));
     QVERIFY(!dialog->isVisible());
-    QCOMPARE(dialog->currentSettings().Title, QStringLiteral("Tindravel"));
-    QVERIFY(!tickTimerOf(*dialog).Enabled());
-    BeepTimerFires(*dialog); // no tone list yet
-    QVERIFY(fixture.Tones.Played.isEmpty());
+    QCOMPARE(dialog->currentSettings().title, QStringLiteral("Tindravel"));
+    QVERIFY(!tickTimerOf(*dialog).enabled());
+    beepTimerFires(*dialog); // no tone list yet
+    QVERIFY(fixture.tones.played.isEmpty());
 
     dialog->runStartup();
     QVERIFY(!dialog->isVisible());
-    QCOMPARE(dialog->currentSettings().Title, QStringLiteral("Stored"));
-    QVERIFY(tickTimerOf(*dialog).Enabled());
+    QCOMPARE(dialog->currentSettings().title, QStringLiteral("Stored"));
+    QVERIFY(tickTimerOf(*dialog).enabled());
 }
 
 void tst_DialogStartup::toneListUnreadable_data() {
@@ -88,44 +88,44 @@ void tst_DialogStartup::toneListUnreadable() {
     QFETCH(QString, reason);
 
     DialogFixture fixture;
-    fixture.RemoveFile(BeepFile);
+    fixture.removeFile(BeepFile);
     if (directory)
-        fixture.MakeDirectory(BeepFile);
+        fixture.makeDirectory(BeepFile);
     // Neither the settings nor the options may reach the dialog.
-    fixture.WriteFile(SettingsName, "[window]\r\ntitle=Stored\r\n[icon]\r\nindex=2\r\n");
-    auto dialog = fixture.CreateDialog(
+    fixture.writeFile(SettingsName, "[window]\r\ntitle=Stored\r\n[icon]\r\nindex=2\r\n");
+    auto dialog = fixture.createDialog(
         {QStringLiteral("caption=Tea"), QStringLiteral("time=90"), QStringLiteral("icon=3")});
 
-    const QString expected = QStringLiteral("ファイル ") + fixture.PathOf(BeepFile) +
+    const QString expected = QStringLiteral("ファイル ") + fixture.pathOf(BeepFile) +
                              QStringLiteral(" は開けません。 ") + reason + u' ';
-    QCOMPARE(fixture.Errors, QStringList{expected});
-    QCOMPARE(errorBoxText(fixture.Errors.front()), expected); // ends in a blank: no "."
+    QCOMPARE(fixture.errors, QStringList{expected});
+    QCOMPARE(errorBoxText(fixture.errors.front()), expected); // ends in a blank: no "."
 
-    QCOMPARE(dialog->currentSettings().Title, QStringLiteral("Tindravel"));
-    QCOMPARE(dialog->currentSettings().Message, QStringLiteral("Message"));
+    QCOMPARE(dialog->currentSettings().title, QStringLiteral("Tindravel"));
+    QCOMPARE(dialog->currentSettings().message, QStringLiteral("Message"));
     QVERIFY(!iconViewOf(*dialog).hasIcon());
-    VerifyNotCounting(*dialog);
+    verifyNotCounting(*dialog);
 
     // No tone list: a tone pass plays nothing.
-    BeepTimerFires(*dialog);
-    QVERIFY(fixture.Tones.Played.isEmpty());
+    beepTimerFires(*dialog);
+    QVERIFY(fixture.tones.played.isEmpty());
 }
 
 void tst_DialogStartup::resumeAfterFailedStartupClosesAtFirstTick() {
     DialogFixture fixture;
-    fixture.RemoveFile(BeepFile);
-    fixture.Now = 7000;
-    auto dialog = fixture.CreateDialog();
-    QCOMPARE(fixture.Errors.size(), 1);
+    fixture.removeFile(BeepFile);
+    fixture.now = 7000;
+    auto dialog = fixture.createDialog();
+    QCOMPARE(fixture.errors.size(), 1);
 
-    fixture.Now = 8000;
+    fixture.now = 8000;
     dialog->handleControlRequest(
         ControlRequest{messageNumberOf(ControlAction::RestartCountdown), 1, 1});
-    QVERIFY(tickTimerOf(*dialog).Enabled());
+    QVERIFY(tickTimerOf(*dialog).enabled());
     QCOMPARE(dialog->countdown().startTick(), 8000u);
     QCOMPARE(dialog->closeRequests(), 0);
-    fixture.Now = 8300;
-    Tick(*dialog);
+    fixture.now = 8300;
+    tick(*dialog);
     QCOMPARE(dialog->closeRequests(), 1);
     QCOMPARE(timeLabelOf(*dialog).text(), QStringLiteral("00:00:00"));
 }
@@ -170,23 +170,23 @@ void tst_DialogStartup::settingsUnreadable() {
 
     DialogFixture fixture;
     if (settings.isEmpty())
-        QVERIFY(QFile::link(SettingsName, fixture.PathOf(SettingsName)));
+        QVERIFY(QFile::link(SettingsName, fixture.pathOf(SettingsName)));
     else
-        fixture.WriteFile(SettingsName, settings);
-    auto dialog = fixture.CreateDialog({QStringLiteral("caption=Tea"), QStringLiteral("time=90")});
+        fixture.writeFile(SettingsName, settings);
+    auto dialog = fixture.createDialog({QStringLiteral("caption=Tea"), QStringLiteral("time=90")});
 
-    error.replace(u'@', fixture.PathOf(SettingsName));
-    QCOMPARE(fixture.Errors, QStringList{error});
+    error.replace(u'@', fixture.pathOf(SettingsName));
+    QCOMPARE(fixture.errors, QStringList{error});
     // The box adds a full stop to a message that ends in a letter, not to one ending in a blank.
     QCOMPARE(errorBoxText(error), error.endsWith(u' ') ? error : error + u'.');
 
-    QCOMPARE(dialog->currentSettings().Width, width);
-    QCOMPARE(dialog->currentSettings().Title, title);
-    QCOMPARE(dialog->currentSettings().Message, message);
+    QCOMPARE(dialog->currentSettings().width, width);
+    QCOMPARE(dialog->currentSettings().title, title);
+    QCOMPARE(dialog->currentSettings().message, message);
     QCOMPARE(iconViewOf(*dialog).iconName(), icon);
     QCOMPARE(iconViewOf(*dialog).hasIcon(), !icon.isEmpty());
-    QCOMPARE(dialog->currentSettings().Color, DialogSettings().Color);
-    VerifyNotCounting(*dialog);
+    QCOMPARE(dialog->currentSettings().color, DialogSettings().color);
+    verifyNotCounting(*dialog);
 }
 
 void tst_DialogStartup::startupOptions_data() {
@@ -261,30 +261,30 @@ void tst_DialogStartup::startupOptions() {
 
     DialogFixture fixture;
     if (!settings.isEmpty())
-        fixture.WriteFile(SettingsName, settings);
-    auto dialog = fixture.CreateDialog(options);
+        fixture.writeFile(SettingsName, settings);
+    auto dialog = fixture.createDialog(options);
 
-    QVERIFY(fixture.Errors.isEmpty());
-    QCOMPARE(dialog->currentSettings().Title, title);
-    QCOMPARE(dialog->currentSettings().Message, message);
+    QVERIFY(fixture.errors.isEmpty());
+    QCOMPARE(dialog->currentSettings().title, title);
+    QCOMPARE(dialog->currentSettings().message, message);
     QCOMPARE(iconViewOf(*dialog).iconName(), icon);
-    QCOMPARE(dialog->currentSettings().TotalSeconds, total);
+    QCOMPARE(dialog->currentSettings().totalSeconds, total);
     QCOMPARE(dialog->countdown().remainingSeconds(), total);
-    QCOMPARE(dialog->currentSettings().BeepStartSeconds, beepStart);
-    QVERIFY(tickTimerOf(*dialog).Enabled());
+    QCOMPARE(dialog->currentSettings().beepStartSeconds, beepStart);
+    QVERIFY(tickTimerOf(*dialog).enabled());
     QCOMPARE(dialog->closeRequests(), 0);
 }
 
 void tst_DialogStartup::settingsWrittenAtDestruction() {
     DialogFixture fixture;
     auto dialog =
-        fixture.CreateDialog({QStringLiteral("caption=Tea"), QStringLiteral("message=Tea<br>time"),
+        fixture.createDialog({QStringLiteral("caption=Tea"), QStringLiteral("message=Tea<br>time"),
                               QStringLiteral("time=240"), QStringLiteral("icon=2")});
-    QVERIFY(fixture.ReadFile(SettingsName).isEmpty());
+    QVERIFY(fixture.readFile(SettingsName).isEmpty());
     dialog.reset();
 
-    QVERIFY(fixture.Errors.isEmpty());
-    const QStringList lines = FileLines(fixture.ReadFile(SettingsName));
+    QVERIFY(fixture.errors.isEmpty());
+    const QStringList lines = fileLines(fixture.readFile(SettingsName));
     for (const char* line : {"[window]", "title=Tea", "message=Tea<br>time", "[icon]", "index=4",
                              "[timer]", "time=240", "beep_start=30", "beep_interval=5000"})
         QVERIFY2(lines.contains(QLatin1String(line)), line);
@@ -292,29 +292,29 @@ void tst_DialogStartup::settingsWrittenAtDestruction() {
 
 void tst_DialogStartup::saveErrorReportedAtDestruction() {
     DialogFixture fixture;
-    fixture.MakeDirectory(SettingsName); // reads as no file, cannot be written
-    auto dialog = fixture.CreateDialog();
-    QVERIFY(fixture.Errors.isEmpty());
-    QVERIFY(tickTimerOf(*dialog).Enabled());
+    fixture.makeDirectory(SettingsName); // reads as no file, cannot be written
+    auto dialog = fixture.createDialog();
+    QVERIFY(fixture.errors.isEmpty());
+    QVERIFY(tickTimerOf(*dialog).enabled());
     dialog.reset();
 
-    QCOMPARE(fixture.Errors.size(), 1);
-    const QString prefix = QStringLiteral("ファイル \"") + fixture.PathOf(SettingsName) +
+    QCOMPARE(fixture.errors.size(), 1);
+    const QString prefix = QStringLiteral("ファイル \"") + fixture.pathOf(SettingsName) +
                            QStringLiteral("\" を作成できません。");
-    QVERIFY2(fixture.Errors.front().startsWith(prefix), qPrintable(fixture.Errors.front()));
+    QVERIFY2(fixture.errors.front().startsWith(prefix), qPrintable(fixture.errors.front()));
 }
 
 void tst_DialogStartup::failedStartupKeepsStoredSettings() {
     DialogFixture fixture;
-    fixture.RemoveFile(BeepFile);
-    fixture.WriteFile(SettingsName, "[window]\r\ntitle=Stored\r\nmessage=Kept\r\n[icon]\r\n"
+    fixture.removeFile(BeepFile);
+    fixture.writeFile(SettingsName, "[window]\r\ntitle=Stored\r\nmessage=Kept\r\n[icon]\r\n"
                                     "index=2\r\n[timer]\r\ntime=77\r\nbeep_interval=100\r\n");
-    auto dialog = fixture.CreateDialog({QStringLiteral("caption=Tea")});
-    QCOMPARE(fixture.Errors.size(), 1);
+    auto dialog = fixture.createDialog({QStringLiteral("caption=Tea")});
+    QCOMPARE(fixture.errors.size(), 1);
     dialog.reset();
 
-    QCOMPARE(fixture.Errors.size(), 1);
-    const QStringList lines = FileLines(fixture.ReadFile(SettingsName));
+    QCOMPARE(fixture.errors.size(), 1);
+    const QStringList lines = fileLines(fixture.readFile(SettingsName));
     for (const char* line :
          {"title=Stored", "message=Kept", "index=2", "time=77", "beep_interval=100"})
         QVERIFY2(lines.contains(QLatin1String(line)), line);
@@ -323,7 +323,7 @@ void tst_DialogStartup::failedStartupKeepsStoredSettings() {
 // What a screen reader says each label is, in the language of the catalogue installed above.
 void tst_DialogStartup::labelsDescribedInTheUsersLanguage() {
     DialogFixture fixture;
-    auto dialog = fixture.CreateDialog();
+    auto dialog = fixture.createDialog();
     QCOMPARE(timeLabelOf(*dialog).accessibleDescription(), QStringLiteral("残り時間"));
     QCOMPARE(messageLabelOf(*dialog).accessibleDescription(), QStringLiteral("メッセージ"));
 }

@@ -12,24 +12,24 @@ constexpr quint32 Start = 50'000;
 const QByteArray ThreeTones("440,200\r\n660,100\r\n880,50\r\n");
 
 // Runs after the tone now playing, when the dialog next handles events.
-template <typename Action> void AfterThisTone(CountdownDialog& dialog, Action action) {
+template <typename Action> void afterThisTone(CountdownDialog& dialog, Action action) {
     QMetaObject::invokeMethod(&dialog, action, Qt::QueuedConnection);
 }
 
 // A dialog whose tone timer the first tick has switched on.
-std::unique_ptr<CountdownDialog> DialogWithTonesOn(DialogFixture& fixture) {
-    fixture.WriteFile(QStringLiteral("beep.txt"), ThreeTones);
-    fixture.Now = Start;
-    auto dialog = fixture.CreateDialog({QStringLiteral("beepstart=1000")});
-    fixture.Now = Start + 300;
-    Tick(*dialog);
+std::unique_ptr<CountdownDialog> dialogWithTonesOn(DialogFixture& fixture) {
+    fixture.writeFile(QStringLiteral("beep.txt"), ThreeTones);
+    fixture.now = Start;
+    auto dialog = fixture.createDialog({QStringLiteral("beepstart=1000")});
+    fixture.now = Start + 300;
+    tick(*dialog);
     return dialog;
 }
 
 // The ways a close is asked for.
 enum CloseBy { EndWord, DoubleClick, TimeUp };
 
-void RequestClose(DialogFixture& fixture, CountdownDialog& dialog, CloseBy how) {
+void requestClose(DialogFixture& fixture, CountdownDialog& dialog, CloseBy how) {
     switch (how) {
     case EndWord:
         dialog.handleControlRequest(
@@ -39,8 +39,8 @@ void RequestClose(DialogFixture& fixture, CountdownDialog& dialog, CloseBy how) 
         QTest::mouseDClick(&timeLabelOf(dialog), Qt::LeftButton);
         break;
     case TimeUp:
-        fixture.Now = Start + 181'000;
-        Tick(dialog);
+        fixture.now = Start + 181'000;
+        tick(dialog);
         break;
     }
 }
@@ -116,68 +116,68 @@ void tst_DialogTones::passPlaysFile() {
     QFETCH(QStringList, tones);
 
     DialogFixture fixture;
-    fixture.WriteFile(QStringLiteral("beep.txt"), file);
-    auto dialog = fixture.CreateDialog();
-    QVERIFY(fixture.Errors.isEmpty());
-    QVERIFY(fixture.Tones.Played.isEmpty()); // nothing plays before the tone timer fires
-    BeepTimerFires(*dialog);
-    QCOMPARE(fixture.Tones.Played, tones);
+    fixture.writeFile(QStringLiteral("beep.txt"), file);
+    auto dialog = fixture.createDialog();
+    QVERIFY(fixture.errors.isEmpty());
+    QVERIFY(fixture.tones.played.isEmpty()); // nothing plays before the tone timer fires
+    beepTimerFires(*dialog);
+    QCOMPARE(fixture.tones.played, tones);
 }
 
 void tst_DialogTones::everyPassStartsAtTheFirstLine() {
     DialogFixture fixture;
-    auto dialog = DialogWithTonesOn(fixture);
-    BeepTimerFires(*dialog);
-    BeepTimerFires(*dialog);
-    QCOMPARE(fixture.Tones.Played,
+    auto dialog = dialogWithTonesOn(fixture);
+    beepTimerFires(*dialog);
+    beepTimerFires(*dialog);
+    QCOMPARE(fixture.tones.played,
              (QStringList{"440,200", "660,100", "880,50", "440,200", "660,100", "880,50"}));
 }
 
 void tst_DialogTones::eventsRunAfterEveryTone() {
     DialogFixture fixture;
-    auto dialog = DialogWithTonesOn(fixture);
+    auto dialog = dialogWithTonesOn(fixture);
     QList<qsizetype> tonesBeforeEvent;
-    fixture.Tones.OnPlay = [&] {
-        AfterThisTone(*dialog, [&] { tonesBeforeEvent.append(fixture.Tones.Played.size()); });
+    fixture.tones.onPlay = [&] {
+        afterThisTone(*dialog, [&] { tonesBeforeEvent.append(fixture.tones.played.size()); });
     };
-    BeepTimerFires(*dialog);
+    beepTimerFires(*dialog);
     QCOMPARE(tonesBeforeEvent, (QList<qsizetype>{1, 2, 3}));
 }
 
 void tst_DialogTones::stopDuringPass() {
     DialogFixture fixture;
-    auto dialog = DialogWithTonesOn(fixture);
-    QVERIFY(toneTimerOf(*dialog).Enabled());
+    auto dialog = dialogWithTonesOn(fixture);
+    QVERIFY(toneTimerOf(*dialog).enabled());
 
     QList<bool> runningAtTone;
-    fixture.Tones.OnPlay = [&] {
-        runningAtTone.append(tickTimerOf(*dialog).Enabled());
+    fixture.tones.onPlay = [&] {
+        runningAtTone.append(tickTimerOf(*dialog).enabled());
         if (runningAtTone.size() == 1) {
-            AfterThisTone(*dialog, [&] {
-                fixture.Now = Start + 2500;
+            afterThisTone(*dialog, [&] {
+                fixture.now = Start + 2500;
                 dialog->handleControlRequest(
                     ControlRequest{messageNumberOf(ControlAction::StopCountdown), 1, 1});
             });
         }
     };
-    BeepTimerFires(*dialog);
+    beepTimerFires(*dialog);
 
     // The pass plays on to its last line; the stop took effect between the first two tones.
-    QCOMPARE(fixture.Tones.Played, (QStringList{"440,200", "660,100", "880,50"}));
+    QCOMPARE(fixture.tones.played, (QStringList{"440,200", "660,100", "880,50"}));
     QCOMPARE(runningAtTone, (QList<bool>{true, false, false}));
-    QVERIFY(!toneTimerOf(*dialog).Enabled());
-    QVERIFY(!tickTimerOf(*dialog).Enabled());
+    QVERIFY(!toneTimerOf(*dialog).enabled());
+    QVERIFY(!tickTimerOf(*dialog).enabled());
     QCOMPARE(dialog->countdown().remainingSeconds(), 178);
 
     // Tones come back only with a tick after the restart.
-    fixture.Tones.OnPlay = nullptr;
-    fixture.Now = Start + 10000;
+    fixture.tones.onPlay = nullptr;
+    fixture.now = Start + 10000;
     dialog->handleControlRequest(
         ControlRequest{messageNumberOf(ControlAction::RestartCountdown), 1, 1});
-    QVERIFY(!toneTimerOf(*dialog).Enabled());
-    fixture.Now = Start + 10300;
-    Tick(*dialog);
-    QVERIFY(toneTimerOf(*dialog).Enabled());
+    QVERIFY(!toneTimerOf(*dialog).enabled());
+    fixture.now = Start + 10300;
+    tick(*dialog);
+    QVERIFY(toneTimerOf(*dialog).enabled());
 }
 
 void tst_DialogTones::closeDuringPass_data() {
@@ -191,19 +191,19 @@ void tst_DialogTones::closeDuringPass() {
     QFETCH(int, closeBy);
 
     DialogFixture fixture;
-    auto dialog = DialogWithTonesOn(fixture);
-    fixture.Tones.OnPlay = [&] {
-        if (fixture.Tones.Played.size() == 1)
-            AfterThisTone(*dialog, [&] { RequestClose(fixture, *dialog, CloseBy(closeBy)); });
+    auto dialog = dialogWithTonesOn(fixture);
+    fixture.tones.onPlay = [&] {
+        if (fixture.tones.played.size() == 1)
+            afterThisTone(*dialog, [&] { requestClose(fixture, *dialog, CloseBy(closeBy)); });
     };
-    BeepTimerFires(*dialog);
+    beepTimerFires(*dialog);
     // The pass under way plays to its end.
-    QCOMPARE(fixture.Tones.Played, (QStringList{"440,200", "660,100", "880,50"}));
+    QCOMPARE(fixture.tones.played, (QStringList{"440,200", "660,100", "880,50"}));
     QCOMPARE(dialog->closeRequests(), 1);
 
     // The tone timer, due again by the end of a long pass, starts no other.
-    BeepTimerFires(*dialog);
-    QCOMPARE(fixture.Tones.Played.size(), 3);
+    beepTimerFires(*dialog);
+    QCOMPARE(fixture.tones.played.size(), 3);
 }
 
 void tst_DialogTones::closeWaitingWhenTheTimerFires_data() {
@@ -216,13 +216,13 @@ void tst_DialogTones::closeWaitingWhenTheTimerFires() {
     QFETCH(int, closeBy);
 
     DialogFixture fixture;
-    auto dialog = DialogWithTonesOn(fixture);
+    auto dialog = dialogWithTonesOn(fixture);
     QMetaObject::invokeMethod(
-        dialog.get(), [&] { RequestClose(fixture, *dialog, CloseBy(closeBy)); },
+        dialog.get(), [&] { requestClose(fixture, *dialog, CloseBy(closeBy)); },
         Qt::QueuedConnection);
-    BeepTimerFires(*dialog);
+    beepTimerFires(*dialog);
     QCOMPARE(dialog->closeRequests(), 1);
-    QCOMPARE(fixture.Tones.Played, QStringList());
+    QCOMPARE(fixture.tones.played, QStringList());
 }
 
 void tst_DialogTones::closeEndsTheLoopOnceThePassIsOver_data() {
@@ -238,15 +238,15 @@ void tst_DialogTones::closeEndsTheLoopOnceThePassIsOver() {
     QFETCH(int, tone);
 
     DialogFixture fixture;
-    auto dialog = DialogWithTonesOn(fixture);
-    toneTimerOf(*dialog).SetInterval(50);
-    fixture.Tones.OnPlay = [&] {
-        if (fixture.Tones.Played.size() == tone)
-            AfterThisTone(*dialog, [&] { RequestClose(fixture, *dialog, EndWord); });
+    auto dialog = dialogWithTonesOn(fixture);
+    toneTimerOf(*dialog).setInterval(50);
+    fixture.tones.onPlay = [&] {
+        if (fixture.tones.played.size() == tone)
+            afterThisTone(*dialog, [&] { requestClose(fixture, *dialog, EndWord); });
     };
-    fixture.Tones.OnEndPass = [] { QThread::msleep(100); };
-    QCOMPARE(RunMainLoop(5000), 0);
-    QCOMPARE(fixture.Tones.Played.size(), 3);
+    fixture.tones.onEndPass = [] { QThread::msleep(100); };
+    QCOMPARE(runMainLoop(5000), 0);
+    QCOMPARE(fixture.tones.played.size(), 3);
 }
 
 void tst_DialogTones::noPassInsideAPass_data() {
@@ -259,22 +259,22 @@ void tst_DialogTones::noPassInsideAPass() {
     QFETCH(bool, posted);
 
     DialogFixture fixture;
-    auto dialog = DialogWithTonesOn(fixture);
-    fixture.Tones.OnPlay = [&] {
-        if (fixture.Tones.Played.size() != 1)
+    auto dialog = dialogWithTonesOn(fixture);
+    fixture.tones.onPlay = [&] {
+        if (fixture.tones.played.size() != 1)
             return;
         if (posted)
-            AfterThisTone(*dialog, [&] { BeepTimerFires(*dialog); });
+            afterThisTone(*dialog, [&] { beepTimerFires(*dialog); });
         else
-            BeepTimerFires(*dialog);
+            beepTimerFires(*dialog);
     };
-    BeepTimerFires(*dialog);
-    QCOMPARE(fixture.Tones.Played, (QStringList{"440,200", "660,100", "880,50"}));
+    beepTimerFires(*dialog);
+    QCOMPARE(fixture.tones.played, (QStringList{"440,200", "660,100", "880,50"}));
 
     // The refused firing leaves the player ready for the next one.
-    fixture.Tones.OnPlay = nullptr;
-    BeepTimerFires(*dialog);
-    QCOMPARE(fixture.Tones.Played.size(), 6);
+    fixture.tones.onPlay = nullptr;
+    beepTimerFires(*dialog);
+    QCOMPARE(fixture.tones.played.size(), 6);
 }
 
 void tst_DialogTones::toneInterval_data() {
@@ -293,12 +293,12 @@ void tst_DialogTones::toneInterval() {
 
     DialogFixture fixture;
     if (!settings.isEmpty())
-        fixture.WriteFile(QStringLiteral("setting.ini"), settings);
-    auto dialog = fixture.CreateDialog();
-    QCOMPARE(toneTimerOf(*dialog).Interval(), interval);
-    QCOMPARE(dialog->currentSettings().BeepInterval, interval);
+        fixture.writeFile(QStringLiteral("setting.ini"), settings);
+    auto dialog = fixture.createDialog();
+    QCOMPARE(toneTimerOf(*dialog).interval(), interval);
+    QCOMPARE(dialog->currentSettings().beepInterval, interval);
     // Reading the interval does not start the tone timer.
-    QVERIFY(!toneTimerOf(*dialog).Enabled());
+    QVERIFY(!toneTimerOf(*dialog).enabled());
 }
 
 QTEST_MAIN(tst_DialogTones)

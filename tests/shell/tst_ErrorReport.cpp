@@ -77,7 +77,7 @@ void tst_ErrorReport::errorBoxLooks() {
     showErrorBox(QStringLiteral("''abc'' は整数ではありません"));
 
     QCOMPARE(caption, QStringLiteral("Tindravel"));
-    QCOMPARE(caption, ApplicationTitle());
+    QCOMPARE(caption, applicationTitle());
     QCOMPARE(text, QStringLiteral("''abc'' は整数ではありません."));
     QCOMPARE(icon, QMessageBox::Critical);
     QCOMPARE(buttons, 1);

@@ -16,14 +16,14 @@ constexpr int MainLoopGuarded = -2;
 // Runs an event loop, as an error box does, until what was posted before it has been handled
 // and then for a few turns more; returns its exit code: BoxAnswered unless something ended the
 // loop from inside.
-int RunBoxLoop() {
+int runBoxLoop() {
     QEventLoop loop;
     QTimer::singleShot(20, &loop, [&loop] { loop.exit(BoxAnswered); });
     return loop.exec();
 }
 
 // Runs the application's main loop until it ends or a second has passed.
-int RunMainLoop() {
+int runMainLoop() {
     QTimer guard;
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(MainLoopGuarded); });
@@ -40,7 +40,7 @@ struct BoxFixture {
         shown.append(message);
         if (whileBoxShows)
             whileBoxShows();
-        boxCodes.append(RunBoxLoop());
+        boxCodes.append(runBoxLoop());
     }};
 };
 
@@ -66,7 +66,7 @@ void tst_EventLoopGuard::exitEndsTheMainLoop() {
     fixture.guard.requestExit();
     fixture.guard.requestExit();
     QCOMPARE(fixture.guard.exitRequests(), 2);
-    QCOMPARE(RunMainLoop(), 0);
+    QCOMPARE(runMainLoop(), 0);
 }
 
 void tst_EventLoopGuard::exitWaitsForOpenBoxes_data() {
@@ -97,10 +97,10 @@ void tst_EventLoopGuard::exitWaitsForOpenBoxes() {
     };
     if (inMainLoop) {
         QTimer::singleShot(0, showBoxes);
-        QCOMPARE(RunMainLoop(), 0);
+        QCOMPARE(runMainLoop(), 0);
     } else {
         showBoxes();
-        QCOMPARE(RunMainLoop(), 0); // the request was kept for it
+        QCOMPARE(runMainLoop(), 0); // the request was kept for it
     }
     QCOMPARE(fixture.boxCodes, QList<int>(depth, BoxAnswered));
     QVERIFY(!fixture.guard.isBoxOpen());

@@ -11,12 +11,12 @@
 namespace {
 
 // The icons as the dialog shows them, "index name", for every index it takes.
-QStringList ProgramIcons() {
+QStringList programIcons() {
     DialogFixture fixture;
-    auto dialog = fixture.CreateDialog();
+    auto dialog = fixture.createDialog();
     QStringList icons;
     for (qint32 index = 0; index < IconCount; ++index) {
-        ChangeSettings(*dialog, [&](DialogSettings& settings) { settings.IconIndex = index; });
+        changeSettings(*dialog, [&](DialogSettings& settings) { settings.iconIndex = index; });
         icons.append(QString::number(index) + u' ' + iconViewOf(*dialog).iconName());
     }
     return icons;
@@ -24,7 +24,7 @@ QStringList ProgramIcons() {
 
 // The list "0 application, 1 error, ..." that a text gives right after marker, as far as its
 // items follow one another; line breaks and runs of blanks count as one blank.
-QStringList IconListAfter(const QString& text, const QString& marker) {
+QStringList iconListAfter(const QString& text, const QString& marker) {
     const qsizetype at = text.indexOf(marker);
     if (at < 0)
         return {QStringLiteral("(no \"%1\")").arg(marker)};
@@ -42,7 +42,7 @@ QStringList IconListAfter(const QString& text, const QString& marker) {
 // The README's first example above its screenshot, and that screenshot.
 constexpr auto Screenshot = "docs/dialog.png";
 
-qint32 IconOfScreenshotExample() {
+qint32 iconOfScreenshotExample() {
     const QString readme = sourceFile("README.md");
     const qsizetype image = readme.indexOf(QStringLiteral("](%1)").arg(QLatin1String(Screenshot)));
     static const QRegularExpression icon(QStringLiteral(R"(\bicon=(\d))"));
@@ -53,7 +53,7 @@ qint32 IconOfScreenshotExample() {
 }
 
 // The largest difference of one colour channel between two images of the same size.
-int LargestDifference(const QImage& a, const QImage& b) {
+int largestDifference(const QImage& a, const QImage& b) {
     int largest = 0;
     for (int y = 0; y < a.height(); ++y) {
         for (int x = 0; x < a.width(); ++x) {
@@ -92,7 +92,7 @@ void tst_IconDocumentation::listsNameEveryIcon_data() {
 void tst_IconDocumentation::listsNameEveryIcon() {
     QFETCH(QString, text);
     QFETCH(QString, marker);
-    QCOMPARE(IconListAfter(text, marker), ProgramIcons());
+    QCOMPARE(iconListAfter(text, marker), programIcons());
 }
 
 void tst_IconDocumentation::completionOffersEveryIndex() {
@@ -100,7 +100,7 @@ void tst_IconDocumentation::completionOffersEveryIndex() {
     const auto match = values.match(sourceFile("assets/tindravel.bash-completion"));
     QVERIFY(match.hasMatch());
     QStringList indexes;
-    for (const QString& icon : ProgramIcons())
+    for (const QString& icon : programIcons())
         indexes.append(icon.section(u' ', 0, 0));
     QCOMPARE(match.captured(1).split(u' '), indexes);
 }
@@ -110,11 +110,11 @@ void tst_IconDocumentation::completionOffersEveryIndex() {
 void tst_IconDocumentation::screenshotShowsTheExamplesIcon() {
     const QImage screenshot(QStringLiteral(TINDRAVEL_SOURCE_DIR) + QLatin1String(Screenshot));
     QVERIFY(!screenshot.isNull());
-    const qint32 example = IconOfScreenshotExample();
-    QVERIFY(IsIconIndex(example));
+    const qint32 example = iconOfScreenshotExample();
+    QVERIFY(isIconIndex(example));
 
     DialogFixture fixture;
-    auto dialog = fixture.CreateDialog();
+    auto dialog = fixture.createDialog();
     QCOMPARE(screenshot.size(), dialog->size());
     const QRect iconRect(
         iconViewOf(*dialog).mapTo(dialog.get(), iconViewOf(*dialog).iconPosition()), QSize(32, 32));
@@ -122,8 +122,8 @@ void tst_IconDocumentation::screenshotShowsTheExamplesIcon() {
     QList<int> differences;
     QStringList report;
     for (qint32 index = 0; index < IconCount; ++index) {
-        ChangeSettings(*dialog, [&](DialogSettings& settings) { settings.IconIndex = index; });
-        differences.append(LargestDifference(shown, dialog->grab().toImage().copy(iconRect)));
+        changeSettings(*dialog, [&](DialogSettings& settings) { settings.iconIndex = index; });
+        differences.append(largestDifference(shown, dialog->grab().toImage().copy(iconRect)));
         report.append(QStringLiteral("%1: %2").arg(index).arg(differences.last()));
     }
     // The same pixels where the screenshot was made with this build; a few steps of leeway

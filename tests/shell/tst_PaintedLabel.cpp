@@ -7,7 +7,7 @@
 namespace {
 
 // The label as painted: black text on white in a fixed font.
-QImage Render(bool showPrefix, const QString& text, QSize size) {
+QImage render(bool showPrefix, const QString& text, QSize size) {
     PaintedLabel label(showPrefix, nullptr);
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(20);
@@ -20,7 +20,7 @@ QImage Render(bool showPrefix, const QString& text, QSize size) {
 }
 
 // Leftmost and rightmost inked column.
-QPair<int, int> InkSpan(const QImage& image) {
+QPair<int, int> inkSpan(const QImage& image) {
     int left = image.width();
     int right = -1;
     for (int y = 0; y < image.height(); ++y)
@@ -66,7 +66,7 @@ void tst_PaintedLabel::sameDrawing() {
     QFETCH(bool, referencePrefix);
     QFETCH(QString, reference);
     const QSize size(200, 80);
-    QCOMPARE(Render(prefix, text, size), Render(referencePrefix, reference, size));
+    QCOMPARE(render(prefix, text, size), render(referencePrefix, reference, size));
 }
 
 void tst_PaintedLabel::differentDrawing_data() {
@@ -87,28 +87,28 @@ void tst_PaintedLabel::differentDrawing() {
     QFETCH(bool, otherPrefix);
     QFETCH(QString, other);
     const QSize size(200, 80);
-    QVERIFY(Render(prefix, text, size) != Render(otherPrefix, other, size));
+    QVERIFY(render(prefix, text, size) != render(otherPrefix, other, size));
 }
 
 void tst_PaintedLabel::wideLineCutOffAtBothEnds() {
     // Centred and never wrapped: a narrow label shows the middle of what a wide one shows.
     const QString text = QStringLiteral("0123456789 0123456789 0123456789");
-    const QImage wide = Render(true, text, QSize(600, 40));
-    const QImage narrow = Render(true, text, QSize(100, 40));
+    const QImage wide = render(true, text, QSize(600, 40));
+    const QImage narrow = render(true, text, QSize(100, 40));
     QCOMPARE(narrow, wide.copy(250, 0, 100, 40));
 }
 
 void tst_PaintedLabel::tallBlockCutOffAtTopAndBottom() {
     const QString text = QStringLiteral("one\r\ntwo\r\nthree\r\nfour\r\nfive\r\nsix\r\nseven");
-    const QImage tall = Render(true, text, QSize(120, 400));
-    const QImage low = Render(true, text, QSize(120, 40));
+    const QImage tall = render(true, text, QSize(120, 400));
+    const QImage low = render(true, text, QSize(120, 40));
     QCOMPARE(low, tall.copy(0, 180, 120, 40));
 }
 
 void tst_PaintedLabel::tabsAdvanceToTabStops() {
     const QSize size(400, 40);
-    const QPair<int, int> shortCell = InkSpan(Render(true, QStringLiteral("a\tc"), size));
-    const QPair<int, int> longerCell = InkSpan(Render(true, QStringLiteral("abb\tc"), size));
+    const QPair<int, int> shortCell = inkSpan(render(true, QStringLiteral("a\tc"), size));
+    const QPair<int, int> longerCell = inkSpan(render(true, QStringLiteral("abb\tc"), size));
     // Both lines end at the same tab stop plus "c", so they have the same width and place.
     QCOMPARE(longerCell, shortCell);
     QVERIFY2(shortCell.second - shortCell.first > 60,
@@ -116,7 +116,7 @@ void tst_PaintedLabel::tabsAdvanceToTabStops() {
 }
 
 void tst_PaintedLabel::backgroundFilled() {
-    const QImage image = Render(true, QString(), QSize(30, 20));
+    const QImage image = render(true, QString(), QSize(30, 20));
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
             QCOMPARE(image.pixelColor(x, y), QColor(Qt::white));

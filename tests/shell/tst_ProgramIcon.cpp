@@ -15,7 +15,7 @@ private slots:
 };
 
 namespace {
-bool ImagePluginMapped() {
+bool imagePluginMapped() {
     QFile maps(QStringLiteral("/proc/self/maps"));
     return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/imageformats/");
 }
@@ -33,10 +33,10 @@ void tst_ProgramIcon::hasItsThreeSizes() {
 }
 
 void tst_ProgramIcon::loadsNoImagePlugin() {
-    QVERIFY2(!ImagePluginMapped(), "an image plugin was loaded before the test");
+    QVERIFY2(!imagePluginMapped(), "an image plugin was loaded before the test");
     const QIcon icon = programIcon();
     QVERIFY(!icon.pixmap(QSize(16, 16), 1.0).isNull());
-    QVERIFY(!ImagePluginMapped());
+    QVERIFY(!imagePluginMapped());
 }
 
 QTEST_MAIN(tst_ProgramIcon)

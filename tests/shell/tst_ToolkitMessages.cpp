@@ -5,11 +5,11 @@
 
 namespace {
 // What reaches the handler in place before the routing: standard error, in the program.
-QStringList Written;
+QStringList written;
 
-void RecordMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+void recordMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     const char* kind = type == QtDebugMsg ? "debug" : type == QtInfoMsg ? "info" : "warning";
-    Written.append(QStringLiteral("%1 %2 %3")
+    written.append(QStringLiteral("%1 %2 %3")
                        .arg(QLatin1String(kind), QLatin1String(context.category), message));
 }
 
@@ -31,41 +31,41 @@ private slots:
     void rulesBringTheToolkitBack();
 
 private:
-    QtMessageHandler Previous = nullptr;
+    QtMessageHandler m_previous = nullptr;
 };
 
 void tst_ToolkitMessages::initTestCase() {
-    Previous = qInstallMessageHandler(RecordMessage);
+    m_previous = qInstallMessageHandler(recordMessage);
     routeToolkitMessages();
 }
 
 void tst_ToolkitMessages::init() {
     QLoggingCategory::setFilterRules(QString());
-    Written.clear();
+    written.clear();
 }
 
 void tst_ToolkitMessages::cleanupTestCase() {
-    qInstallMessageHandler(Previous);
+    qInstallMessageHandler(m_previous);
 }
 
 void tst_ToolkitMessages::toolkitKeepsQuiet() {
     qWarning("QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to '/tmp/runtime-root'");
     qCWarning(PlatformLog) << "OpenType support missing";
     qCritical("a critical word");
-    QCOMPARE(Written, QStringList());
+    QCOMPARE(written, QStringList());
 }
 
 void tst_ToolkitMessages::programStillSpeaks() {
     qCWarning(ProgramLog, "one");
     qCInfo(ProgramLog, "two");
-    QCOMPARE(Written, (QStringList{"warning tindravel.test one", "info tindravel.test two"}));
+    QCOMPARE(written, (QStringList{"warning tindravel.test one", "info tindravel.test two"}));
 }
 
 void tst_ToolkitMessages::rulesBringTheToolkitBack() {
     QLoggingCategory::setFilterRules(QStringLiteral("tindravel.toolkit.debug=true"));
     qWarning("plain");
     qCWarning(PlatformLog, "shaping");
-    QCOMPARE(Written, (QStringList{"debug tindravel.toolkit default: plain",
+    QCOMPARE(written, (QStringList{"debug tindravel.toolkit default: plain",
                                    "debug tindravel.toolkit qt.qpa.test: shaping"}));
 }
 

@@ -39,7 +39,7 @@ private slots:
     void cleanup();
 
 private:
-    static QStringList ShownMessages();
+    static QStringList shownMessages();
 };
 
 namespace {
@@ -169,7 +169,7 @@ void tst_Translations::messages_data() {
     QTest::addColumn<QStringList>("languages");
     QTest::addColumn<QStringList>("expected");
 
-    const QString reason = SystemErrorDescription(ENOENT);
+    const QString reason = systemErrorDescription(ENOENT);
     const QStringList japanese{
         "ファイル /p/beep.txt は開けません。 " + reason + " ",
         "ファイル \"/p/setting.ini\" を作成できません。" + reason,
@@ -198,7 +198,7 @@ void tst_Translations::messages() {
     QFETCH(QStringList, expected);
 
     installTranslations(TINDRAVEL_PROGRAM_DIR, languages);
-    QCOMPARE(ShownMessages(), expected);
+    QCOMPARE(shownMessages(), expected);
 }
 
 // Each catalogue translates every message and keeps its path, reason and number.
@@ -212,10 +212,10 @@ void tst_Translations::everyCatalogueFillsTheBlanks() {
     QFETCH(QString, language);
 
     installTranslations(TINDRAVEL_PROGRAM_DIR, {});
-    const QStringList english = ShownMessages();
+    const QStringList english = shownMessages();
     installTranslations(TINDRAVEL_PROGRAM_DIR, {language});
-    const QStringList shown = ShownMessages();
-    const QString reason = SystemErrorDescription(ENOENT);
+    const QStringList shown = shownMessages();
+    const QString reason = systemErrorDescription(ENOENT);
     const QList<QStringList> blanks{
         {"/p/beep.txt", reason}, {"/p/setting.ini", reason}, {}, {"red"}, {}};
     QCOMPARE(shown.size(), english.size());
@@ -242,13 +242,13 @@ void tst_Translations::everyCatalogueDescribesTheLabels() {
         QVERIFY2(!catalogue.translate("CountdownDialog", description).isEmpty(), description);
 }
 
-QStringList tst_Translations::ShownMessages() {
+QStringList tst_Translations::shownMessages() {
     return {
-        FileOpenError(QStringLiteral("/p/beep.txt"), ENOENT).Message(),
-        FileCreateError(QStringLiteral("/p/setting.ini"), ENOENT).Message(),
-        WriteError().Message(),
-        ConversionError(QStringLiteral("red")).Message(),
-        TimerError().Message(),
+        fileOpenError(QStringLiteral("/p/beep.txt"), ENOENT).message(),
+        fileCreateError(QStringLiteral("/p/setting.ini"), ENOENT).message(),
+        writeError().message(),
+        conversionError(QStringLiteral("red")).message(),
+        timerError().message(),
     };
 }
 
@@ -264,7 +264,7 @@ void tst_Translations::installedCatalogueIsFound() {
                         data + QStringLiteral("/tindravel_ja.qm")));
 
     installTranslations(QFile::encodeName(program), {"ja_JP", "ja"});
-    QCOMPARE(TimerError().Message(), QStringLiteral("タイマーが足りません"));
+    QCOMPARE(timerError().message(), QStringLiteral("タイマーが足りません"));
 }
 
 void tst_Translations::cleanup() {
