@@ -2,13 +2,16 @@
 #include "shell/ControlThread.h"
 #include "shell/CountdownStatusBoard.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <QElapsedTimer>
 #include <QThread>
+#include <algorithm>
 #include <future>
+#include <iterator>
 #include <memory>
 
 // The control channel on its own thread: a status query alone is answered while the dialog's
@@ -236,9 +239,10 @@ void tst_ControlThread::bringsToFront() {
     QVERIFY(dir.isValid());
     const std::string path = socketPathIn(dir);
     int raised = 0;
-    QList<quint32> handled;
+    // std::vector: Qt 6.4's QList compares two empty lists with a null pointer to memcmp.
+    std::vector<quint32> handled;
     ControlThread control(
-        path, {[&](const ControlRequest& request) { handled.append(request.messageNumber); },
+        path, {[&](const ControlRequest& request) { handled.push_back(request.messageNumber); },
                [&] { ++raised; },
                [] {
                    return CountdownStatus{true, 60};
@@ -249,8 +253,9 @@ void tst_ControlThread::bringsToFront() {
     for (quint32 message : messages)
         requests.push_back(
             {message, 1, message == messageNumberOf(ControlAction::AddSeconds) ? 60u : 1u});
-    QList<quint32> words = messages;
-    words.removeAll(StatusMessage);
+    std::vector<quint32> words;
+    std::copy_if(messages.begin(), messages.end(), std::back_inserter(words),
+                 [](quint32 message) { return message != StatusMessage; });
     // From another thread, as a second start: a status waits for this thread to handle the
     // words ahead of it.
     std::future<bool> sent = std::async(std::launch::async, [&] {
@@ -260,9 +265,10 @@ void tst_ControlThread::bringsToFront() {
     });
     QTRY_VERIFY(sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
     QVERIFY(sent.get());
-    QTRY_COMPARE(handled, words);
-    // What is told is told in order: the raise comes before the first request is handled.
-    QTest::qWait(50);
+    // The server tells how a connection opened before it answers or hands on anything of it:
+    // by the time the start has ended, that is waiting on this thread.
+    QCoreApplication::processEvents();
+    QTRY_VERIFY(handled == words);
     QCOMPARE(raised, raises);
 }
 
