@@ -24,6 +24,7 @@ Usage (from the source tree, after building build/test):
     mkdir -p bench/soak
     nohup /usr/bin/python3 bench/soak.py --out bench/soak > bench/soak/run.log 2>&1 &
 A trial: /usr/bin/python3 bench/soak.py --time 120 --out /tmp/soak-trial
+The plot again, from a run's soak.json: /usr/bin/python3 bench/soak.py --plot-only --out DIR
 (Debian's python3, which has the matplotlib package; the plot is skipped without it.)
 """
 
@@ -878,6 +879,18 @@ def fmt(values):
     return "/".join("-" if v is None else f"{v:.1f}" for v in values.values())
 
 
+def replot(out):
+    """Draws memory.png of a finished run from its soak.json (a run on a machine without
+    matplotlib, plotted afterwards)."""
+    with open(os.path.join(out, "soak.json"), encoding="utf-8") as file:
+        recorded = json.load(file)
+    summary = recorded["summary"]
+    soak = Soak(argparse.Namespace(**summary["options"]))
+    soak.started_utc = summary["started_utc"]
+    soak.plot(recorded["minutes"], os.path.join(out, "memory.png"))
+    return 0
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--build", default=os.path.join(SOURCE, "build", "test", "bin"),
@@ -892,7 +905,11 @@ def main():
     parser.add_argument("--seed", type=int, default=22, help="seed of the garbage")
     parser.add_argument("--out", default=os.path.join(HERE, "soak"))
     parser.add_argument("--keep", action="store_true", help="keep the temporary directory")
+    parser.add_argument("--plot-only", action="store_true",
+                        help="run nothing: draw --out's memory.png again from its soak.json")
     options = parser.parse_args()
+    if options.plot_only:
+        return replot(options.out)
     soak = Soak(options)
     soak.started_utc = time.strftime("%Y-%m-%d %H:%M", time.gmtime())
     try:
