@@ -4,8 +4,8 @@
 #include "core/TimeText.h"
 #include "platform/AlsaToneOutput.h"
 #include "platform/ControlRecord.h"
+#include "platform/IntervalTimer.h"
 #include "platform/ProgramDirectory.h"
-#include "platform/WindowTimer.h"
 #include "shell/DialogAccessibility.h"
 #include "shell/ErrorReport.h"
 #include "shell/IconView.h"
@@ -62,9 +62,9 @@ CountdownDialog::CountdownDialog(DialogEnvironment environment)
       m_environment(withDefaults(std::move(environment))), m_loops(m_environment.showError),
       m_timeLabel(namedPart<PaintedLabel>("timeLabel", false, this)),
       m_messageLabel(namedPart<PaintedLabel>("messageLabel", true, this)),
-      m_toneTimer(namedPart<WindowTimer>("toneTimer", DialogSettings().beepInterval, this)),
+      m_toneTimer(namedPart<IntervalTimer>("toneTimer", DialogSettings().beepInterval, this)),
       m_iconView(namedPart<IconView>("iconView", this)),
-      m_tickTimer(namedPart<WindowTimer>("tickTimer", TickInterval, this)),
+      m_tickTimer(namedPart<IntervalTimer>("tickTimer", TickInterval, this)),
       m_countdown(m_environment.milliseconds), m_statusBoard(m_environment.milliseconds),
       m_ownTones(m_environment.tones ? nullptr : new AlsaToneOutput),
       m_player(m_environment.tones ? *m_environment.tones : *m_ownTones,
@@ -106,9 +106,9 @@ void CountdownDialog::connectParts() {
     for (PaintedLabel* label : {m_timeLabel, m_messageLabel})
         connect(label, &PaintedLabel::doubleClicked, this, close);
     connect(m_iconView, &IconView::doubleClicked, this, close);
-    connect(m_tickTimer, &WindowTimer::timeout, this,
+    connect(m_tickTimer, &IntervalTimer::timeout, this,
             [this] { m_loops.handle([this] { tick(); }); });
-    connect(m_toneTimer, &WindowTimer::timeout, this,
+    connect(m_toneTimer, &IntervalTimer::timeout, this,
             [this] { m_loops.handle([this] { playTonePass(); }); });
     m_countdown.setChangeListener([this](const Countdown&) { countdownChanged(); });
 }

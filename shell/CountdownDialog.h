@@ -16,7 +16,7 @@
 class IconView;
 class PaintedLabel;
 class ToneOutput;
-class WindowTimer;
+class IntervalTimer;
 struct ControlRequest;
 
 // The countdown dialog: icon, message and remaining time in a small always-on-top window. It
@@ -98,9 +98,9 @@ private:
     // Made in this order, which is also the order screen readers list them in.
     PaintedLabel* m_timeLabel;
     PaintedLabel* m_messageLabel;
-    WindowTimer* m_toneTimer;
+    IntervalTimer* m_toneTimer;
     IconView* m_iconView;
-    WindowTimer* m_tickTimer;
+    IntervalTimer* m_tickTimer;
     QStringList m_toneList; // beep.txt's lines, empty until the start-up reads them
     Countdown m_countdown;
     CountdownStatusBoard m_statusBoard;

@@ -39,15 +39,7 @@ void FrameExtentsRequest::send(QWidget& window) {
         return;
     if (!answersFrameRequests(connection))
         return;
-    xcb_client_message_event_t request{};
-    request.response_type = XCB_CLIENT_MESSAGE;
-    request.format = 32;
-    request.window = x11WindowOf(window);
-    request.type = x11Atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
-    xcb_send_event(connection, 0, x11RootWindow(connection),
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&request));
-    xcb_flush(connection);
+    x11TellWindowManager(connection, x11WindowOf(window), "_NET_REQUEST_FRAME_EXTENTS");
     m_pending = true;
     m_deadline = std::chrono::steady_clock::now() + FrameExtentsWait;
 }

@@ -94,6 +94,24 @@ xcb_atom_t x11Atom(xcb_connection_t* connection, const char* name) {
     return *found;
 }
 
+void x11TellWindowManager(xcb_connection_t* connection, xcb_window_t window, const char* type,
+                          std::initializer_list<quint32> values) {
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = x11Atom(connection, type);
+    std::size_t index = 0;
+    for (const quint32 value : values) {
+        if (index < std::size(message.data.data32))
+            message.data.data32[index++] = value;
+    }
+    xcb_send_event(connection, 0, x11RootWindow(connection),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(connection);
+}
+
 QList<quint32> x11Cardinals(xcb_connection_t* connection, xcb_window_t window,
                             xcb_atom_t property) {
     const auto reply = propertyOf(connection, askProperty(connection, window, property));

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <initializer_list>
 #include <xcb/xcb.h>
 
 class QWidget;
@@ -19,6 +20,12 @@ xcb_window_t x11WindowOf(QWidget& window);
 // The atom of a name. Every atom the dialog uses is interned at the first call, all in one
 // round trip; later calls for those cost none.
 xcb_atom_t x11Atom(xcb_connection_t* connection, const char* name);
+
+// Sends the window manager a client message about the window, as the window-manager
+// specification asks (to the root window, for the substructure's redirect and notify), with up
+// to five 32-bit values, and flushes it. No round trip.
+void x11TellWindowManager(xcb_connection_t* connection, xcb_window_t window, const char* type,
+                          std::initializer_list<quint32> values = {});
 
 // The 32-bit values of a CARDINAL, ATOM or other format-32 property; empty when it is not set.
 QList<quint32> x11Cardinals(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property);

@@ -69,15 +69,7 @@ void activateForUser(QWidget& window) {
     xcb_connection_t* connection = x11Connection();
     if (!connection)
         return;
-    xcb_client_message_event_t request{};
-    request.response_type = XCB_CLIENT_MESSAGE;
-    request.format = 32;
-    request.window = x11WindowOf(window);
-    request.type = x11Atom(connection, "_NET_ACTIVE_WINDOW");
-    request.data.data32[0] = 2; // source: a tool acting for the user
-    request.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(connection, 0, x11RootWindow(connection),
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&request));
-    xcb_flush(connection);
+    // Source 2: a tool acting for the user; no timestamp of the user's own.
+    x11TellWindowManager(connection, x11WindowOf(window), "_NET_ACTIVE_WINDOW",
+                         {2, XCB_CURRENT_TIME});
 }

@@ -882,6 +882,17 @@ class ProgramTestCase(unittest.TestCase):
         # The stacking list is top first in xwininfo's output.
         return len(ids) - ids.index(self.top_level(window))
 
+    def show_other_window(self):
+        """Opens an xmessage window at the top left and returns its id once it shows."""
+        other = subprocess.Popen(["xmessage", "-geometry", "+0+0", "in front"], env=self.env,
+                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+        self.processes.append(other)
+        # xmessage sets no _NET_WM_PID; its class finds it.
+        front = wait_until(lambda: self.search("--onlyvisible", "--classname", "^xmessage$"), 10)
+        self.assertTrue(front, "xmessage showed no window")
+        return front[0]
+
     def window_exists(self, window):
         return self.x_tool("xwininfo", "-id", str(window), check=False).returncode == 0
 
@@ -890,3 +901,23 @@ class ProgramTestCase(unittest.TestCase):
         # A key that closes the window leaves its key release nowhere to go; that is success.
         if result.returncode != 0 and self.window_exists(window):
             self.fail(f"xdotool key {key} failed: {result.stderr.strip()}")
+
+
+class PacedToneTestCase(ProgramTestCase):
+    """A program whose sound device plays in real time and whose close waits for the sound
+    still to be heard (write_alsa_paced_config), with a tone list of three 400 ms tones: what
+    was played, and when, comes from the device's own log of its streams."""
+
+    TONES = [(440, 400), (550, 400), (660, 400)]
+    BEEP_TEXT = b"".join(b"%d,%d\r\n" % tone for tone in TONES)
+    PASS_SECONDS = sum(ms for _, ms in TONES) / 1000
+    # 16-bit mono at the device's 48 kHz.
+    PASS_BYTES = 2 * 48000 * sum(ms for _, ms in TONES) // 1000
+
+    def setUp(self):
+        super().setUp()
+        self.streams_log = os.path.join(self.root, "streams.log")
+        self.env["ALSA_CONFIG_PATH"] = write_alsa_paced_config(self.root, self.streams_log)
+
+    def streams(self):
+        return read_streams(self.streams_log)

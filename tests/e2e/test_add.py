@@ -3,7 +3,6 @@ stopped, never below 0 (a running countdown then closes at its next tick); the t
 the threshold; setting.ini keeps the length the user set; an N that is no integer changes
 nothing. The tones are heard on a device that plays in real time (harness.write_alsa_paced_config)."""
 
-import os
 import re
 import subprocess
 import time
@@ -13,7 +12,6 @@ import harness
 from harness import setUpModule, tearDownModule  # noqa: F401  (one Xvfb per module)
 
 LINE = re.compile(r"(running|stopped) (-?\d+) \d\d:\d\d:-?\d\d+")
-SAMPLE_RATE = 48000
 
 
 class AddTest(harness.ProgramTestCase):
@@ -99,21 +97,15 @@ class AddTest(harness.ProgramTestCase):
 
     def test_it_brings_the_dialog_to_the_front(self):
         dialog, window = self.start_dialog("time=600")
-        other = subprocess.Popen(["xmessage", "-geometry", "+0+0", "in front"], env=self.env,
-                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                 stderr=subprocess.DEVNULL)
-        self.processes.append(other)
-        front = harness.wait_until(
-            lambda: self.search("--onlyvisible", "--classname", "^xmessage$"), 10)
-        self.assertTrue(front, "xmessage showed no window")
+        front = self.show_other_window()
         if harness.world() == "bare":
             # Without a window manager nothing keeps a window on top: the stacking shows it.
-            self.x_tool("xdotool", "windowraise", str(front[0]))
-            in_front = lambda: self.stacking(window) > self.stacking(front[0])
+            self.x_tool("xdotool", "windowraise", str(front))
+            in_front = lambda: self.stacking(window) > self.stacking(front)
         else:
             # The dialog stays on top of the others; coming forward, it takes the focus.
-            self.x_tool("xdotool", "windowactivate", "--sync", str(front[0]))
-            self.assertEqual(self.active_window(), front[0])
+            self.x_tool("xdotool", "windowactivate", "--sync", str(front))
+            self.assertEqual(self.active_window(), front)
             in_front = lambda: self.active_window() == window
         self.assertFalse(in_front(), "the dialog is in front before the word")
 
@@ -126,24 +118,9 @@ class AddTest(harness.ProgramTestCase):
         return int(self.x_tool("xdotool", "getactivewindow").stdout)
 
 
-class AddDuringTonesTest(harness.ProgramTestCase):
+class AddDuringTonesTest(harness.PacedToneTestCase):
     """Time added above the threshold while the tones play: the pass under way plays to its
-    end and no other starts; time taken back below it brings the passes back at a tick. What
-    was played comes from the device's own log of its streams."""
-
-    TONES = [(440, 400), (550, 400), (660, 400)]
-    BEEP_TEXT = b"".join(b"%d,%d\r\n" % tone for tone in TONES)
-    PASS_SECONDS = sum(ms for _, ms in TONES) / 1000
-    PASS_BYTES = 2 * SAMPLE_RATE * sum(ms for _, ms in TONES) // 1000
-
-    def setUp(self):
-        super().setUp()
-        self.streams_log = os.path.join(self.root, "streams.log")
-        self.env["ALSA_CONFIG_PATH"] = harness.write_alsa_paced_config(
-            self.root, self.streams_log)
-
-    def streams(self):
-        return harness.read_streams(self.streams_log)
+    end and no other starts; time taken back below it brings the passes back at a tick."""
 
     def test_more_time_above_the_threshold_silences_the_tones(self):
         self.write_settings("[timer]\ntime=60\nbeep_start=100\nbeep_interval=1000\n")

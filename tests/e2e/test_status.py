@@ -141,26 +141,19 @@ class StatusTest(harness.ProgramTestCase):
 
     def test_polling_does_not_raise_the_dialog(self):
         dialog, window = self.start_dialog("time=60")
-        other = subprocess.Popen(["xmessage", "-geometry", "+0+0", "in front"], env=self.env,
-                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                 stderr=subprocess.DEVNULL)
-        self.processes.append(other)
-        # xmessage sets no _NET_WM_PID; its class finds it.
-        front = harness.wait_until(
-            lambda: self.search("--onlyvisible", "--classname", "^xmessage$"), 10)
-        self.assertTrue(front, "xmessage showed no window")
-        self.x_tool("xdotool", "windowraise", str(front[0]))
+        front = self.show_other_window()
+        self.x_tool("xdotool", "windowraise", str(front))
 
-        self.assertLess(self.stacking(window), self.stacking(front[0]))
+        self.assertLess(self.stacking(window), self.stacking(front))
         for _ in range(5):
             self.assertEqual(self.status()[0], 0)
         time.sleep(0.3)
-        self.assertLess(self.stacking(window), self.stacking(front[0]))
+        self.assertLess(self.stacking(window), self.stacking(front))
 
         # A second start with no words does bring it forward: the check above can tell.
         self.assertEqual(self.run_second()[0], 0)
         raised = harness.wait_until(
-            lambda: self.stacking(window) > self.stacking(front[0]), 5)
+            lambda: self.stacking(window) > self.stacking(front), 5)
         self.assertTrue(raised, "a second start without words did not raise the dialog")
         self.end_dialog(dialog)
 

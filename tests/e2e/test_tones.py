@@ -129,26 +129,12 @@ class ToneCaptureTest(harness.ProgramTestCase):
         self.assertEqual(code, 0)
 
 
-class CloseDuringPassTest(harness.ProgramTestCase):
+class CloseDuringPassTest(harness.PacedToneTestCase):
     """A close asked for during a pass, on a device that plays in real time and whose close
     waits for the sound still to be heard (harness.write_alsa_paced_config): the pass under way
     plays to its end and the program ends then, however overdue the tone timer is by that time.
     Whether a pass started after the close comes from the device's own log, so the checks are
     on whole passes, not on tight wall-clock bounds."""
-
-    TONES = [(440, 400), (550, 400), (660, 400)]
-    BEEP_TEXT = b"".join(b"%d,%d\r\n" % tone for tone in TONES)
-    PASS_SECONDS = sum(ms for _, ms in TONES) / 1000
-    PASS_BYTES = 2 * SAMPLE_RATE * sum(ms for _, ms in TONES) // 1000
-
-    def setUp(self):
-        super().setUp()
-        self.streams_log = os.path.join(self.root, "streams.log")
-        self.env["ALSA_CONFIG_PATH"] = harness.write_alsa_paced_config(
-            self.root, self.streams_log)
-
-    def streams(self):
-        return harness.read_streams(self.streams_log)
 
     def wait_exit_after_passes(self, dialog):
         code, _ = self.wait_exit(dialog, timeout=4 * self.PASS_SECONDS + 10)

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/IntervalTimer.h"
 #include "platform/ToneOutput.h"
-#include "platform/WindowTimer.h"
 #include "shell/CountdownDialog.h"
 #include "shell/IconView.h"
 #include "shell/PaintedLabel.h"
@@ -114,11 +114,11 @@ inline PaintedLabel& messageLabelOf(const CountdownDialog& dialog) {
 inline IconView& iconViewOf(const CountdownDialog& dialog) {
     return partOf<IconView>(dialog, "iconView");
 }
-inline WindowTimer& tickTimerOf(const CountdownDialog& dialog) {
-    return partOf<WindowTimer>(dialog, "tickTimer");
+inline IntervalTimer& tickTimerOf(const CountdownDialog& dialog) {
+    return partOf<IntervalTimer>(dialog, "tickTimer");
 }
-inline WindowTimer& toneTimerOf(const CountdownDialog& dialog) {
-    return partOf<WindowTimer>(dialog, "toneTimer");
+inline IntervalTimer& toneTimerOf(const CountdownDialog& dialog) {
+    return partOf<IntervalTimer>(dialog, "toneTimer");
 }
 
 // A tick of the tick timer at the counter's current reading, without waiting 300 ms for it.

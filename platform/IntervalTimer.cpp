@@ -1,4 +1,4 @@
-#include "platform/WindowTimer.h"
+#include "platform/IntervalTimer.h"
 
 #include "platform/AppError.h"
 #include "platform/ErrorMessages.h"
@@ -14,13 +14,13 @@ constexpr quint64 MaxStepMs = quint64(std::numeric_limits<int>::max());
 
 } // namespace
 
-WindowTimer::WindowTimer(quint32 intervalMs, QObject* parent)
+IntervalTimer::IntervalTimer(quint32 intervalMs, QObject* parent)
     : QObject(parent), m_timer(new QTimer(this)), m_intervalMs(intervalMs) {
     m_timer->setTimerType(Qt::PreciseTimer);
-    connect(m_timer, &QTimer::timeout, this, &WindowTimer::onStep);
+    connect(m_timer, &QTimer::timeout, this, &IntervalTimer::stepElapsed);
 }
 
-void WindowTimer::setEnabled(bool enabled) {
+void IntervalTimer::setEnabled(bool enabled) {
     if (enabled == m_isEnabled)
         return;
     m_isEnabled = enabled;
@@ -30,7 +30,7 @@ void WindowTimer::setEnabled(bool enabled) {
         m_timer->stop();
 }
 
-void WindowTimer::setInterval(quint32 intervalMs) {
+void IntervalTimer::setInterval(quint32 intervalMs) {
     if (intervalMs == m_intervalMs)
         return;
     m_intervalMs = intervalMs;
@@ -40,7 +40,7 @@ void WindowTimer::setInterval(quint32 intervalMs) {
 
 // Starts a fresh period. A period that fits one QTimer run repeats on its own, so its firings
 // keep their rhythm however long the handler takes; a longer one is walked in steps.
-void WindowTimer::arm() {
+void IntervalTimer::arm() {
     m_timer->stop();
     m_leftMs = 0;
     if (m_intervalMs == 0)
@@ -59,13 +59,13 @@ void WindowTimer::arm() {
         throw timerError();
 }
 
-void WindowTimer::startStep() {
+void IntervalTimer::startStep() {
     const quint64 step = std::min(m_leftMs, MaxStepMs);
     m_leftMs -= step;
     m_timer->start(int(step));
 }
 
-void WindowTimer::onStep() {
+void IntervalTimer::stepElapsed() {
     if (m_timer->isSingleShot()) {
         if (m_leftMs > 0) {
             startStep();

@@ -1,4 +1,4 @@
-#include "platform/WindowTimer.h"
+#include "platform/IntervalTimer.h"
 
 #include "platform/AppError.h"
 
@@ -17,7 +17,7 @@
 namespace {
 
 constexpr int LongMs = 600;
-const QString WindowTimerName = QStringLiteral("window timer");
+const QString IntervalTimerName = QStringLiteral("interval timer");
 const QString PlainTimerName = QStringLiteral("plain timer");
 
 // Milliseconds from `clock`'s start to the timer's next firing, waiting at most `limitMs`.
@@ -38,19 +38,19 @@ void startPlainTimer(QTimer& plain, int intervalMs) {
 }
 
 struct FirstFirings {
-    QStringList order;         // each timer's name at its first firing from now on
-    qint64 windowTimerAt = -1; // `clock`'s reading at the window timer's first firing
+    QStringList order;           // each timer's name at its first firing from now on
+    qint64 intervalTimerAt = -1; // `clock`'s reading at the interval timer's first firing
 };
 
 // Waits, at most 5 s, until both timers have fired.
-FirstFirings waitForBoth(WindowTimer& timer, QTimer& plain, const QElapsedTimer& clock) {
+FirstFirings waitForBoth(IntervalTimer& timer, QTimer& plain, const QElapsedTimer& clock) {
     FirstFirings firings;
     QObject context;
-    QObject::connect(&timer, &WindowTimer::timeout, &context, [&] {
-        if (firings.order.contains(WindowTimerName))
+    QObject::connect(&timer, &IntervalTimer::timeout, &context, [&] {
+        if (firings.order.contains(IntervalTimerName))
             return;
-        firings.order.append(WindowTimerName);
-        firings.windowTimerAt = clock.elapsed();
+        firings.order.append(IntervalTimerName);
+        firings.intervalTimerAt = clock.elapsed();
     });
     QObject::connect(&plain, &QTimer::timeout, &context, [&] {
         if (!firings.order.contains(PlainTimerName))
@@ -65,7 +65,7 @@ FirstFirings waitForBoth(WindowTimer& timer, QTimer& plain, const QElapsedTimer&
 
 } // namespace
 
-class tst_WindowTimer : public QObject {
+class tst_IntervalTimer : public QObject {
     Q_OBJECT
 private slots:
     void init();
@@ -81,14 +81,14 @@ private slots:
     void refusedTimerRaisesTimerError();
 };
 
-void tst_WindowTimer::init() {
+void tst_IntervalTimer::init() {
     // A long interval cut wrongly into a QTimer step shows up as a negative-interval warning.
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
 }
 
-void tst_WindowTimer::firesRepeatedlyOnceEnabled() {
-    WindowTimer timer(40);
-    QSignalSpy spy(&timer, &WindowTimer::timeout);
+void tst_IntervalTimer::firesRepeatedlyOnceEnabled() {
+    IntervalTimer timer(40);
+    QSignalSpy spy(&timer, &IntervalTimer::timeout);
     QVERIFY(!timer.enabled());
     QCOMPARE(timer.interval(), 40u);
     QTest::qWait(150);
@@ -99,9 +99,9 @@ void tst_WindowTimer::firesRepeatedlyOnceEnabled() {
     QTRY_VERIFY_WITH_TIMEOUT(spy.count() >= 4, 5000);
 }
 
-void tst_WindowTimer::disablingStopsFiring() {
-    WindowTimer timer(30);
-    QSignalSpy spy(&timer, &WindowTimer::timeout);
+void tst_IntervalTimer::disablingStopsFiring() {
+    IntervalTimer timer(30);
+    QSignalSpy spy(&timer, &IntervalTimer::timeout);
     timer.setEnabled(true);
     QTRY_VERIFY_WITH_TIMEOUT(spy.count() >= 1, 5000);
     timer.setEnabled(false);
@@ -112,10 +112,10 @@ void tst_WindowTimer::disablingStopsFiring() {
 }
 
 // Half-way through the period, a plain timer starts where a restarted period would end; the
-// window timer must fire first.
-void tst_WindowTimer::reEnablingKeepsThePeriod() {
-    WindowTimer timer(LongMs);
-    QSignalSpy spy(&timer, &WindowTimer::timeout);
+// interval timer must fire first.
+void tst_IntervalTimer::reEnablingKeepsThePeriod() {
+    IntervalTimer timer(LongMs);
+    QSignalSpy spy(&timer, &IntervalTimer::timeout);
     QElapsedTimer clock;
     clock.start();
     timer.setEnabled(true);
@@ -126,14 +126,14 @@ void tst_WindowTimer::reEnablingKeepsThePeriod() {
     timer.setEnabled(true);
 
     const FirstFirings firings = waitForBoth(timer, restarted, clock);
-    QCOMPARE(firings.order, (QStringList{WindowTimerName, PlainTimerName}));
-    QVERIFY2(firings.windowTimerAt >= LongMs - 20,
-             qPrintable(QString::number(firings.windowTimerAt)));
+    QCOMPARE(firings.order, (QStringList{IntervalTimerName, PlainTimerName}));
+    QVERIFY2(firings.intervalTimerAt >= LongMs - 20,
+             qPrintable(QString::number(firings.intervalTimerAt)));
 }
 
-void tst_WindowTimer::sameIntervalKeepsThePeriod() {
-    WindowTimer timer(LongMs);
-    QSignalSpy spy(&timer, &WindowTimer::timeout);
+void tst_IntervalTimer::sameIntervalKeepsThePeriod() {
+    IntervalTimer timer(LongMs);
+    QSignalSpy spy(&timer, &IntervalTimer::timeout);
     QElapsedTimer clock;
     clock.start();
     timer.setEnabled(true);
@@ -144,12 +144,12 @@ void tst_WindowTimer::sameIntervalKeepsThePeriod() {
     timer.setInterval(LongMs);
 
     QCOMPARE(waitForBoth(timer, restarted, clock).order,
-             (QStringList{WindowTimerName, PlainTimerName}));
+             (QStringList{IntervalTimerName, PlainTimerName}));
 }
 
-void tst_WindowTimer::newIntervalRestartsThePeriod() {
-    WindowTimer timer(LongMs);
-    QSignalSpy spy(&timer, &WindowTimer::timeout);
+void tst_IntervalTimer::newIntervalRestartsThePeriod() {
+    IntervalTimer timer(LongMs);
+    QSignalSpy spy(&timer, &IntervalTimer::timeout);
     QElapsedTimer clock;
     clock.start();
     timer.setEnabled(true);
@@ -164,9 +164,9 @@ void tst_WindowTimer::newIntervalRestartsThePeriod() {
              qPrintable(QStringLiteral("%1 %2").arg(setAt).arg(firedAt)));
 }
 
-void tst_WindowTimer::enablingFromOffStartsFreshPeriod() {
-    WindowTimer timer(LongMs);
-    QSignalSpy spy(&timer, &WindowTimer::timeout);
+void tst_IntervalTimer::enablingFromOffStartsFreshPeriod() {
+    IntervalTimer timer(LongMs);
+    QSignalSpy spy(&timer, &IntervalTimer::timeout);
     QElapsedTimer clock;
     clock.start();
     timer.setEnabled(true);
@@ -183,9 +183,9 @@ void tst_WindowTimer::enablingFromOffStartsFreshPeriod() {
              qPrintable(QStringLiteral("%1 %2").arg(enabledAt).arg(firedAt)));
 }
 
-void tst_WindowTimer::intervalZeroNeverFires() {
-    WindowTimer timer(0);
-    QSignalSpy spy(&timer, &WindowTimer::timeout);
+void tst_IntervalTimer::intervalZeroNeverFires() {
+    IntervalTimer timer(0);
+    QSignalSpy spy(&timer, &IntervalTimer::timeout);
     timer.setEnabled(true);
     QVERIFY(timer.enabled());
     QTest::qWait(200);
@@ -202,7 +202,7 @@ void tst_WindowTimer::intervalZeroNeverFires() {
     QCOMPARE(spy.count(), fired);
 }
 
-void tst_WindowTimer::longIntervalsDoNotFireEarly_data() {
+void tst_IntervalTimer::longIntervalsDoNotFireEarly_data() {
     QTest::addColumn<quint32>("interval");
     constexpr quint32 intMax = quint32(std::numeric_limits<int>::max());
     QTest::newRow("largest single step") << intMax;
@@ -210,10 +210,10 @@ void tst_WindowTimer::longIntervalsDoNotFireEarly_data() {
     QTest::newRow("largest interval") << std::numeric_limits<quint32>::max();
 }
 
-void tst_WindowTimer::longIntervalsDoNotFireEarly() {
+void tst_IntervalTimer::longIntervalsDoNotFireEarly() {
     QFETCH(quint32, interval);
-    WindowTimer timer(30);
-    QSignalSpy spy(&timer, &WindowTimer::timeout);
+    IntervalTimer timer(30);
+    QSignalSpy spy(&timer, &IntervalTimer::timeout);
     timer.setEnabled(true);
     timer.setInterval(interval);
     QCOMPARE(timer.interval(), interval);
@@ -226,14 +226,14 @@ void tst_WindowTimer::longIntervalsDoNotFireEarly() {
     QTRY_VERIFY_WITH_TIMEOUT(spy.count() >= 1, 5000);
 }
 
-void tst_WindowTimer::refusedTimerRaisesTimerError() {
+void tst_IntervalTimer::refusedTimerRaisesTimerError() {
     // Qt refuses a timer that belongs to another thread, as a system out of timers would.
     QTest::ignoreMessage(QtWarningMsg,
                          QRegularExpression(QStringLiteral("QObject::startTimer: .*")));
     QTest::ignoreMessage(QtWarningMsg,
                          QRegularExpression(QStringLiteral("QObject::killTimer: .*")));
     QThread elsewhere;
-    WindowTimer timer(300);
+    IntervalTimer timer(300);
     timer.moveToThread(&elsewhere);
     try {
         timer.setEnabled(true);
@@ -244,5 +244,5 @@ void tst_WindowTimer::refusedTimerRaisesTimerError() {
     QVERIFY(timer.enabled()); // counts as enabled although no timer runs
 }
 
-QTEST_GUILESS_MAIN(tst_WindowTimer)
-#include "tst_WindowTimer.moc"
+QTEST_GUILESS_MAIN(tst_IntervalTimer)
+#include "tst_IntervalTimer.moc"

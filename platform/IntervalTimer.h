@@ -5,13 +5,13 @@
 
 class QTimer;
 
-// A timer with window-timer rules: enabling an enabled timer or setting the interval it already
+// A timer with rules of its own: enabling an enabled timer or setting the interval it already
 // has leaves its period alone; enabling from off starts a fresh period; interval 0 never fires;
 // intervals are unsigned 32-bit milliseconds, also beyond what QTimer takes in one step.
-class WindowTimer : public QObject {
+class IntervalTimer : public QObject {
     Q_OBJECT
 public:
-    explicit WindowTimer(quint32 intervalMs, QObject* parent = nullptr);
+    explicit IntervalTimer(quint32 intervalMs, QObject* parent = nullptr);
 
     bool enabled() const { return m_isEnabled; }
     // Both raise the timer error when the system gives no timer.
@@ -25,7 +25,7 @@ signals:
 private:
     void arm();
     void startStep();
-    void onStep();
+    void stepElapsed();
 
     QTimer* m_timer;
     bool m_isEnabled = false;
