@@ -17,7 +17,7 @@ bool looksLikeName(const QString& text) {
 
 } // namespace
 
-extern "C" int lLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size >= 4) {
         ColorValue value = 0;
         std::memcpy(&value, data, 4);

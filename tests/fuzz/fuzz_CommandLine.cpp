@@ -85,12 +85,12 @@ std::optional<std::int64_t> addedSeconds(std::u16string_view word) {
 
 } // namespace
 
-extern "C" int lLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
     FUZZ_CHECK(localeCharset() == "UTF-8"); // the C locale, which the program reads as UTF-8
     return 0;
 }
 
-extern "C" int lLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // NUL-terminated strings as the kernel hands them over; the last one ends with the input.
     const std::string block = std::string(reinterpret_cast<const char*>(data), size);
     std::vector<const char*> argv;

@@ -17,7 +17,7 @@ bool isControlMessage(std::uint32_t message) {
 
 } // namespace
 
-extern "C" int lLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
 
     std::vector<ControlRequest> expected;

@@ -4,7 +4,7 @@
 
 #include "FuzzSupport.h"
 
-extern "C" int lLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString code = fuzzText(data, size);
     const FontStyles styles = codeToFontStyle(code);
     const bool four = code.size() == 4;

@@ -121,12 +121,12 @@ QList<Pair> collectPairs(const QStringList& lines, const QList<Operation>& opera
 
 } // namespace
 
-extern "C" int lLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
     FUZZ_CHECK(localeCharsetName() == "UTF-8"); // the C locale; no character is unencodable
     return 0;
 }
 
-extern "C" int lLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray input =
         QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     static const QByteArray marker("\n--ops--\n");

@@ -61,7 +61,7 @@ std::optional<qint32> referenceParse(QStringView text) {
 
 } // namespace
 
-extern "C" int lLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString text = fuzzText(data, size);
     const std::optional<qint32> parsed = parseIntegerText(text);
 

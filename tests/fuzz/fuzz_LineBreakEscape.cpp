@@ -23,7 +23,7 @@ QString referenceReplace(const QString& text, const QString& pattern, const QStr
 
 } // namespace
 
-extern "C" int lLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QStringList parts = fuzzText(data, size).split(QChar(u'\0'));
     const QString& text = parts[0];
     const QString pattern = parts.value(1);

@@ -7,7 +7,7 @@
 
 #include "FuzzSupport.h"
 
-extern "C" int lLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QStringList arguments = fuzzText(data, size).split(QChar(u'\0'));
 
     DialogSettings settings;

@@ -64,7 +64,7 @@ void checkLine(const std::string& line, const CountdownStatus& status) {
 
 } // namespace
 
-extern "C" int lLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0)
         return 0;
     const size_t questions = data[0] & 3;

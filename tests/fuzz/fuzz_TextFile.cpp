@@ -107,7 +107,7 @@ qsizetype countLinesInBytes(const uint8_t* data, size_t size) {
 
 } // namespace
 
-extern "C" int lLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
     const char* locale = std::getenv("FUZZ_LOCALE");
     if (locale && *locale) {
         if (!std::setlocale(LC_ALL, locale)) {
@@ -124,7 +124,7 @@ extern "C" int lLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
-extern "C" int lLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const TextFileContent content = decodeTextFile(
         QByteArrayView(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
     const Reference reference = decode(data, size);

@@ -6,7 +6,7 @@
 
 #include "FuzzSupport.h"
 
-extern "C" int lLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString line = fuzzText(data, size);
     const std::optional<Tone> tone = parseToneLine(line);
 
