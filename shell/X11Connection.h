@@ -21,9 +21,9 @@ xcb_window_t x11WindowOf(QWidget& window);
 // round trip; later calls for those cost none.
 xcb_atom_t x11Atom(xcb_connection_t* connection, const char* name);
 
-// Sends the window manager a client message about the window, as the window-manager
-// specification asks (to the root window, for the substructure's redirect and notify), with up
-// to five 32-bit values, and flushes it. No round trip.
+// Sends the window manager a client message about the window, the way window managers listen
+// for one (to the root window, for the substructure's redirect and notify), with up to five
+// 32-bit values, and flushes it. No round trip.
 void x11TellWindowManager(xcb_connection_t* connection, xcb_window_t window, const char* type,
                           std::initializer_list<quint32> values = {});
 

@@ -921,3 +921,13 @@ class PacedToneTestCase(ProgramTestCase):
 
     def streams(self):
         return read_streams(self.streams_log)
+
+    def assert_no_pass_after(self, requested, what):
+        """The request (`what`, at the monotonic moment `requested`) came during the first
+        pass, no pass started after it, and the last pass played whole. Returns the streams."""
+        streams = self.streams()
+        self.assertLess(requested, streams[0].end, f"{what} came after the first pass")
+        late = [stream for stream in streams if stream.start > requested]
+        self.assertEqual(late, [], f"a pass started after {what} at {requested:.3f}: {streams}")
+        self.assertEqual(streams[-1].bytes, self.PASS_BYTES, "the pass under way was cut short")
+        return streams

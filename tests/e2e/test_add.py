@@ -133,12 +133,7 @@ class AddDuringTonesTest(harness.PacedToneTestCase):
 
         # Two periods and a pass: a tone timer left on would have started another by now.
         time.sleep(2 * 1.0 + self.PASS_SECONDS + 0.5)
-        streams = self.streams()
-        self.assertLess(requested, streams[0].end, "the word came after the first pass")
-        late = [stream for stream in streams if stream.start > requested]
-        self.assertEqual(late, [], f"a pass started after timer=add at {requested:.3f}: "
-                                   f"{streams}")
-        self.assertEqual(streams[-1].bytes, self.PASS_BYTES, "the pass under way was cut short")
+        self.assert_no_pass_after(requested, "timer=add")
 
         # Below the threshold again: a tick switches the tones back on.
         taken = time.monotonic()

@@ -156,12 +156,7 @@ class CloseDuringPassTest(harness.PacedToneTestCase):
         request(window)
         exited = self.wait_exit_after_passes(dialog)
 
-        streams = self.streams()
-        self.assertLess(requested, streams[0].end, "the close came after the first pass")
-        late = [stream for stream in streams if stream.start > requested]
-        self.assertEqual(late, [], f"a pass started after the close was asked for at "
-                                   f"{requested:.3f}: {streams}")
-        self.assertEqual(streams[-1].bytes, self.PASS_BYTES, "the pass under way was cut short")
+        streams = self.assert_no_pass_after(requested, "the close")
         self.assertLess(exited - streams[-1].end, self.PASS_SECONDS,
                         "the program went on long after the pass")
 
