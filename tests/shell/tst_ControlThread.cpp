@@ -266,9 +266,13 @@ void tst_ControlThread::bringsToFront() {
     QTRY_VERIFY(sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
     QVERIFY(sent.get());
     // The server tells how a connection opened before it answers or hands on anything of it:
-    // by the time the start has ended, that is waiting on this thread.
+    // once a status has come back or the words have been handled, that is waiting on this
+    // thread. A start without words is not waited for; its raise comes once the server has
+    // seen it hang up.
     QCoreApplication::processEvents();
     QTRY_VERIFY(handled == words);
+    if (messages.isEmpty())
+        QTRY_COMPARE(raised, raises);
     QCOMPARE(raised, raises);
 }
 
