@@ -3,8 +3,8 @@
 // the ordinary test run. A broken invariant aborts, as it does under libFuzzer.
 //   fuzz_<name> CORPUS_ROOT
 // reads every file in CORPUS_ROOT/fuzz_<name> and in the folders of its locale variants,
-// CORPUS_ROOT/fuzz_<name>@<locale> (their inputs keep the invariants in any locale; here they
-// run in the C locale, as libFuzzer leaves it).
+// CORPUS_ROOT/fuzz_<name>@<locale>. A target's checks follow the locale it finds, and here,
+// as under libFuzzer, that is the C locale.
 
 #include <algorithm>
 #include <cstdint>
