@@ -67,12 +67,12 @@ int main(int argc, char** argv) {
     }
     for (const fs::path& file : files) {
         std::ifstream stream(file, std::ios::binary);
-        const std::vector<char> bytes{std::istreambuf_iterator<char>(stream),
-                                      std::istreambuf_iterator<char>()};
-        if (!stream.eof() && stream.fail()) {
+        if (!stream) {
             std::fprintf(stderr, "%s: cannot read %s\n", target.c_str(), file.c_str());
             return 1;
         }
+        const std::vector<char> bytes{std::istreambuf_iterator<char>(stream),
+                                      std::istreambuf_iterator<char>()};
         // Named before it runs: an abort leaves the culprit as the last line.
         std::fprintf(stderr, "%s\n", file.filename().c_str());
         LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
