@@ -98,7 +98,15 @@ CountdownDialog::~CountdownDialog() {
     m_toneTimer->setEnabled(false);
     // The box of a failed save runs a loop inside this destructor: from here on, a tick, a word
     // or a raise still on its way finds the dialog going away and does nothing.
-    m_loops.leave([this] { m_files.saveSettings(currentSettings(), m_placement.changedByUser()); });
+    m_loops.leave([this] { writeSettings(); });
+}
+
+void CountdownDialog::saveSettings() {
+    m_loops.handle([this] { writeSettings(); });
+}
+
+void CountdownDialog::writeSettings() {
+    m_files.saveSettings(currentSettings(), m_placement.changedByUser());
 }
 
 void CountdownDialog::connectParts() {

@@ -108,7 +108,8 @@ void showErrorWhileDisplayLasts(const QString& message) {
 // A first start, in order: the application, the dialog's window (hidden), its control channel,
 // the start-up sequence, the first showing, the event loop; then the channel closes and the
 // settings are saved as the dialog is destroyed. A terminating signal and the loss of the
-// display end the program the same way, the first by a close request.
+// display end the program the same way, the first by a close request; a session manager may
+// ask for a save before.
 extern "C" Q_DECL_EXPORT int TindravelRunDialog(const DialogLaunch& launch) {
     // Before any thread starts, so that none of them meets these signals' default action.
     TerminationSignals::block();
@@ -143,6 +144,9 @@ extern "C" Q_DECL_EXPORT int TindravelRunDialog(const DialogLaunch& launch) {
     QObject::connect(&terminations, &TerminationSignals::arrived, dialog.get(), [&dialog] {
         dialog->handleControlRequest(ControlRequest{messageNumberOf(ControlAction::CloseDialog)});
     });
+    // A session manager's request (XSMP) to save the user's data before a logout: the settings.
+    QObject::connect(&application, &QGuiApplication::commitDataRequest, dialog.get(),
+                     [&dialog] { dialog->saveSettings(); });
     onDisplayLoss([&] {
         std::fputs("tindravel: the display went away; saving the settings and ending\n", stderr);
         control.reset();

@@ -1,9 +1,13 @@
 """The end of a session as the running program meets it: a terminating signal (a logout, kill,
-timeout, a closed terminal, Ctrl-C) and the X server going away under the dialog. Either way
-the run's settings are saved as at any close, and the socket file goes."""
+timeout, a closed terminal, Ctrl-C), the X server going away under the dialog, and a session
+manager's request to save before a logout. Each way the run's settings are saved as at any
+close, and at the end the socket file goes."""
 
 import os
+import select
 import signal
+import subprocess
+import time
 
 import harness
 import test_faults
@@ -101,6 +105,62 @@ class DisplayLossTest(SessionEndTestCase):
         self.assertEqual(len(lines), 2, lines)
         self.assertIn("setting.ini", lines[1])
         self.assertTrue(lines[1].startswith("tindravel: "), lines)
+
+
+class SessionManager:
+    """The test's XSMP session manager (session_manager.cpp), spoken to by lines."""
+
+    def __init__(self):
+        self.process = subprocess.Popen([os.environ["TINDRAVEL_SESSION_MANAGER"]],
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        preexec_fn=harness.end_with_parent)
+        self.pending = b""
+        self.address = self.wait_line("address ").removeprefix("address ")
+
+    def wait_line(self, start, timeout=10):
+        """The next line it prints that starts so; earlier lines are passed over."""
+        deadline = time.monotonic() + timeout
+        while True:
+            while b"\n" in self.pending:
+                line, self.pending = self.pending.split(b"\n", 1)
+                if line.decode().startswith(start):
+                    return line.decode()
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise AssertionError(f"the session manager said no {start!r} in {timeout} s")
+            ready, _, _ = select.select([self.process.stdout], [], [], left)
+            if ready:
+                chunk = os.read(self.process.stdout.fileno(), 4096)
+                if not chunk:
+                    raise AssertionError("the session manager ended")
+                self.pending += chunk
+
+    def ask_to_save(self):
+        self.process.stdin.write(b"save\n")
+        self.process.stdin.flush()
+
+    def stop(self):
+        self.process.stdin.close()
+        harness.stop_process(self.process)
+        self.process.stdout.close()
+
+
+class SessionManagerTest(SessionEndTestCase):
+    # A save asked for before a logout, after which a session may end its programs any way.
+    def test_save_request_saves_while_the_dialog_runs(self):
+        self.write_settings("[window]\ntitle=Before\n[timer]\ntime=180\n")
+        manager = SessionManager()
+        self.addCleanup(manager.stop)
+        self.env = dict(self.env, SESSION_MANAGER=manager.address)
+        dialog, _ = self.start_dialog("time=420", "caption=Asked")
+        manager.wait_line("registered")
+        manager.ask_to_save()
+        self.assertEqual(manager.wait_line("saved"), "saved 1")
+        self.assert_running(dialog, "after the save")
+        self.assert_saved("Asked", 420)
+        dialog.kill()
+        dialog.wait(timeout=10)
+        self.assert_saved("Asked", 420)
 
 
 if __name__ == "__main__":
