@@ -141,12 +141,15 @@ extern "C" Q_DECL_EXPORT int TindravelRunDialog(const DialogLaunch& launch) {
     // A signal is a close request as timer=end is: the pass under way ends, no error box is cut
     // short, and the settings are saved as at any close.
     TerminationSignals terminations;
-    QObject::connect(&terminations, &TerminationSignals::arrived, dialog.get(), [&dialog] {
-        dialog->handleControlRequest(ControlRequest{messageNumberOf(ControlAction::CloseDialog)});
+    // The dialog itself, not the pointer that owns it: a signal may come while the box of a
+    // failed save is open, inside its destructor, where the owner holds null already.
+    CountdownDialog* const shown = dialog.get();
+    QObject::connect(&terminations, &TerminationSignals::arrived, shown, [shown] {
+        shown->handleControlRequest(ControlRequest{messageNumberOf(ControlAction::CloseDialog)});
     });
     // A session manager's request (XSMP) to save the user's data before a logout: the settings.
-    QObject::connect(&application, &QGuiApplication::commitDataRequest, dialog.get(),
-                     [&dialog] { dialog->saveSettings(); });
+    QObject::connect(&application, &QGuiApplication::commitDataRequest, shown,
+                     [shown] { shown->saveSettings(); });
     onDisplayLoss([&] {
         std::fputs("tindravel: the display went away; saving the settings and ending\n", stderr);
         control.reset();

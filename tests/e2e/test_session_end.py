@@ -73,6 +73,19 @@ class SignalDuringBoxTest(SessionEndTestCase):
         self.assertEqual(code, -signal.SIGTERM)
 
 
+class SignalDuringExitBoxTest(SessionEndTestCase):
+    # The box of a failed save opens inside the dialog's end; a signal then ends nothing early.
+    def test_signal_during_the_exit_box_waits_for_it(self):
+        os.mkdir(self.program_path("setting.ini"))  # read as no file, cannot be written
+        dialog = self.start("time=1")
+        box = self.wait_box(dialog)
+        dialog.send_signal(signal.SIGHUP)
+        self.assert_box_stays(dialog, box)
+        self.answer_box(dialog, box)
+        code, _ = self.wait_exit(dialog, timeout=5)
+        self.assertEqual(code, -signal.SIGHUP)
+
+
 class DisplayLossTest(SessionEndTestCase):
     def test_killed_x_server_saves_and_says_so(self):
         server = harness.XServer()
