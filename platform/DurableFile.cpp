@@ -103,11 +103,12 @@ public:
                               O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
             if (m_fd.isOpen())
                 break;
+            m_error = errno;
             m_name.clear();
-            if (errno == EACCES || errno == EPERM)
+            if (m_error == EACCES || m_error == EPERM)
                 return;
-            if (errno != EEXIST || attempt == 100)
-                throw fileCreateError(shownPath(shownAs), errno);
+            if (m_error != EEXIST || attempt == 100)
+                throw fileCreateError(shownPath(shownAs), m_error);
         }
     }
     ~TemporaryFile() {
@@ -118,6 +119,8 @@ public:
     TemporaryFile& operator=(const TemporaryFile&) = delete;
 
     bool isOpen() const { return m_fd.isOpen(); }
+    // Why the folder refused it.
+    int error() const { return m_error; }
     int fd() const { return m_fd.get(); }
 
     // Raises the write error.
@@ -139,6 +142,7 @@ public:
 private:
     QByteArray m_name;
     UniqueFd m_fd;
+    int m_error = 0;
 };
 
 // Gives a new file the old one's owner, group, mode and extended attributes, after its bytes
@@ -282,7 +286,7 @@ void writeFileDurably(const QByteArray& path, QByteArrayView bytes) {
     if (!existed) {
         TemporaryFile file(target, path);
         if (!file.isOpen())
-            throw fileCreateError(shownPath(path), errno);
+            throw fileCreateError(shownPath(path), file.error());
         file.write(bytes);
         file.replace(target, path);
     } else {

@@ -7,10 +7,9 @@ class QWidget;
 
 // Asks for a title bar with border and resize handles but no window menu, minimise or
 // maximise button, and offers only moving and resizing: Qt's own hints leave the decorations
-// to each window manager's taste. The window keeps the normal type Qt gives it, whatever the
-// window manager: openbox reads only the resizing and moving of these and so offers minimising
-// and maximising, but a type it would take those away for (a toolbar) is one that panels leave
-// out of their task lists, and the dialog's taskbar button comes first.
+// to each window manager's taste. The window keeps the normal type Qt gives it, which every
+// panel lists as a task: openbox, which reads only the moving and resizing of these, then also
+// offers minimising and maximising, and takes them away only from types that panels leave out.
 void setDecorationHints(QWidget& window);
 
 // Asks the window manager to activate the window for the user, as a pager or a task bar does: a
