@@ -59,6 +59,22 @@ class SignalTest(SessionEndTestCase):
                                  f"thread {thread} lets a terminating signal through")
 
 
+class SignalDuringPassTest(harness.PacedToneTestCase):
+    # As timer=end: the pass under way plays whole, none starts after it, and then the signal
+    # ends the program.
+    def test_signal_during_a_pass_lets_it_end(self):
+        self.write_settings("[timer]\ntime=60\nbeep_start=100\nbeep_interval=10\n")
+        dialog, _ = self.start_dialog()
+        first = harness.wait_until(self.streams, 10)
+        self.assertTrue(first, "no pass started")
+        time.sleep(max(0.0, first[0].start + 0.5 - time.monotonic()))
+        requested = time.monotonic()
+        dialog.send_signal(signal.SIGTERM)
+        code, _ = self.wait_exit(dialog, timeout=4 * self.PASS_SECONDS + 10)
+        self.assertEqual(code, -signal.SIGTERM)
+        self.assert_no_pass_after(requested, "the signal")
+
+
 class SignalDuringBoxTest(SessionEndTestCase):
     BEEP_TEXT = None  # the start-up stops with the file-open error
 
