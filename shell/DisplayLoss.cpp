@@ -14,8 +14,11 @@ std::function<void()> workAtLoss;
 bool lossHandled = false;
 
 void watchMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    // The work may make the toolkit say more: those messages pass straight on.
-    if (!lossHandled && QThread::currentThread() == qApp->thread() && isDisplayLost()) {
+    // Once, on the main thread and while the application lives (its end may still say
+    // something); what the toolkit says during the work passes straight on.
+    const QCoreApplication* application = QCoreApplication::instance();
+    if (!lossHandled && application && QThread::currentThread() == application->thread() &&
+        isDisplayLost()) {
         lossHandled = true;
         handlerBelow(type, context, message);
         workAtLoss();
