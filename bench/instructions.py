@@ -115,6 +115,8 @@ def main():
     parser.add_argument("--bare", required=True, help="the built bare Qt window")
     parser.add_argument("--stopat", required=True, help="the built stopat.so")
     parser.add_argument("--reps", type=int, default=3, help="counts of each start")
+    parser.add_argument("--rss-reps", type=int, default=10,
+                        help="starts of each program for the peak memory, interleaved")
     parser.add_argument("--timed-reps", type=int, default=200,
                         help="timed second starts and /bin/true starts, interleaved")
     parser.add_argument("--jobs", type=int, default=4, help="valgrind runs at once")
@@ -161,7 +163,7 @@ def main():
                 log(f"{jobs[job][0]} {jobs[job][1]}: {count / 1e6:.2f} M")
 
             # Memory and wall time without valgrind, one program at a time.
-            for rep in range(args.reps):
+            for rep in range(args.rss_reps):
                 for contender in builds + [bare]:
                     counts.setdefault((contender.label, "rss"), []).append(
                         peak_at_frame(contender, server.display, scratch, preload))
@@ -202,8 +204,9 @@ def render(builds, counts, functions, args, seconds):
     lines = ["", "## Instructions (callgrind) and the first frame", "",
              f"Private Xvfb without a window manager, no session bus, no sound device, C.UTF-8; "
              f"`time=120 message=x` and the bare window's `120 x`. Every start counted "
-             f"{args.reps} times (median, min–max); the second start timed {args.timed_reps} "
-             f"times, interleaved with `/bin/true`. {seconds / 60:.1f} min.", "",
+             f"{args.reps} times and its peak memory read {args.rss_reps} times (median, "
+             f"min–max); the second start timed {args.timed_reps} times, interleaved with "
+             f"`/bin/true`. {seconds / 60:.1f} min.", "",
              "| target | measured (medians) | result |", "|---|---|---|"]
     for title, what, limit in TARGETS:
         r = ratio(checked, what)
