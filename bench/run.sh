@@ -10,7 +10,7 @@
 # TINDRAVEL_COMPARE names other builds whose instructions are counted beside this one's:
 #   TINDRAVEL_COMPARE="before=/tmp/old/bin/tindravel" bench/run.sh --output bench/RESULTS.md
 # TINDRAVEL_CMAKE_OPTIONS adds options to the configure of the build measured, for example
-#   TINDRAVEL_CMAKE_OPTIONS=-DCMAKE_CXX_FLAGS=-O3 bench/run.sh --baseline ...
+#   TINDRAVEL_CMAKE_OPTIONS=-DCMAKE_CXX_COMPILER=clang++ bench/run.sh --baseline ...
 set -eu
 cd "$(dirname "$0")/.."
 command="bench/run.sh $*"
