@@ -5,7 +5,7 @@
 # locales with localedef (a fresh system has only C and C.UTF-8).
 set -eu
 PACKAGES="build-essential cmake ninja-build qt6-base-dev qt6-qpa-plugins libasound2-dev
-qt6-tools-dev qt6-l10n-tools qt6-translations-l10n libxcb1-dev
+qt6-tools-dev qt6-l10n-tools qt6-translations-l10n libxcb1-dev libfontconfig-dev
 fonts-dejavu-core python3 xvfb xdotool x11-utils x11-xserver-utils wmctrl openbox xfwm4 xfconf mutter dbus-daemon
 desktop-file-utils man-db clang-format appstream lintian dpkg-dev fakeroot file
 locales libc-l10n at-spi2-core dbus-bin python3-pyatspi acl attr tint2 libsm-dev $*"

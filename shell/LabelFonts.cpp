@@ -1,6 +1,7 @@
 #include "shell/LabelFonts.h"
 
 #include "config/DialogSettings.h"
+#include "shell/DrawnFamily.h"
 
 #include <algorithm>
 #include <climits>
@@ -39,5 +40,6 @@ QFont labelFont(const LabelFont& wanted, bool monospace) {
     font.setItalic(wanted.style.italic);
     font.setUnderline(wanted.style.underline);
     font.setStrikeOut(wanted.style.strikeOut);
+    font.setFamily(drawnFamily(font));
     return font;
 }

@@ -11,6 +11,7 @@ int pixelsOfPoints(int points);
 // The font size in points nearest to a size in pixels, by the same rule.
 int pointsOfPixels(int pixels);
 
-// A label's font as the settings describe it; the time's falls back on a monospace face. A
-// negative size is drawn as large as a positive one.
+// A label's font as the settings describe it, naming the family it is drawn in (see
+// drawnFamily); the time's falls back on a monospace face. A negative size is drawn as large as
+// a positive one.
 QFont labelFont(const LabelFont& wanted, bool monospace);
