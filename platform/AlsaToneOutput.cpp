@@ -114,7 +114,7 @@ bool AlsaToneOutput::openDevice() {
         return false;
     }
     error = alsa.pcmSetParams(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1,
-                               SampleRate, 1, LatencyUs);
+                              SampleRate, 1, LatencyUs);
     if (error < 0) {
         qCDebug(ToneLog) << "tone device refused S16 mono 48 kHz:" << alsa.strerror(error);
         alsa.pcmClose(pcm);

@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <climits>
 #include <condition_variable>
+#include <csignal>
 #include <deque>
 #include <mutex>
+#include <pthread.h>
 #include <thread>
 
 namespace {
@@ -41,8 +43,8 @@ struct ToneWorker {
     std::mutex mutex;
     std::condition_variable workCame;
     std::deque<ToneWork> work;
-    quint64 handedOn = 0;   // pieces of work handed to the thread
-    quint64 done = 0;       // pieces it has done
+    quint64 handedOn = 0;    // pieces of work handed to the thread
+    quint64 done = 0;        // pieces it has done
     bool leftBehind = false; // the caller has given up on it: it ends after the work at hand
     bool ended = false;
     QObject* wakeUp = nullptr; // posted to after each piece of work; none once the caller is gone
@@ -54,12 +56,18 @@ namespace {
 
 void runToneWorker(const std::shared_ptr<ToneWorker>& worker,
                    const ToneThread::DeviceMaker& makeDevice) {
+    // Signals are the dialog's thread's to take. A device's pipe whose reader went away fails
+    // its write with EPIPE here, instead of a SIGPIPE that would end the program.
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
     std::unique_ptr<ToneOutput> device;
     for (;;) {
         ToneWork work;
         {
             std::unique_lock lock(worker->mutex);
-            worker->workCame.wait(lock, [&] { return worker->leftBehind || !worker->work.empty(); });
+            worker->workCame.wait(lock,
+                                  [&] { return worker->leftBehind || !worker->work.empty(); });
             if (worker->leftBehind)
                 break;
             work = worker->work.front();

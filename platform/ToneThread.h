@@ -53,7 +53,7 @@ private:
 
     DeviceMaker m_makeDevice;
     QObject m_wakeUp; // the tone threads post to it when work is done, waking the event wait
-    std::shared_ptr<ToneWorker> m_worker;                // the thread in use, if any
+    std::shared_ptr<ToneWorker> m_worker;                  // the thread in use, if any
     std::vector<std::shared_ptr<ToneWorker>> m_leftBehind; // still waiting on a device
-    bool m_silentPass = false; // this pass goes on without a device
+    bool m_silentPass = false;                             // this pass goes on without a device
 };
