@@ -16,6 +16,7 @@ struct AlsaLibrary {
     decltype(&snd_pcm_close) pcmClose;
     decltype(&snd_strerror) strerror;
     decltype(&snd_lib_error_set_handler) libErrorSetHandler;
+    decltype(&snd_config_update_free_global) configUpdateFreeGlobal;
 };
 
 // The library, loaded once in the process, whichever thread asks first; nullptr when

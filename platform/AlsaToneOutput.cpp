@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <numbers>
 
 namespace {
@@ -23,6 +24,13 @@ constexpr double Amplitude = 0.5 * std::numeric_limits<qint16>::max();
 // that went away behind its plugin) is given up after this many failed writes in one tone:
 // each recovery may allocate, and the tone is silence either way.
 constexpr int MaxFailedWrites = 3;
+
+// ALSA reads its configuration once for the process, at the first open, and a device missing
+// then stays missing: PulseAudio's plugin, for one, is made the default only if the server
+// runs when the configuration is read. So an open after one that failed reads it afresh, but
+// never while another output (on a tone thread left behind) may be inside ALSA using it: each
+// holds this shared from its open to its close.
+std::shared_mutex alsaInUse;
 
 // Sample `frame` of the tone, faded in and out linearly at its two ends. A sine of half the
 // sample rate or more cannot be carried: it would sound as a lower tone, or not at all, so such a
@@ -96,6 +104,13 @@ bool AlsaToneOutput::openDevice() {
         return false;
     }
     const AlsaLibrary& alsa = *m_alsa;
+    if (m_rereadConfig) {
+        if (std::unique_lock alone{alsaInUse, std::try_to_lock}) {
+            alsa.configUpdateFreeGlobal();
+            m_rereadConfig = false;
+        }
+    }
+    m_usingAlsa = std::shared_lock(alsaInUse);
     snd_pcm_t* pcm = nullptr;
     // A blocking open of a device another program holds waits until it lets go, and the tones
     // with it: the device is taken only if it is free now. The writes block as before, so that
@@ -103,13 +118,16 @@ bool AlsaToneOutput::openDevice() {
     int error = alsa.pcmOpen(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
     if (error < 0) {
         qCDebug(ToneLog) << "no tone device:" << alsa.strerror(error);
+        m_usingAlsa = {};
         m_openFailed = m_inPass;
+        m_rereadConfig = true;
         return false;
     }
     error = alsa.pcmNonblock(pcm, 0);
     if (error < 0) {
         qCDebug(ToneLog) << "tone device stays non-blocking:" << alsa.strerror(error);
         alsa.pcmClose(pcm);
+        m_usingAlsa = {};
         m_openFailed = m_inPass;
         return false;
     }
@@ -118,6 +136,7 @@ bool AlsaToneOutput::openDevice() {
     if (error < 0) {
         qCDebug(ToneLog) << "tone device refused S16 mono 48 kHz:" << alsa.strerror(error);
         alsa.pcmClose(pcm);
+        m_usingAlsa = {};
         m_openFailed = m_inPass;
         return false;
     }
@@ -129,6 +148,7 @@ void AlsaToneOutput::closeDevice() {
     if (m_pcm)
         m_alsa->pcmClose(m_pcm);
     m_pcm = nullptr;
+    m_usingAlsa = {};
 }
 
 void AlsaToneOutput::play(quint32 frequencyHz, quint32 durationMs) {

@@ -2,6 +2,8 @@
 
 #include "platform/ToneOutput.h"
 
+#include <shared_mutex>
+
 typedef struct _snd_pcm snd_pcm_t;
 struct AlsaLibrary;
 
@@ -31,5 +33,7 @@ private:
     const AlsaLibrary* m_alsa = nullptr; // loaded at the first open
     snd_pcm_t* m_pcm = nullptr;
     bool m_inPass = false;
-    bool m_openFailed = false; // within a pass: the device is not asked again for each tone
+    bool m_openFailed = false;   // within a pass: the device is not asked again for each tone
+    bool m_rereadConfig = false; // the last open failed: the next reads ALSA's files afresh
+    std::shared_lock<std::shared_mutex> m_usingAlsa; // from the open to the close
 };
