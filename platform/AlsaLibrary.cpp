@@ -25,6 +25,7 @@ bool load(AlsaLibrary& alsa) {
            take(library, "snd_pcm_drain", alsa.pcmDrain) &&
            take(library, "snd_pcm_prepare", alsa.pcmPrepare) &&
            take(library, "snd_pcm_close", alsa.pcmClose) &&
+           take(library, "snd_pcm_type", alsa.pcmType) &&
            take(library, "snd_strerror", alsa.strerror) &&
            take(library, "snd_lib_error_set_handler", alsa.libErrorSetHandler) &&
            take(library, "snd_config_update_free_global", alsa.configUpdateFreeGlobal);

@@ -14,6 +14,7 @@ struct AlsaLibrary {
     decltype(&snd_pcm_drain) pcmDrain;
     decltype(&snd_pcm_prepare) pcmPrepare;
     decltype(&snd_pcm_close) pcmClose;
+    decltype(&snd_pcm_type) pcmType;
     decltype(&snd_strerror) strerror;
     decltype(&snd_lib_error_set_handler) libErrorSetHandler;
     decltype(&snd_config_update_free_global) configUpdateFreeGlobal;

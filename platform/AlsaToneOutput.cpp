@@ -24,6 +24,13 @@ constexpr double Amplitude = 0.5 * std::numeric_limits<qint16>::max();
 // that went away behind its plugin) is given up after this many failed writes in one tone:
 // each recovery may allocate, and the tone is silence either way.
 constexpr int MaxFailedWrites = 3;
+// A sound server drops the first moments of a stream that starts: recorded from PulseAudio's
+// null sink, about 40 ms of a new stream and 10 ms of one started again after a drain, so a
+// 20 ms tone came out as 10 ms or nothing and every tone began without its fade, with a click.
+// On a sound server's plugin each start of the stream is led in by this much silence, which is
+// what gets dropped. Devices of the kernel and ALSA's own plugins start whole and get none.
+constexpr quint64 FirstLeadInFrames = SampleRate * 60 / 1000;
+constexpr quint64 LeadInFrames = SampleRate * 30 / 1000;
 
 // ALSA reads its configuration once for the process, at the first open, and a device missing
 // then stays missing: PulseAudio's plugin, for one, is made the default only if the server
@@ -50,6 +57,12 @@ qint16 toneSample(quint64 frame, quint64 totalFrames, quint32 frequencyHz) {
     const quint64 phaseUnits = (frame * frequencyHz) % SampleRate;
     const double phase = 2.0 * std::numbers::pi * double(phaseUnits) / double(SampleRate);
     return qint16(std::lround(Amplitude * gain * std::sin(phase)));
+}
+
+// Whether the device is an external plugin, which is how sound servers reach ALSA.
+bool isSoundServerPlugin(const AlsaLibrary& alsa, snd_pcm_t* pcm) {
+    const snd_pcm_type_t type = alsa.pcmType(pcm);
+    return type == SND_PCM_TYPE_IOPLUG || type == SND_PCM_TYPE_EXTPLUG;
 }
 
 // `failures` counts the failed writes of the whole tone.
@@ -141,6 +154,7 @@ bool AlsaToneOutput::openDevice() {
         return false;
     }
     m_pcm = pcm;
+    m_leadInFrames = isSoundServerPlugin(alsa, pcm) ? FirstLeadInFrames : 0;
     return true;
 }
 
@@ -167,6 +181,15 @@ void AlsaToneOutput::play(quint32 frequencyHz, quint32 durationMs) {
     const quint64 totalFrames = quint64(durationMs) * (SampleRate / 1000);
     std::array<qint16, 2048> chunk;
     int failures = 0;
+    for (quint64 done = 0; done < m_leadInFrames;) {
+        const quint64 count = std::min<quint64>(chunk.size(), m_leadInFrames - done);
+        std::fill_n(chunk.begin(), count, 0);
+        if (!writeFrames(*m_alsa, m_pcm, chunk.data(), snd_pcm_uframes_t(count), failures)) {
+            closeDevice();
+            return;
+        }
+        done += count;
+    }
     for (quint64 done = 0; done < totalFrames;) {
         const quint64 count = std::min<quint64>(chunk.size(), totalFrames - done);
         for (quint64 i = 0; i < count; ++i)
@@ -186,5 +209,7 @@ void AlsaToneOutput::play(quint32 frequencyHz, quint32 durationMs) {
     if (error < 0) {
         qCDebug(ToneLog) << "tone stream not ready again:" << m_alsa->strerror(error);
         closeDevice();
+    } else if (m_leadInFrames > 0) {
+        m_leadInFrames = LeadInFrames; // a stream started again loses less than a new one
     }
 }

@@ -12,7 +12,9 @@ struct AlsaLibrary;
 // device, or one that another program holds: nothing plays and Play returns at once.
 // The device is opened at the first tone of a pass, not before, and stays open until the pass
 // ends: no re-open latency and no open/close click between the tones of a pass. A tone played
-// outside a pass opens and closes the device by itself. libasound is loaded at the first tone
+// outside a pass opens and closes the device by itself. On a sound server's plugin each start
+// of the stream is led in by a little silence, which the server drops in place of the tone's
+// start. libasound is loaded at the first tone
 // (AlsaLibrary). Every call waits on the device for as long as it makes it wait: the dialog
 // plays through a ToneThread, never on its own thread.
 class AlsaToneOutput : public ToneOutput {
@@ -32,6 +34,7 @@ private:
 
     const AlsaLibrary* m_alsa = nullptr; // loaded at the first open
     snd_pcm_t* m_pcm = nullptr;
+    quint64 m_leadInFrames = 0; // silence before the next tone, where a sound server drops it
     bool m_inPass = false;
     bool m_openFailed = false;   // within a pass: the device is not asked again for each tone
     bool m_rereadConfig = false; // the last open failed: the next reads ALSA's files afresh
