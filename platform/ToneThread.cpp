@@ -48,8 +48,6 @@ struct ToneWorker {
     bool leftBehind = false; // the caller has given up on it: it ends after the work at hand
     bool ended = false;
     QObject* wakeUp = nullptr; // posted to after each piece of work; none once the caller is gone
-
-    bool busy() const { return done < handedOn; }
 };
 
 namespace {
@@ -162,7 +160,7 @@ quint64 ToneThread::handOn(const ToneWork& work) {
 }
 
 bool ToneThread::waitForThread(quint64 ticket, qint64 waitMs) {
-    const std::shared_ptr<ToneWorker> worker = m_worker; // events may not change it, but clearly
+    const std::shared_ptr<ToneWorker> worker = m_worker;
     const bool done = waitWithEvents(waitMs, [&] {
         std::lock_guard lock(worker->mutex);
         return worker->done >= ticket;
