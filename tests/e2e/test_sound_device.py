@@ -140,6 +140,32 @@ class LongToneTest(harness.PacedToneTestCase):
         self.assertEqual(self.wait_exit(dialog, timeout=15)[0], 0)
 
 
+class LazySoundLibraryTest(DeviceTestCase):
+    """libasound is loaded at the first tone, on the tone thread, not at the start: a dialog
+    that never sounds never maps it, nor starts a tone thread."""
+
+    def maps_libasound(self, dialog):
+        with open(f"/proc/{dialog.pid}/maps", encoding="utf-8", errors="replace") as maps:
+            return "libasound.so" in maps.read()
+
+    def threads(self, dialog):
+        return len(os.listdir(f"/proc/{dialog.pid}/task"))
+
+    def test_loaded_at_the_first_tone(self):
+        self.write_settings("[timer]\ntime=60\nbeep_start=30\nbeep_interval=1000\n")
+        dialog, _ = self.start_dialog()
+        time.sleep(1)
+        self.assertFalse(self.maps_libasound(dialog), "libasound loaded before any tone")
+        before = self.threads(dialog)
+        # Tones due from the next tick: the first pass comes a second later.
+        self.assertEqual(self.words("timer=add=-40")[0], 0)
+        self.assertTrue(harness.wait_until(lambda: self.maps_libasound(dialog), 10),
+                        "no libasound after the first pass")
+        self.assertEqual(self.threads(dialog), before + 1)  # the tone thread
+        self.assertEqual(self.words("timer=end")[0], 0)
+        self.assertEqual(self.wait_exit(dialog, timeout=5)[0], 0)
+
+
 class StoppedDialogStatusTest(DeviceTestCase):
     """A dialog that exists but cannot answer (stopped with SIGSTOP): the status says so on
     stderr and exits with 2, not the 1 of no dialog."""
