@@ -26,18 +26,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-QDebug operator<<(QDebug debug, const ControlRequest& record) {
-    QDebugStateSaver saver(debug);
-    debug.nospace() << "ControlRequest(" << record.messageNumber << ", " << record.mark << ", "
-                    << record.value << ')';
-    return debug;
-}
-
 namespace {
-
-ControlRequest record(quint32 message, quint32 flag = 1, quint32 number = 1) {
-    return ControlRequest{message, flag, number};
-}
 
 using FirstRequest = std::optional<ControlRequest>;
 
@@ -211,7 +200,7 @@ void tst_ControlChannel::deliversInOrder_data() {
                                          ::record(StopMessage), ::record(EndMessage)};
     QTest::newRow("sequence") << sequence << sequence;
     QTest::newRow("unknown skipped, parameters as sent")
-        << QList<ControlRequest>{::record(2016), ::record(RestartMessage, 0, 2), ::record(1)}
+        << QList<ControlRequest>{::record(UnusedMessage), ::record(RestartMessage, 0, 2), ::record(1)}
         << QList<ControlRequest>{::record(RestartMessage, 0, 2)};
 }
 
@@ -682,7 +671,7 @@ void tst_ControlChannel::firstRequestOfEachConnection_data() {
                                   << QList<ControlRequest>{stop};
     QTest::newRow("stop first") << QList<ControlRequest>{stop, status} << FirstRequest(stop)
                                 << QList<ControlRequest>{stop};
-    QTest::newRow("unknown only") << QList<ControlRequest>{::record(2016)} << FirstRequest()
+    QTest::newRow("unknown only") << QList<ControlRequest>{::record(UnusedMessage)} << FirstRequest()
                                   << QList<ControlRequest>{};
 }
 

@@ -5,20 +5,6 @@
 
 #include <climits>
 
-QDebug operator<<(QDebug debug, const ControlRequest& request) {
-    QDebugStateSaver saver(debug);
-    debug.nospace() << "ControlRequest(" << request.messageNumber << ", " << request.mark << ", "
-                    << request.value << ')';
-    return debug;
-}
-
-namespace {
-
-ControlRequest record(quint32 message, quint32 mark = 1, quint32 value = 1) {
-    return ControlRequest{message, mark, value};
-}
-
-} // namespace
 
 class tst_ControlRecord : public QObject {
     Q_OBJECT
@@ -89,10 +75,10 @@ void tst_ControlRecord::take_data() {
         << end + stop.left(11) << QList<ControlRequest>{record(EndMessage)} << stop.left(11);
     QTest::newRow("unknown numbers dropped")
         << QByteArray::fromHex("00000000 01000000 01000000"
-                               "da070000 01000000 01000000"
-                               "e0070000 01000000 01000000"
-                               "000007db 01000000 01000000"
-                               "db070100 01000000 01000000") +
+                               "da070000 01000000 01000000") +
+               ::encode({record(UnusedMessage)}) +
+               QByteArray::fromHex("000007db 01000000 01000000"
+                                   "db070100 01000000 01000000") +
                end
         << QList<ControlRequest>{record(EndMessage)} << QByteArray();
     QTest::newRow("unknown between known, tail kept")
