@@ -58,7 +58,8 @@ QStringList controlWordsIn(const QStringList& lines) {
     for (const QString& word : tableWords())
         options.append(QRegularExpression::escape(word.section(u'=', 0, 0)));
     options.removeDuplicates();
-    const QRegularExpression form(QStringLiteral("\\b(%1)=[a-z]+\\b").arg(options.join(u'|')));
+    const QRegularExpression form(
+        QStringLiteral("\\b(%1)=[a-z]+(=[a-z]+)?\\b").arg(options.join(u'|')));
     QStringList words;
     for (const auto& match : form.globalMatch(lines.join(u'\n')))
         words.append(match.captured());
@@ -124,9 +125,11 @@ QStringList manPageKeys() {
 }
 
 // A control word as the table holds it: a word that takes seconds is written with them
-// ("timer=add=N", "timer=add=" in bold before the italic number).
+// ("timer=add=N", "timer=add=" in bold before the italic number); "timer=status=json" is a
+// word of its own.
 QString tableForm(const QString& written) {
-    return written.section(u'=', 0, 1);
+    static const QRegularExpression value(QStringLiteral("=([A-Z]\\w*)?$"));
+    return QString(written).remove(value);
 }
 
 // The words the man page's CONTROL WORDS section gives a paragraph each.
