@@ -88,9 +88,8 @@ std::string statusJson(const CountdownStatus& status) {
     classes += "]";
     return "{\"text\":" + jsonString(timeText(status.remainingSeconds)) + ",\"alt\":" + state +
            ",\"tooltip\":" + jsonString(status.title + '\n' + status.message) +
-           ",\"class\":" + classes +
-           ",\"percentage\":" + std::to_string(remainingPercentage(status.remainingSeconds,
-                                                                   status.totalSeconds)) +
+           ",\"class\":" + classes + ",\"percentage\":" +
+           std::to_string(remainingPercentage(status.remainingSeconds, status.totalSeconds)) +
            ",\"state\":" + state + ",\"remaining\":" + std::to_string(status.remainingSeconds) +
            ",\"total\":" + std::to_string(status.totalSeconds) + "}\n";
 }

@@ -158,8 +158,7 @@ Forwarding forward(const std::string& socketPath, const std::vector<ControlReque
             const bool whole = std::any_of(begin, end, [](const ControlRequest& record) {
                 return record.asksForWholeStatus();
             });
-            const size_t size =
-                whole ? SIZE_MAX : countQuestions(begin, end) * ControlRecordSize;
+            const size_t size = whole ? SIZE_MAX : countQuestions(begin, end) * ControlRecordSize;
             result.replies += connection.read(size, stepDeadline);
             result.complete = whole ? connection.m_hungUp
                                     : result.replies.size() ==
@@ -223,9 +222,8 @@ WatchEnd watchControlStatus(const std::string& socketPath,
     bool answered = false;
     for (;;) {
         // The first answer is awaited as a status query's; the later ones as long as it takes.
-        const std::string bytes = connection.read(SIZE_MAX, answered ? std::optional<Clock::time_point>()
-                                                                     : deadline,
-                                                  true);
+        const std::string bytes = connection.read(
+            SIZE_MAX, answered ? std::optional<Clock::time_point>() : deadline, true);
         buffer += bytes;
         for (;;) {
             StatusReplyTaken taken = takeStatusReply(buffer, watch);

@@ -204,7 +204,7 @@ statusReplies(std::string bytes, const std::vector<ControlRequest>& requests) {
 std::optional<std::vector<CountdownStatus>> statusReplies(const std::string& bytes,
                                                           std::size_t questions) {
     const std::vector<ControlRequest> queries(
-        questions, ControlRequest::forWord(*findControlWord(
-                       messageNumberOf(ControlAction::ReportStatus))));
+        questions,
+        ControlRequest::forWord(*findControlWord(messageNumberOf(ControlAction::ReportStatus))));
     return statusReplies(bytes, queries);
 }

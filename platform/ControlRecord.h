@@ -157,8 +157,8 @@ StatusReplyTaken takeStatusReply(std::string& buffer, const ControlRequest& quer
 
 // The answers to the status queries among `requests`, in order, from the bytes the dialog sent
 // back; nothing unless they are exactly one well-formed reply to each.
-std::optional<std::vector<CountdownStatus>> statusReplies(std::string bytes,
-                                                          const std::vector<ControlRequest>& requests);
+std::optional<std::vector<CountdownStatus>>
+statusReplies(std::string bytes, const std::vector<ControlRequest>& requests);
 // The same for as many plain status queries as `questions`.
 std::optional<std::vector<CountdownStatus>> statusReplies(const std::string& bytes,
                                                           std::size_t questions);

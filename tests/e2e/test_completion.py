@@ -29,7 +29,7 @@ class CompletionTest(unittest.TestCase):
             ("help and version", ["tindravel", "--"], ["--help", "--version"]),
             ("options by prefix", ["tindravel", "ti"], ["time=", "timer="]),
             ("control words after timer=", ["tindravel", "timer", "="],
-             ["stop", "restart", "end", "status", "add="]),
+             ["stop", "restart", "end", "status", "status=json", "add=", "watch", "watch=json"]),
             ("add, up to the = before its seconds", ["tindravel", "timer", "=", "a"], ["add="]),
             ("the seconds are free", ["tindravel", "timer", "=", "add", "=", ""], []),
             ("whole word add", ["tindravel", "timer=a"], ["timer=add="]),
@@ -38,8 +38,10 @@ class CompletionTest(unittest.TestCase):
             ("icon number by prefix", ["tindravel", "icon", "=", "7"], ["7"]),
             ("free values get nothing", ["tindravel", "time", "="], []),
             ("after other arguments", ["tindravel", "time=9", "timer", "=", "st"],
-             ["stop", "status"]),
+             ["stop", "status", "status=json"]),
             ("whole word when = does not split", ["tindravel", "timer=e"], ["timer=end"]),
+            ("a word with two =", ["tindravel", "timer=watch"],
+             ["timer=watch", "timer=watch=json"]),
             ("unknown word", ["tindravel", "x"], []),
         ]
         for name, words, expected in cases:

@@ -24,8 +24,7 @@ QJsonObject parsed(const std::string& line) {
     if (line.empty() || line.back() != '\n' || line.find('\n') != line.size() - 1)
         qFatal("not one line: %s", line.c_str());
     QJsonParseError error;
-    const QJsonDocument document =
-        QJsonDocument::fromJson(QByteArray::fromStdString(line), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(line), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         qFatal("not a JSON object (%s): %s", qPrintable(error.errorString()), line.c_str());
     return document.object();
@@ -73,8 +72,8 @@ void tst_StatusJson::fields_data() {
     QTest::newRow("time up") << true << 0 << 240 << 30 << "00:00:00"
                              << QStringList{"running", "ending"};
     QTest::newRow("no tones") << true << 0 << 240 << 0 << "00:00:00" << QStringList{"running"};
-    QTest::newRow("a day or more") << true << 90000 << 90000 << 30 << "24:00:00"
-                                   << QStringList{"running"};
+    QTest::newRow("a day or more")
+        << true << 90000 << 90000 << 30 << "24:00:00" << QStringList{"running"};
 }
 
 void tst_StatusJson::fields() {
@@ -101,27 +100,29 @@ void tst_StatusJson::fields() {
 void tst_StatusJson::texts_data() {
     QTest::addColumn<QByteArray>("title");
     QTest::addColumn<QByteArray>("message");
-    QTest::addColumn<QString>("tooltip"); // as a JSON reader reads it back
+    QTest::addColumn<QString>("tooltip");    // as a JSON reader reads it back
     QTest::addColumn<QByteArray>("written"); // as the line holds it
 
-    QTest::newRow("quotes and backslashes")
-        << QByteArray(R"(say "hi")") << QByteArray(R"(C:\tea\)") << R"(say "hi")"
-                                                                        "\n"
-                                                                        R"(C:\tea\)"
-        << QByteArray(R"("say \"hi\"\nC:\\tea\\")");
+    QTest::newRow("quotes and backslashes") << QByteArray(R"(say "hi")") << QByteArray(R"(C:\tea\)")
+                                            << R"(say "hi")"
+                                               "\n"
+                                               R"(C:\tea\)"
+                                            << QByteArray(R"("say \"hi\"\nC:\\tea\\")");
     QTest::newRow("control characters")
         << QByteArray("a\tb") << QByteArray("\x01\x1f\r\x7f", 4) << "a\tb\n\x01\x1f\r\x7f"
         << QByteArray(R"("a\tb\n\u0001\u001f\r)"
                       "\x7f\"");
-    QTest::newRow("a NUL inside")
-        << QByteArray("x\0y", 3) << QByteArray() << QStringLiteral("x") + QChar(0) + "y\n"
-        << QByteArray(R"("x\u0000y\n")");
+    QTest::newRow("a NUL inside") << QByteArray("x\0y", 3) << QByteArray()
+                                  << QStringLiteral("x") + QChar(0) + "y\n"
+                                  << QByteArray(R"("x\u0000y\n")");
     QTest::newRow("non-ASCII stays UTF-8")
         << QByteArray("Tee grün") << QByteArray("お茶 🍵") << "Tee grün\nお茶 🍵"
         << QByteArray("\"Tee grün\\nお茶 🍵\"");
-    QTest::newRow("invalid UTF-8 becomes U+FFFD")
-        << QByteArray("a\xff" "b") << QByteArray("\xc3") << "a\uFFFDb\n\uFFFD"
-        << QByteArray("\"a\xEF\xBF\xBD" "b\\n\xEF\xBF\xBD\"");
+    QTest::newRow("invalid UTF-8 becomes U+FFFD") << QByteArray("a\xff"
+                                                                "b")
+                                                  << QByteArray("\xc3") << "a\uFFFDb\n\uFFFD"
+                                                  << QByteArray("\"a\xEF\xBF\xBD"
+                                                                "b\\n\xEF\xBF\xBD\"");
     QTest::newRow("an encoded surrogate is invalid")
         << QByteArray("\xed\xa0\x80") << QByteArray() << "\uFFFD\uFFFD\uFFFD\n"
         << QByteArray("\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\\n\"");

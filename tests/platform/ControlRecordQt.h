@@ -37,13 +37,14 @@ inline ControlRequest record(quint32 message, quint32 mark = 1, quint32 value = 
 
 // What QCOMPARE prints for a status that differs.
 inline char* toString(const CountdownStatus& status) {
-    return QTest::toString(QStringLiteral("CountdownStatus(%1, %2, total %3, tones below %4, %5, %6)")
-                               .arg(status.running ? "running" : "stopped")
-                               .arg(status.remainingSeconds)
-                               .arg(status.totalSeconds)
-                               .arg(status.beepStartSeconds)
-                               .arg(QString::fromStdString(status.title))
-                               .arg(QString::fromStdString(status.message)));
+    return QTest::toString(
+        QStringLiteral("CountdownStatus(%1, %2, total %3, tones below %4, %5, %6)")
+            .arg(status.running ? "running" : "stopped")
+            .arg(status.remainingSeconds)
+            .arg(status.totalSeconds)
+            .arg(status.beepStartSeconds)
+            .arg(QString::fromStdString(status.title))
+            .arg(QString::fromStdString(status.message)));
 }
 
 inline QByteArray encode(const QList<ControlRequest>& records) {

@@ -5,7 +5,6 @@
 
 #include <climits>
 
-
 class tst_ControlRecord : public QObject {
     Q_OBJECT
 
