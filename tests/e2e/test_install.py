@@ -154,6 +154,8 @@ class FilesTest(InstalledTestCase):
             ("usr", "share", "icons", "hicolor", "scalable", "apps", "tindravel.svg"),
             ("usr", "share", "man", "man1", "tindravel.1.gz"),
             ("usr", "share", "bash-completion", "completions", "tindravel"),
+            ("usr", "share", "zsh", "vendor-completions", "_tindravel"),
+            ("usr", "share", "fish", "vendor_completions.d", "tindravel.fish"),
             ("usr", "share", "doc", "tindravel", "copyright"),
             ("usr", "share", "doc", "tindravel", "changelog.gz"),
         ] + [("usr", "share", "icons", "hicolor", f"{size}x{size}", "apps", "tindravel.png")
