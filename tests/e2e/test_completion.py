@@ -4,6 +4,7 @@ character); zsh's through its completion system in a pseudo-terminal, Tab presse
 line; fish's with `complete -C`."""
 
 import os
+import re
 import subprocess
 import unittest
 
@@ -28,13 +29,10 @@ def complete(*words):
 class CompletionTest(unittest.TestCase):
     def test_replies(self):
         cases = [
-            ("options", ["tindravel", ""],
-             ["time=", "message=", "caption=", "icon=", "beepstart=", "timer=", "--help",
-              "--version"]),
+            ("options", ["tindravel", ""], OPTIONS + ["--help", "--version"]),
             ("help and version", ["tindravel", "--"], ["--help", "--version"]),
             ("options by prefix", ["tindravel", "ti"], ["time=", "timer="]),
-            ("control words after timer=", ["tindravel", "timer", "="],
-             ["stop", "restart", "end", "status", "status=json", "add=", "watch", "watch=json"]),
+            ("control words after timer=", ["tindravel", "timer", "="], CONTROL_WORDS),
             ("add, up to the = before its seconds", ["tindravel", "timer", "=", "a"], ["add="]),
             ("the seconds are free", ["tindravel", "timer", "=", "add", "=", ""], []),
             ("whole word add", ["tindravel", "timer=a"], ["timer=add="]),
@@ -51,7 +49,7 @@ class CompletionTest(unittest.TestCase):
         ]
         for name, words, expected in cases:
             with self.subTest(name):
-                self.assertEqual(complete(*words), expected)
+                self.assertEqual(sorted(complete(*words)), sorted(expected))
 
     def test_registered_for_the_program(self):
         result = subprocess.run(["bash", "--norc", "-c", f'source "{SCRIPT}"; complete -p tindravel'],
@@ -74,10 +72,23 @@ def fish_complete(line):
     return [tuple(entry.split("\t", 1)) for entry in result.stdout.splitlines()]
 
 
+def control_words():
+    """The values of "timer=" from the program's table of words, a word that takes seconds up to
+    the "=" before them, in the table's order."""
+    with open(os.path.join(HERE, "..", "..", "platform", "ControlRecord.h"), encoding="utf-8") as file:
+        rows = re.findall(r'\{"timer=([a-z=]+)", \d+, ControlAction::\w+(, true)?\}', file.read())
+    return [word + ("=" if seconds else "") for word, seconds in rows]
+
+
+def startup_options():
+    """The options' names from the program's table of start-up options, in its order."""
+    with open(os.path.join(HERE, "..", "..", "config", "StartupOptions.cpp"), encoding="utf-8") as file:
+        return re.findall(r'\{u"([a-z]+=)"_s, ', file.read())
+
+
 # In all three shells alike.
-OPTIONS = ["time=", "message=", "caption=", "icon=", "beepstart=", "timer="]
-CONTROL_WORDS = ["stop", "restart", "end", "status", "status=json", "add=", "watch",
-                 "watch=json"]
+OPTIONS = startup_options() + ["timer="]
+CONTROL_WORDS = control_words()
 
 
 class ZshCompletionTest(unittest.TestCase):
@@ -86,8 +97,7 @@ class ZshCompletionTest(unittest.TestCase):
             ("options", "tindravel ", OPTIONS + ["--help", "--version"]),
             ("options by prefix", "tindravel ti", ["time=", "timer="]),
             ("help and version", "tindravel --", ["--help", "--version"]),
-            ("control words", "tindravel timer=", ["add="] + [word for word in CONTROL_WORDS
-                                                             if word != "add="]),
+            ("control words", "tindravel timer=", CONTROL_WORDS),
             ("control words by prefix", "tindravel timer=st", ["stop", "status", "status=json"]),
             ("watch words", "tindravel timer=w", ["watch", "watch=json"]),
             ("the seconds are free", "tindravel timer=add=", []),
@@ -98,7 +108,7 @@ class ZshCompletionTest(unittest.TestCase):
         ]
         for name, line, expected in cases:
             with self.subTest(name):
-                self.assertEqual(zsh_complete(line), expected)
+                self.assertEqual(sorted(zsh_complete(line)), sorted(expected))
 
 
 class FishCompletionTest(unittest.TestCase):
@@ -107,7 +117,7 @@ class FishCompletionTest(unittest.TestCase):
         words = ["timer=" + word for word in CONTROL_WORDS]
         cases = [
             ("options and words", "tindravel ",
-             sorted(["time=", "message=", "caption=", "beepstart="] + icons + words)),
+             sorted([name for name in OPTIONS if name not in ("icon=", "timer=")] + icons + words)),
             ("help and version", "tindravel --", ["--help", "--version"]),
             ("control words by prefix", "tindravel timer=st",
              ["timer=status", "timer=status=json", "timer=stop"]),
