@@ -267,12 +267,13 @@ class FilesTest(InstalledTestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         text = " ".join(result.stdout.split())
         for phrase in (
-                "the words are ignored (all but timer=status) and a new dialog opens and "
-                "counts down.",
+                "the words are ignored (all but timer=status, timer=status=json and the "
+                "watches) and a new dialog opens and counts down.",
                 "the state (running or stopped), the remaining whole seconds and the same as "
                 "HH:MM:SS, for example running 192 00:03:12.",
-                "for timer=status, no dialog runs or none answered within a second, connecting "
-                "included.",
+                "for timer=status and timer=status=json, no dialog runs or none answered within "
+                "a second, connecting included;",
+                "{\"text\":\"00:03:12\",\"alt\":\"running\",\"tooltip\":\"Tea\\nTea\\ntime\",",
                 "written to standard error as one line that starts with tindravel: followed "
                 "by the message.",
                 "LC_ALL, LC_MESSAGES, LANG, LANGUAGE",
