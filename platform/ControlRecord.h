@@ -9,11 +9,11 @@
 
 // What the running dialog does for a control word.
 enum class ControlAction {
-    CloseDialog,      // the dialog closes; a second start looks at no word after this one
-    StopCountdown,    // a running countdown pauses
-    RestartCountdown, // a paused countdown goes on
-    ReportStatus,     // the control channel answers with a status reply; the dialog sees nothing
-    AddSeconds,       // the remaining time changes by the word's seconds, running or paused
+    CloseDialog,     // the dialog closes; a second start looks at no word after this one
+    StopCountdown,   // a running countdown pauses
+    ResumeCountdown, // a paused countdown goes on
+    ReportStatus,    // the control channel answers with a status reply; the dialog sees nothing
+    AddSeconds,      // the remaining time changes by the word's seconds, running or paused
     // As ReportStatus, answered with the whole status (total, tone start, title, message),
     // which the launcher prints as JSON.
     ReportStatusJson,
@@ -50,7 +50,7 @@ struct ControlWord {
 inline constexpr ControlWord ControlWords[] = {
     {"timer=end", 2011, ControlAction::CloseDialog},
     {"timer=stop", 2012, ControlAction::StopCountdown},
-    {"timer=restart", 2013, ControlAction::RestartCountdown},
+    {"timer=restart", 2013, ControlAction::ResumeCountdown},
     {"timer=status", 2014, ControlAction::ReportStatus},
     {"timer=add", 2015, ControlAction::AddSeconds, true},
     {"timer=status=json", 2016, ControlAction::ReportStatusJson},

@@ -203,7 +203,7 @@ void CountdownDialog::handleControlRequest(const ControlRequest& request) {
         case ControlAction::StopCountdown:
             m_countdown.stop();
             break;
-        case ControlAction::RestartCountdown:
+        case ControlAction::ResumeCountdown:
             m_countdown.resume();
             break;
         case ControlAction::ReportStatus:

@@ -24,7 +24,7 @@ void tst_ControlWords::records_data() {
 
     const quint32 end = messageNumberOf(ControlAction::CloseDialog);
     const quint32 stop = messageNumberOf(ControlAction::StopCountdown);
-    const quint32 restart = messageNumberOf(ControlAction::RestartCountdown);
+    const quint32 restart = messageNumberOf(ControlAction::ResumeCountdown);
     const quint32 status = messageNumberOf(ControlAction::ReportStatus);
     QTest::newRow("no arguments") << QStringList{} << QList<quint32>{};
     QTest::newRow("stop") << QStringList{"timer=stop"} << QList<quint32>{stop};

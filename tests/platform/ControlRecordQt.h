@@ -13,7 +13,7 @@
 // The message numbers of the control words, by what they ask of the dialog.
 constexpr quint32 EndMessage = messageNumberOf(ControlAction::CloseDialog);
 constexpr quint32 StopMessage = messageNumberOf(ControlAction::StopCountdown);
-constexpr quint32 RestartMessage = messageNumberOf(ControlAction::RestartCountdown);
+constexpr quint32 RestartMessage = messageNumberOf(ControlAction::ResumeCountdown);
 constexpr quint32 StatusMessage = messageNumberOf(ControlAction::ReportStatus);
 constexpr quint32 AddMessage = messageNumberOf(ControlAction::AddSeconds);
 constexpr quint32 StatusJsonMessage = messageNumberOf(ControlAction::ReportStatusJson);

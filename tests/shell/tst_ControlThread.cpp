@@ -36,7 +36,7 @@ private slots:
 namespace {
 
 constexpr quint32 StopMessage = messageNumberOf(ControlAction::StopCountdown);
-constexpr quint32 RestartMessage = messageNumberOf(ControlAction::RestartCountdown);
+constexpr quint32 RestartMessage = messageNumberOf(ControlAction::ResumeCountdown);
 constexpr quint32 StatusMessage = messageNumberOf(ControlAction::ReportStatus);
 constexpr quint32 WatchMessage = messageNumberOf(ControlAction::WatchStatus);
 
@@ -175,14 +175,14 @@ void tst_ControlThread::statusAfterWordsAhead() {
 
     // Asked from a thread of its own, as a second start would, while this one turns its loop.
     std::vector<ControlRequest> records(ahead,
-                                        {messageNumberOf(ControlAction::RestartCountdown), 1, 1});
+                                        {messageNumberOf(ControlAction::ResumeCountdown), 1, 1});
     records.insert(records.end(), {{messageNumberOf(ControlAction::StopCountdown), 1, 1},
                                    {messageNumberOf(ControlAction::ReportStatus), 1, 1},
-                                   {messageNumberOf(ControlAction::RestartCountdown), 1, 1},
+                                   {messageNumberOf(ControlAction::ResumeCountdown), 1, 1},
                                    {messageNumberOf(ControlAction::ReportStatus), 1, 1}});
-    QList<quint32> expected(ahead, messageNumberOf(ControlAction::RestartCountdown));
+    QList<quint32> expected(ahead, messageNumberOf(ControlAction::ResumeCountdown));
     expected << messageNumberOf(ControlAction::StopCountdown)
-             << messageNumberOf(ControlAction::RestartCountdown);
+             << messageNumberOf(ControlAction::ResumeCountdown);
     std::optional<std::vector<CountdownStatus>> replies;
     qint64 took = -1;
     std::unique_ptr<QThread> asker(QThread::create([&] {

@@ -117,7 +117,7 @@ void tst_CountdownDialog::stopAndRestart() {
     QCOMPARE(timeLabelOf(*dialog).text(), QStringLiteral("00:02:58"));
 
     fixture.now = Start + 20000;
-    send(*dialog, messageNumberOf(ControlAction::RestartCountdown));
+    send(*dialog, messageNumberOf(ControlAction::ResumeCountdown));
     QVERIFY(tickTimerOf(*dialog).enabled());
     QVERIFY(!toneTimerOf(*dialog).enabled());
     QCOMPARE(dialog->countdown().startTick(), Start + 20000);
@@ -129,10 +129,10 @@ void tst_CountdownDialog::stopAndRestart() {
     QCOMPARE(dialog->countdown().remainingSeconds(), 178);
 
     fixture.now = Start + 30000;
-    send(*dialog, messageNumberOf(ControlAction::RestartCountdown));
+    send(*dialog, messageNumberOf(ControlAction::ResumeCountdown));
     // A restart of a running countdown keeps its start reading.
     fixture.now = Start + 30500;
-    send(*dialog, messageNumberOf(ControlAction::RestartCountdown));
+    send(*dialog, messageNumberOf(ControlAction::ResumeCountdown));
     QCOMPARE(dialog->countdown().startTick(), Start + 30000);
 
     fixture.now = Start + 31500;
@@ -157,7 +157,7 @@ void tst_CountdownDialog::commandGuards_data() {
 
     const quint32 end = messageNumberOf(ControlAction::CloseDialog);
     const quint32 stop = messageNumberOf(ControlAction::StopCountdown);
-    const quint32 restart = messageNumberOf(ControlAction::RestartCountdown);
+    const quint32 restart = messageNumberOf(ControlAction::ResumeCountdown);
     QTest::newRow("stop 1 1") << false << stop << 1u << 1u << false << 0;
     QTest::newRow("stop 0 1") << false << stop << 0u << 1u << true << 0;
     QTest::newRow("stop 1 0") << false << stop << 1u << 0u << true << 0;
@@ -318,7 +318,7 @@ void tst_CountdownDialog::restartBelowThresholdWaitsForTick() {
     QVERIFY(!toneTimerOf(*dialog).enabled());
 
     fixture.now = Start + 170000;
-    send(*dialog, messageNumberOf(ControlAction::RestartCountdown));
+    send(*dialog, messageNumberOf(ControlAction::ResumeCountdown));
     QVERIFY(tickTimerOf(*dialog).enabled());
     QVERIFY(!toneTimerOf(*dialog).enabled());
 
@@ -340,7 +340,7 @@ void tst_CountdownDialog::stopAfterTimeRanOut() {
     QCOMPARE(dialog->closeRequests(), 0);
 
     fixture.now = Start + 50000;
-    send(*dialog, messageNumberOf(ControlAction::RestartCountdown));
+    send(*dialog, messageNumberOf(ControlAction::ResumeCountdown));
     QCOMPARE(dialog->closeRequests(), 0);
     fixture.now = Start + 50300;
     ::tick(*dialog);
