@@ -6,12 +6,14 @@
 # pulseaudio, pipewire, wireplumber and their recorders: the e2e tests' sound servers
 # (tests/e2e/sound_servers.py). PipeWire's ALSA plugin comes from pipewire-alsa, which conflicts
 # with pulseaudio: it is unpacked, not installed, into $PIPEWIRE_ALSA.
+# zsh, fish: the completions' tests run the shells themselves; i3blocks: the README's recipe
+# for it runs under the real bar.
 set -eu
 PACKAGES="build-essential cmake ninja-build qt6-base-dev qt6-qpa-plugins libasound2-dev
 qt6-tools-dev qt6-l10n-tools qt6-translations-l10n libxcb1-dev
 fonts-dejavu-core python3 xvfb xdotool x11-utils x11-xserver-utils wmctrl openbox xfwm4 xfconf mutter dbus-daemon
 desktop-file-utils man-db clang-format appstream lintian dpkg-dev fakeroot file
-locales libc-l10n at-spi2-core dbus-bin python3-pyatspi acl attr tint2 libsm-dev
+locales libc-l10n at-spi2-core dbus-bin python3-pyatspi acl attr tint2 libsm-dev zsh fish i3blocks
 pulseaudio pulseaudio-utils libasound2-plugins pipewire pipewire-bin wireplumber $*"
 PIPEWIRE_ALSA=/opt/tindravel-tests/pipewire-alsa
 missing=""

@@ -214,11 +214,14 @@ void CountdownDialog::handleControlRequest(const ControlRequest& request) {
         case ControlAction::StopCountdown:
             m_countdown.stop();
             break;
-        case ControlAction::RestartCountdown:
+        case ControlAction::ResumeCountdown:
             m_countdown.resume();
             break;
         case ControlAction::ReportStatus:
-            break; // the control channel answers it
+        case ControlAction::ReportStatusJson:
+        case ControlAction::WatchStatus:
+        case ControlAction::WatchStatusJson:
+            break; // the control channel answers these
         case ControlAction::AddSeconds:
             // Shown at once, running or not: the next tick may be most of a second away.
             if (m_countdown.addSeconds(request.seconds()))
@@ -289,6 +292,8 @@ void CountdownDialog::applySettings(const DialogSettings& wanted) {
     m_countdown.setBeepStartSeconds(settings.beepStartSeconds);
     m_toneTimer->setInterval(settings.beepInterval);
     m_applied = settings;
+    m_statusBoard.describe(settings.totalSeconds, settings.beepStartSeconds, settings.title,
+                           m_messageLabel->shownText());
 }
 
 void CountdownDialog::applyGeometry(DialogSettings& settings) {
