@@ -172,15 +172,18 @@ class StoppedDialogStatusTest(DeviceTestCase):
 
     def test_stopped_dialog(self):
         dialog, _ = self.start_dialog("time=60")
-        harness.suspend(dialog)
-        try:
-            code, statuses, errors, took = self.words("timer=status")
-        finally:
-            os.kill(dialog.pid, signal.SIGCONT)
-        self.assertEqual((code, statuses), (2, []))
-        self.assertEqual(errors, "tindravel: the running dialog gave no status within a second\n")
-        self.assertLess(took, 1.5)
-        self.assertEqual(self.words("timer=status")[0], 0)
+        for word in ("timer=status", "timer=status=json", "timer=watch", "timer=watch=json"):
+            with self.subTest(word=word):
+                harness.suspend(dialog)
+                try:
+                    code, statuses, errors, took = self.words(word)
+                finally:
+                    os.kill(dialog.pid, signal.SIGCONT)
+                self.assertEqual((code, statuses), (2, []))
+                self.assertEqual(errors,
+                                 "tindravel: the running dialog gave no status within a second\n")
+                self.assertLess(took, 1.5)
+                self.assertEqual(self.words("timer=status")[0], 0)
         self.assertEqual(self.words("timer=end")[0], 0)
         self.assertEqual(self.wait_exit(dialog, timeout=5)[0], 0)
 
