@@ -17,6 +17,7 @@ autolaunch a bus (where dbus-x11 is installed) that writes ~/.dbus and outlives 
 """
 
 import contextlib
+import json
 import os
 import re
 import select
@@ -311,6 +312,92 @@ class WindowManager:
             yield
         finally:
             os.killpg(self.process.pid, signal.SIGCONT)
+
+    def stop(self):
+        stop_process_group(self.process)
+        shutil.rmtree(self.home, ignore_errors=True)
+
+
+class Sway:
+    """sway headless (no screen, no input devices, software rendering) on a Wayland socket of
+    its own, with XWayland started at the first X client; `config` is its configuration
+    (window rules). .wayland_display and .x_display are what a client is pointed at."""
+
+    def __init__(self, config=""):
+        for tool in ("sway", "swaymsg", "Xwayland"):
+            if shutil.which(tool) is None:
+                raise RuntimeError(f"{tool} is missing (scripts/install-deps.sh installs it)")
+        self.home = tempfile.mkdtemp(prefix="tindravel-sway-")
+        runtime = os.path.join(self.home, "run")
+        os.mkdir(runtime, 0o700)
+        config_path = os.path.join(self.home, "config")
+        with open(config_path, "w", encoding="utf-8") as file:
+            file.write("xwayland enable\n" + config)
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.home,
+               "XDG_RUNTIME_DIR": runtime, "WLR_BACKENDS": "headless",
+               "WLR_LIBINPUT_NO_DEVICES": "1", "WLR_RENDERER": "pixman", "LC_ALL": "C.UTF-8"}
+        command = ["sway", "-c", config_path]
+        # sway refuses to run as root: as root it runs as an ordinary user of a user namespace.
+        if os.geteuid() == 0:
+            command = ["unshare", "--user", "--map-user=1000", "--map-group=1000", *command]
+        self.process = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                        start_new_session=True)
+
+        def sockets():
+            if self.process.poll() is not None:
+                raise RuntimeError(f"sway ended with {self.process.returncode}")
+            names = os.listdir(runtime)
+            wayland = [name for name in names if re.fullmatch(r"wayland-\d+", name)]
+            ipc = [name for name in names if name.startswith("sway-ipc.")]
+            return wayland and ipc and (os.path.join(runtime, wayland[0]),
+                                        os.path.join(runtime, ipc[0]))
+
+        try:
+            found = wait_until(sockets, 15)
+            if not found:
+                raise RuntimeError("sway opened no Wayland and IPC socket within 15 s")
+            self.wayland_display, self.ipc = found
+            self.x_display = self.ask_display()
+        except Exception:
+            self.stop()
+            raise
+
+    def ask_display(self):
+        """The X display of sway's XWayland, as sway tells the programs it starts."""
+        path = os.path.join(self.home, "display")
+        self.message("exec", f"echo $DISPLAY > {path}.part && mv {path}.part {path}")
+        if not wait_until(lambda: os.path.exists(path), 10):
+            raise RuntimeError("sway told no XWayland display within 10 s")
+        with open(path, encoding="ascii") as file:
+            return file.read().strip()
+
+    def message(self, *command, kind="command"):
+        """What swaymsg prints for a command (or a query of `kind`), decoded from JSON."""
+        result = subprocess.run(["swaymsg", "-s", self.ipc, "-r", "-t", kind, *command],
+                                stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                                timeout=10)
+        if result.returncode != 0:
+            raise RuntimeError(f"swaymsg {kind} {command} failed: {result.stderr.strip()}")
+        return json.loads(result.stdout)
+
+    def views(self):
+        """Every window in sway's tree, tiled and floating."""
+        found = []
+
+        def walk(node):
+            if node.get("pid"):
+                found.append(node)
+            for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                walk(child)
+
+        walk(self.message(kind="get_tree"))
+        return found
+
+    def output(self):
+        """x, y, width, height of the (one) headless output."""
+        rect = self.message(kind="get_outputs")[0]["rect"]
+        return rect["x"], rect["y"], rect["width"], rect["height"]
 
     def stop(self):
         stop_process_group(self.process)
