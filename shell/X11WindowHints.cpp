@@ -37,6 +37,24 @@ void callToolbarUnderOpenbox(xcb_connection_t* connection, xcb_window_t window) 
                         std::size(types), types);
 }
 
+// Names the window's type, with the normal type after it for window managers that know only
+// that.
+void setWindowType(xcb_connection_t* connection, xcb_window_t window, const char* type) {
+    const xcb_atom_t types[] = {x11Atom(connection, type),
+                                x11Atom(connection, "_NET_WM_WINDOW_TYPE_NORMAL")};
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window,
+                        x11Atom(connection, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32,
+                        std::size(types), types);
+}
+
+// KWin takes from the Motif functions only whether the window closes, and offers minimising,
+// maximising and full screen to a normal window; to a utility window it offers maximising
+// alone, and to a toolbar not even resizing.
+void callUtilityUnderKWin(xcb_connection_t* connection, xcb_window_t window) {
+    if (runningX11WindowManager(connection).name == "KWin")
+        setWindowType(connection, window, "_NET_WM_WINDOW_TYPE_UTILITY");
+}
+
 } // namespace
 
 void setDecorationHints(QWidget& window) {
@@ -50,6 +68,7 @@ void setDecorationHints(QWidget& window) {
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, property, property, 32,
                         sizeof hints / 4, &hints);
     callToolbarUnderOpenbox(connection, id);
+    callUtilityUnderKWin(connection, id);
     xcb_flush(connection);
 }
 

@@ -9,7 +9,8 @@ class QWidget;
 // maximise button, and offers only moving and resizing: Qt's own hints leave the decorations
 // to each window manager's taste. Under openbox, which reads only the resizing and moving of
 // these, the window also calls itself a toolbar: openbox then offers neither minimising nor
-// maximising nor full screen, and keeps the title bar and the sizing frame.
+// maximising nor full screen, and keeps the title bar and the sizing frame. Under KWin it calls
+// itself a utility window, which KWin offers no minimising or full screen.
 void setDecorationHints(QWidget& window);
 
 // Asks the window manager to activate the window for the user, as a pager or a task bar does: a

@@ -8,7 +8,7 @@ single-instance lock and the control socket of one test away from the next.
 Every wait is bounded, and only processes started here are ever stopped.
 
 TINDRAVEL_WM picks the world a module runs in: "bare" (the default, no window manager),
-"openbox", "xfwm4" or "mutter"; the window manager runs on the module's Xvfb with a home and
+"openbox", "xfwm4", "mutter" or "kwin" (kwin_x11); the window manager runs on the module's Xvfb with a home and
 configuration of its own, so nothing of the user's desktop settings reaches the tests.
 
 Each module also starts a session bus of its own with nothing to activate on it, and every
@@ -62,7 +62,7 @@ STOP_MESSAGE = 2012
 RESTART_MESSAGE = 2013
 STATUS_MESSAGE = 2014  # answered with one record of the same number
 
-WINDOW_MANAGERS = ("bare", "openbox", "xfwm4", "mutter")
+WINDOW_MANAGERS = ("bare", "openbox", "xfwm4", "mutter", "kwin")
 
 _server = None
 _window_manager = None
@@ -224,7 +224,8 @@ OPENBOX_CONFIG = """<?xml version="1.0" encoding="UTF-8"?>
 
 
 class WindowManager:
-    """openbox, xfwm4 or mutter on a display, with a home and configuration of its own."""
+    """openbox, xfwm4, mutter or kwin_x11 on a display, with a home and configuration of its
+    own."""
 
     def __init__(self, name, display_name):
         self.name = name
@@ -245,6 +246,15 @@ class WindowManager:
             env["NO_AT_BRIDGE"] = "1"
             command = ["dbus-run-session", "--", "xfwm4", "--compositor=off",
                        "--sm-client-disable"]
+        elif name == "kwin":
+            # KDE's window manager on X11 with its default Breeze decoration, on a private bus
+            # like xfwm4; compositing off, as Xvfb has no GPU. Its settings are the defaults of
+            # the fresh home.
+            runtime = os.path.join(self.home, "run")
+            os.mkdir(runtime, 0o700)
+            env.update({"NO_AT_BRIDGE": "1", "KWIN_COMPOSE": "N", "XDG_RUNTIME_DIR": runtime,
+                        "QT_QPA_PLATFORM": "xcb"})
+            command = ["dbus-run-session", "--", "kwin_x11", "--replace"]
         else:
             # GNOME's window manager on X11, on a private bus like xfwm4; its settings are
             # GSettings' defaults, held in memory.
@@ -253,7 +263,7 @@ class WindowManager:
             env.update({"NO_AT_BRIDGE": "1", "GSETTINGS_BACKEND": "memory",
                         "XDG_RUNTIME_DIR": runtime})
             command = ["dbus-run-session", "--", "mutter", "--x11", "--replace", "--sm-disable"]
-        for tool in (command[0], name):
+        for tool in (command[0], {"kwin": "kwin_x11"}.get(name, name)):
             if shutil.which(tool) is None:
                 raise RuntimeError(f"{tool} is missing (scripts/install-deps.sh installs it)")
         # A session of its own: stopping it also stops what the private bus started.

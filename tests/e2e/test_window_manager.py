@@ -12,11 +12,13 @@ from harness import setUpModule, tearDownModule  # noqa: F401  (one Xvfb per mod
 CLIENT_SIZE = (316, 115)
 
 # What each window manager still offers beside moving and resizing; README's table says the
-# same. Minimising and maximising none of them.
+# same. Minimising and maximising none of them but KWin, which offers a utility window
+# maximising.
 OFFERED = {
     "openbox": {"CLOSE"},
     "xfwm4": {"CLOSE", "FULLSCREEN"},
     "mutter": {"FULLSCREEN"},
+    "kwin": {"MAXIMIZE_HORZ", "MAXIMIZE_VERT"},
 }
 ACTIONS_OF_BUTTONS = {"MINIMIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT", "FULLSCREEN", "CLOSE"}
 
@@ -24,9 +26,9 @@ ACTIONS_OF_BUTTONS = {"MINIMIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT", "FULLSCREEN"
 # managers that grant it to the dialog.
 STATES = {
     "maximised": (["wmctrl", "-i", "-r", "{window}", "-b", "add,maximized_vert,maximized_horz"],
-                  {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}, set()),
+                  {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}, {"kwin"}),
     "full screen": (["wmctrl", "-i", "-r", "{window}", "-b", "add,fullscreen"],
-                    {"_NET_WM_STATE_FULLSCREEN"}, {"xfwm4", "mutter"}),
+                    {"_NET_WM_STATE_FULLSCREEN"}, {"xfwm4", "mutter", "kwin"}),
     "minimised": (["xdotool", "windowminimize", "{window}"], {"_NET_WM_STATE_HIDDEN"},
                   {"xfwm4"}),
 }
