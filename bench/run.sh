@@ -3,7 +3,8 @@
 # them, yad and kteatime under a private Xvfb with openbox, and checks the start-up targets.
 # Arguments go to bench/bench.py: --reps N (3 full), --map-reps N (6 to the map only),
 # --seconds S (20), --settle S (1), --baseline EXE (an earlier build measured alongside),
-# --output FILE (Markdown).
+# --gnome (the dialog and the bare window also on a GNOME desktop: the gtk3 platform theme and
+# Adwaita's icons), --output FILE (Markdown).
 #   bench/run.sh --output bench/RESULTS.md
 # TINDRAVEL_CMAKE_OPTIONS adds options to the configure of the build measured, for example
 #   TINDRAVEL_CMAKE_OPTIONS=-DTINDRAVEL_STATIC_CXX_RUNTIME=ON bench/run.sh --baseline ...
@@ -14,8 +15,8 @@ niceness=$(nice)
 [ "$niceness" = 0 ] || command="nice -n $niceness $command"
 # On top of the project's own packages: the peer programs (kteatime without the recommended
 # rest of KDE), the window manager, Xlib headers for mapwatch, strace for the second-start
-# check and readelf.
-scripts/install-deps.sh yad kteatime openbox libx11-dev strace binutils
+# check and readelf, and GNOME's icon theme for --gnome.
+scripts/install-deps.sh yad kteatime openbox libx11-dev strace binutils adwaita-icon-theme
 
 jobs=$(nproc)
 options=${TINDRAVEL_CMAKE_OPTIONS:-}
