@@ -474,8 +474,12 @@ def program_env(display_name, runtime_dir, bus_address=None):
     home = os.path.join(runtime_dir, "home")
     os.makedirs(home, exist_ok=True)
     env = dict(os.environ)
+    # The desktop's name picks Qt's platform theme, and with it an icon theme that
+    # XDG_DATA_DIRS finds.
     for name in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "SESSION_MANAGER", "LANGUAGE",
-                 "QT_QPA_PLATFORMTHEME", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS"):
+                 "QT_QPA_PLATFORMTHEME", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
+                 "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
+                 "KDE_SESSION_VERSION", "GNOME_DESKTOP_SESSION_ID", "XDG_DATA_DIRS"):
         env.pop(name, None)
     env.update({
         "DISPLAY": display_name,

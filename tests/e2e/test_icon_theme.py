@@ -93,9 +93,6 @@ class IconThemeTest(harness.ProgramTestCase):
         theme: GTK's settings under the gtk3 platform theme, or KDE's kdeglobals; None names
         no theme, as a bare X server."""
         env = dict(self.env)
-        for name in ("XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_SESSION_VERSION",
-                     "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID"):
-            env.pop(name, None)
         env["XDG_DATA_DIRS"] = self.data_dir
         config = env["XDG_CONFIG_HOME"]
         if desktop == "gtk3":
