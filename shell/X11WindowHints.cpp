@@ -49,7 +49,8 @@ void setWindowType(xcb_connection_t* connection, xcb_window_t window, const char
 
 // KWin takes from the Motif functions only whether the window closes, and offers minimising,
 // maximising and full screen to a normal window; to a utility window it offers maximising
-// alone, and to a toolbar not even resizing.
+// alone, and to a toolbar not even resizing. Plasma's task manager and KWin's window switcher
+// list a utility window as they list a normal one.
 void callUtilityUnderKWin(xcb_connection_t* connection, xcb_window_t window) {
     if (runningX11WindowManager(connection).name == "KWin")
         setWindowType(connection, window, "_NET_WM_WINDOW_TYPE_UTILITY");

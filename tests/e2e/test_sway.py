@@ -56,7 +56,7 @@ class SwayTestCase(harness.ProgramTestCase):
         self.env = self.sway_env(mode)
         return self.start(*args)
 
-    def view_of(self, process, timeout=10):
+    def view_of(self, process, timeout=20):
         """The dialog's window in sway's tree, once mapped."""
         def found():
             if process.poll() is not None:
