@@ -5,14 +5,14 @@
 # locales with localedef (a fresh system has only C and C.UTF-8). qt6-gtk-platformtheme: the
 # gtk3 platform theme that names a desktop icon theme in the icon-theme tests. sway, xwayland,
 # qt6-wayland: the dialog under sway, natively and through XWayland. kwin-x11, kwin-style-breeze:
-# KDE's window manager with its default decoration.
+# KDE's window manager with its default decoration; kwin-wayland: KWin's Wayland compositor.
 set -eu
 PACKAGES="build-essential cmake ninja-build qt6-base-dev qt6-qpa-plugins libasound2-dev
 qt6-tools-dev qt6-l10n-tools qt6-translations-l10n libxcb1-dev
 fonts-dejavu-core python3 xvfb xdotool x11-utils x11-xserver-utils wmctrl openbox xfwm4 xfconf mutter dbus-daemon
 desktop-file-utils man-db clang-format appstream lintian dpkg-dev fakeroot file
 locales libc-l10n at-spi2-core dbus-bin python3-pyatspi qt6-gtk-platformtheme
-sway xwayland qt6-wayland kwin-x11 kwin-style-breeze $*"
+sway xwayland qt6-wayland kwin-x11 kwin-style-breeze kwin-wayland $*"
 missing=""
 for package in $PACKAGES; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||

@@ -414,6 +414,98 @@ class Sway:
         shutil.rmtree(self.home, ignore_errors=True)
 
 
+class KWinWayland:
+    """kwin_wayland on a virtual screen of its own (no GPU, no input devices) with a Wayland
+    socket of its own, on the session bus at bus_address; `rules` is its kwinrulesrc.
+    .wayland_display is what a client is pointed at; windows() asks KWin's scripting."""
+
+    SCREEN = (1024, 768)
+
+    def __init__(self, bus_address, rules=""):
+        installed = shutil.which("kwin_wayland")
+        if installed is None:
+            raise RuntimeError("kwin_wayland is missing (scripts/install-deps.sh installs it)")
+        self.home = tempfile.mkdtemp(prefix="tindravel-kwin-wayland-")
+        self.bus_address = bus_address
+        runtime = os.path.join(self.home, "run")
+        os.mkdir(runtime, 0o700)
+        config = os.path.join(self.home, "config")
+        os.mkdir(config)
+        with open(os.path.join(config, "kwinrulesrc"), "w", encoding="utf-8") as file:
+            file.write(rules)
+        # A copy without the file capability the package gives it: a sandbox that allows no
+        # new privileges refuses to run the installed one.
+        program = os.path.join(self.home, "kwin_wayland")
+        shutil.copyfile(installed, program)
+        os.chmod(program, 0o755)
+        self.log = os.path.join(self.home, "kwin.log")
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.home,
+               "XDG_CONFIG_HOME": config, "XDG_RUNTIME_DIR": runtime,
+               "DBUS_SESSION_BUS_ADDRESS": bus_address, "LC_ALL": "C.UTF-8"}
+        width, height = self.SCREEN
+        with open(self.log, "wb") as log:
+            self.process = subprocess.Popen(
+                [program, "--virtual", "--socket", "wayland-kwin", "--no-lockscreen",
+                 "--no-global-shortcuts", "--width", str(width), "--height", str(height)],
+                env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+                start_new_session=True)
+        self.wayland_display = os.path.join(runtime, "wayland-kwin")
+        self._scripts = 0
+        up = wait_until(lambda: self.process.poll() is not None or self.scripting_ready(), 30)
+        if not up or self.process.poll() is not None:
+            code = self.process.poll()
+            self.stop()
+            raise RuntimeError(f"kwin_wayland offered no scripting within 30 s (exit {code})")
+
+    def bus_call(self, path, method, *arguments):
+        result = subprocess.run(
+            ["dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin", path, method,
+             *arguments], env={"DBUS_SESSION_BUS_ADDRESS": self.bus_address,
+                               "PATH": os.environ.get("PATH", "/usr/bin:/bin")},
+            stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=10)
+        return result.stdout if result.returncode == 0 else None
+
+    def scripting_ready(self):
+        return os.path.exists(self.wayland_display) and self.bus_call(
+            "/Scripting", "org.freedesktop.DBus.Introspectable.Introspect")
+
+    def windows(self):
+        """Each window KWin manages: resourceClass, keepAbove and frame geometry, as KWin's
+        scripting tells them (printed to KWin's log, marked with this call's number)."""
+        self._scripts += 1
+        mark = f"tindravel-windows-{self._scripts}"
+        script = os.path.join(self.home, f"{mark}.js")
+        with open(script, "w", encoding="utf-8") as file:
+            file.write("const clients = workspace.clientList();\n"
+                       "for (let i = 0; i < clients.length; ++i) {\n"
+                       "    const c = clients[i];\n"
+                       f"    print('{mark}', JSON.stringify({{resourceClass: c.resourceClass,\n"
+                       "        keepAbove: c.keepAbove, frame: c.frameGeometry}));\n"
+                       "}\n"
+                       f"print('{mark}', 'end');\n")
+        reply = self.bus_call("/Scripting", "org.kde.kwin.Scripting.loadScript",
+                              f"string:{script}", f"string:{mark}")
+        number = re.search(r"int32 (\d+)", reply or "")
+        if not number:
+            raise RuntimeError(f"KWin did not load a script: {reply!r}")
+        self.bus_call(f"/{number.group(1)}", "org.kde.kwin.Script.run")
+
+        def printed():
+            with open(self.log, encoding="utf-8", errors="replace") as file:
+                lines = [line.split(mark, 1)[1].strip() for line in file if mark in line]
+            return lines if "end" in lines else None
+
+        lines = wait_until(printed, 10)
+        if lines is None:
+            raise RuntimeError("KWin's script printed nothing within 10 s")
+        self.bus_call(f"/{number.group(1)}", "org.kde.kwin.Script.stop")
+        return [json.loads(line) for line in lines if line != "end"]
+
+    def stop(self):
+        stop_process_group(self.process)
+        shutil.rmtree(self.home, ignore_errors=True)
+
+
 def setUpModule():
     """Starts the module's X server, session bus and the world's window manager; test modules
     import this name so unittest runs it."""
@@ -446,6 +538,20 @@ def tearDownModule():
     if _server is not None:
         _server.stop()
         _server = None
+
+
+def setUpBusOnlyModule():
+    """Starts the module's session bus alone, for modules that start a compositor of their own
+    in place of the X server; test modules import it as setUpModule."""
+    global _session_bus
+    _session_bus = SessionBus()
+
+
+def tearDownBusOnlyModule():
+    global _session_bus
+    if _session_bus is not None:
+        _session_bus.stop()
+        _session_bus = None
 
 
 def window_manager():

@@ -8,6 +8,8 @@ import subprocess
 import unittest
 
 import harness
+from harness import setUpBusOnlyModule as setUpModule  # noqa: F401
+from harness import tearDownBusOnlyModule as tearDownModule  # noqa: F401
 
 APP_ID = "org.tindravel.tindravel"
 X11_CLASS = "tindravel"
@@ -18,17 +20,6 @@ focus_on_window_activation focus
 """
 # The two ways the program meets sway: natively, and through XWayland by default.
 MODES = ("wayland", "xwayland")
-
-_bus = None
-
-
-def setUpModule():
-    global _bus
-    _bus = harness.SessionBus()
-
-
-def tearDownModule():
-    _bus.stop()
 
 
 class SwayTestCase(harness.ProgramTestCase):
@@ -46,7 +37,7 @@ class SwayTestCase(harness.ProgramTestCase):
     def sway_env(self, mode):
         """The environment of a start in a sway session: both displays set, as sway sets them,
         and natively QT_QPA_PLATFORM=wayland."""
-        env = harness.program_env(self.sway.x_display, self.runtime_dir, _bus.address)
+        env = harness.program_env(self.sway.x_display, self.runtime_dir)
         env["WAYLAND_DISPLAY"] = self.sway.wayland_display
         if mode == "wayland":
             env["QT_QPA_PLATFORM"] = "wayland"
