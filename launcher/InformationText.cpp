@@ -27,7 +27,7 @@ constexpr const char* Usage =
     "  timer=add=N     add N seconds to the time left, running or paused (a negative N\n"
     "                  takes them off; at 0 the time is up); the setting time= stays\n"
     "  timer=status    print the state and the time left, e.g. \"running 192 00:03:12\";\n"
-    "                  exit status 1 when no dialog answers\n"
+    "                  exit status 1 when no dialog runs, 2 when it gives no answer\n"
     "\n"
     "  --help          show this text and exit\n"
     "  --version       show the version and exit\n"

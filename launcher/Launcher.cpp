@@ -76,8 +76,14 @@ int reportStatus(const std::optional<InstancePaths>& paths,
                  const std::vector<ControlRequest>& requests) {
     if (!paths || !socketReachable(*paths))
         return 1;
+    bool dialogReached = false;
     const std::optional<std::vector<CountdownStatus>> replies =
-        askControlStatus(paths->socket, requests);
+        askControlStatus(paths->socket, requests, &dialogReached);
+    if (!replies && dialogReached) {
+        // Stopped, or too busy to run: a panel must not take it for a dialog that is gone.
+        std::fputs("tindravel: the running dialog gave no status within a second\n", stderr);
+        return StatusNotAnswered;
+    }
     if (!replies)
         return 1;
     for (const CountdownStatus& status : *replies)

@@ -180,8 +180,11 @@ std::optional<size_t> sendControlRecords(const std::string& socketPath,
 }
 
 std::optional<std::vector<CountdownStatus>>
-askControlStatus(const std::string& socketPath, const std::vector<ControlRequest>& records) {
+askControlStatus(const std::string& socketPath, const std::vector<ControlRequest>& records,
+                 bool* dialogReached) {
     Forwarding forwarding = forward(socketPath, records, Clock::now() + ReplyTimeout, true);
+    if (dialogReached)
+        *dialogReached = forwarding.reached;
     if (!forwarding.complete)
         return std::nullopt;
     return statusReplies(forwarding.replies, countQuestions(records.begin(), records.end()));

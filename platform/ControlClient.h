@@ -19,6 +19,8 @@ std::optional<size_t> sendControlRecords(const std::string& socketPath,
 // As sendControlRecords, then waits for one reply to each status query among the records.
 // Nothing when no dialog listens, or when the replies are not all there within a second of
 // the call, connecting included (a dialog that does not know the question, one too busy to
-// answer, or one that takes no more connections).
+// answer, or one that takes no more connections). `dialogReached`, when given, tells the two
+// apart: whether a dialog was there, whatever it answered.
 std::optional<std::vector<CountdownStatus>>
-askControlStatus(const std::string& socketPath, const std::vector<ControlRequest>& records);
+askControlStatus(const std::string& socketPath, const std::vector<ControlRequest>& records,
+                 bool* dialogReached = nullptr);

@@ -11,8 +11,10 @@
 // EINVAL for anything else that is not a regular file (a FIFO would block the read for ever).
 QByteArray readWholeFile(const QByteArray& path);
 
-// Writes bytes through a temporary file beside the target that replaces it only when complete
-// and synced. The old file's owner and permissions carry over, and a symbolic link stays a
-// link: the file it names is replaced. Raises the file-create error or the write error; the old
-// file then stays as it was and no temporary file is left.
+// Writes bytes as the file's new text and changes nothing else about it: owner, group, mode,
+// access list, extended attributes and hard links stay, and a symbolic link stays a link (the
+// file it names is written). A new file beside the target replaces it, complete and synced,
+// wherever it can carry all of that; otherwise, and where the folder takes no new file, the file
+// is written in place. Raises the file-create error or the write error; the old text then stays
+// and no temporary file is left. Temporary files of earlier saves that were killed half way go.
 void writeFileDurably(const QByteArray& path, QByteArrayView bytes);

@@ -2,6 +2,10 @@
 
 #include "platform/LocaleText.h"
 
+#include <QStringDecoder>
+
+#include <optional>
+
 QByteArray localeCharsetName() {
     return QByteArray::fromStdString(localeCharset());
 }
@@ -19,7 +23,28 @@ DecodedText toDecodedText(const DecodedLocaleText& decoded) {
 
 } // namespace
 
+namespace {
+
+// Under a UTF-8 locale, valid UTF-8 (nearly every file) is decoded by Qt, which reads it code
+// unit for code unit as iconv does, without opening a converter: iconv loads its module list
+// and a module for UTF-16. Anything invalid goes to iconv, whose replacements are the rule.
+std::optional<QString> decodedAsValidUtf8(QByteArrayView bytes) {
+    if (localeCharset() != "UTF-8")
+        return std::nullopt;
+    // A leading U+FEFF is text here, as for iconv.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless |
+                                                     QStringConverter::Flag::ConvertInitialBom);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+} // namespace
+
 DecodedText decodeLocaleText(QByteArrayView bytes) {
+    if (std::optional<QString> text = decodedAsValidUtf8(bytes))
+        return DecodedText{std::move(*text), true};
     return toDecodedText(decodeLocaleBytes(bytesView(bytes)));
 }
 

@@ -6,6 +6,7 @@
 #include "platform/ControlRecord.h"
 #include "platform/IntervalTimer.h"
 #include "platform/ProgramDirectory.h"
+#include "platform/ToneThread.h"
 #include "shell/DialogAccessibility.h"
 #include "shell/ErrorReport.h"
 #include "shell/IconView.h"
@@ -66,7 +67,9 @@ CountdownDialog::CountdownDialog(DialogEnvironment environment)
       m_iconView(namedPart<IconView>("iconView", this)),
       m_tickTimer(namedPart<IntervalTimer>("tickTimer", TickInterval, this)),
       m_countdown(m_environment.milliseconds), m_statusBoard(m_environment.milliseconds),
-      m_ownTones(m_environment.tones ? nullptr : new AlsaToneOutput),
+      m_ownTones(m_environment.tones ? nullptr : new ToneThread([] {
+          return std::make_unique<AlsaToneOutput>();
+      })),
       m_player(m_environment.tones ? *m_environment.tones : *m_ownTones,
                [] { QCoreApplication::processEvents(); }),
       m_files(m_environment.programDirectory), m_placement(*this) {
@@ -98,7 +101,15 @@ CountdownDialog::~CountdownDialog() {
     m_toneTimer->setEnabled(false);
     // The box of a failed save runs a loop inside this destructor: from here on, a tick, a word
     // or a raise still on its way finds the dialog going away and does nothing.
-    m_loops.leave([this] { m_files.saveSettings(currentSettings(), m_placement.changedByUser()); });
+    m_loops.leave([this] { writeSettings(); });
+}
+
+void CountdownDialog::saveSettings() {
+    m_loops.handle([this] { writeSettings(); });
+}
+
+void CountdownDialog::writeSettings() {
+    m_files.saveSettings(currentSettings(), m_placement.changedByUser());
 }
 
 void CountdownDialog::connectParts() {

@@ -50,6 +50,9 @@ public:
     void handleControlRequest(const ControlRequest& request);
     // Raises and activates the window, as a second start asks.
     void bringToFront();
+    // Saves setting.ini now, as at the end, and goes on: a session manager asks for it before
+    // a logout. An error shows in the error box.
+    void saveSettings();
 
     // The countdown as it runs: the dialog only shows it and forwards what it is asked.
     const Countdown& countdown() const { return m_countdown; }
@@ -77,6 +80,7 @@ private:
     void createWindow();
     void connectParts();
     void readSettings(DialogSettings& settings);
+    void writeSettings();
     // The countdown's change listener: the status board, a stopped time and the timers follow.
     void countdownChanged();
     void tick();

@@ -1,10 +1,14 @@
 #include "launcher/DialogModule.h"
 
 #include "Version.h"
+#include "platform/ControlRecord.h"
 #include "platform/ProgramDirectory.h"
 #include "shell/ControlThread.h"
 #include "shell/CountdownDialog.h"
+#include "shell/DisplayLoss.h"
+#include "shell/ErrorReport.h"
 #include "shell/ProgramIcon.h"
+#include "shell/TerminationSignals.h"
 #include "shell/ToolkitMessages.h"
 #include "shell/Translations.h"
 
@@ -89,12 +93,26 @@ std::unique_ptr<ControlThread> startControlThread(const std::string& socket,
                      socket.c_str(), std::strerror(server.listenError()));
     return control;
 }
+
+// With the display gone no box can show: an error says its line alone.
+void showErrorWhileDisplayLasts(const QString& message) {
+    if (isDisplayLost()) {
+        const QByteArray line = errorLine(message);
+        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    } else {
+        showErrorBox(message);
+    }
+}
 } // namespace
 
 // A first start, in order: the application, the dialog's window (hidden), its control channel,
 // the start-up sequence, the first showing, the event loop; then the channel closes and the
-// settings are saved as the dialog is destroyed.
+// settings are saved as the dialog is destroyed. A terminating signal and the loss of the
+// display end the program the same way, the first by a close request; a session manager may
+// ask for a save before.
 extern "C" Q_DECL_EXPORT int TindravelRunDialog(const DialogLaunch& launch) {
+    // Before any thread starts, so that none of them meets these signals' default action.
+    TerminationSignals::block();
     preferX11();
     previousHandler = qInstallMessageHandler(holdStartupMessage);
     // The toolkit hears of nothing but the program's name: its own options on the command line
@@ -114,16 +132,36 @@ extern "C" Q_DECL_EXPORT int TindravelRunDialog(const DialogLaunch& launch) {
 
     DialogEnvironment environment;
     environment.arguments = argumentsAsText(launch.arguments);
+    environment.showError = showErrorWhileDisplayLasts;
     auto dialog = std::make_unique<CountdownDialog>(std::move(environment));
     // Without a usable runtime directory there is no socket to listen on.
     std::unique_ptr<ControlThread> control;
     if (launch.paths)
         control = startControlThread(launch.paths->socket, *dialog);
+    // A signal is a close request as timer=end is: the pass under way ends, no error box is cut
+    // short, and the settings are saved as at any close.
+    TerminationSignals terminations;
+    // The dialog itself, not the pointer that owns it: a signal may come while the box of a
+    // failed save is open, inside its destructor, where the owner holds null already.
+    CountdownDialog* const shown = dialog.get();
+    QObject::connect(&terminations, &TerminationSignals::arrived, shown, [shown] {
+        shown->handleControlRequest(ControlRequest{messageNumberOf(ControlAction::CloseDialog)});
+    });
+    // A session manager's request (XSMP) to save the user's data before a logout: the settings.
+    QObject::connect(&application, &QGuiApplication::commitDataRequest, shown,
+                     [shown] { shown->saveSettings(); });
+    onDisplayLoss([&] {
+        std::fputs("tindravel: the display went away; saving the settings and ending\n", stderr);
+        control.reset();
+        dialog.reset();
+    });
     dialog->runStartup();
     dialog->showFirstTime();
     QApplication::exec();
     // A second start from here on finds nobody listening, so nothing reaches a closing dialog.
     control.reset();
     dialog.reset();
+    if (const int signal = terminations.first())
+        endBySignal(signal);
     return 0;
 }

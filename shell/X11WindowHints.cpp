@@ -22,21 +22,6 @@ constexpr quint32 MwmDecorBorder = 1u << 1;
 constexpr quint32 MwmDecorResizeHandles = 1u << 2;
 constexpr quint32 MwmDecorTitle = 1u << 3;
 
-// Openbox takes from the Motif functions only whether the window moves and resizes, and from
-// the decorations only all or none; it drops the minimise and maximise buttons and functions
-// of a toolbar window alone, which keeps its title bar and sizing frame. It still offers to
-// close it, which ends the dialog as a double-click does. Other window managers honour the
-// Motif hints and keep the window type Qt gives the window.
-void callToolbarUnderOpenbox(xcb_connection_t* connection, xcb_window_t window) {
-    if (runningX11WindowManager(connection).name != "Openbox")
-        return;
-    const xcb_atom_t types[] = {x11Atom(connection, "_NET_WM_WINDOW_TYPE_TOOLBAR"),
-                                x11Atom(connection, "_NET_WM_WINDOW_TYPE_NORMAL")};
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window,
-                        x11Atom(connection, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32,
-                        std::size(types), types);
-}
-
 // Names the window's type, with the normal type after it for window managers that know only
 // that.
 void setWindowType(xcb_connection_t* connection, xcb_window_t window, const char* type) {
@@ -68,7 +53,6 @@ void setDecorationHints(QWidget& window) {
     const xcb_atom_t property = x11Atom(connection, "_MOTIF_WM_HINTS");
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, property, property, 32,
                         sizeof hints / 4, &hints);
-    callToolbarUnderOpenbox(connection, id);
     callUtilityUnderKWin(connection, id);
     xcb_flush(connection);
 }

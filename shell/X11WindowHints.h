@@ -7,10 +7,11 @@ class QWidget;
 
 // Asks for a title bar with border and resize handles but no window menu, minimise or
 // maximise button, and offers only moving and resizing: Qt's own hints leave the decorations
-// to each window manager's taste. Under openbox, which reads only the resizing and moving of
-// these, the window also calls itself a toolbar: openbox then offers neither minimising nor
-// maximising nor full screen, and keeps the title bar and the sizing frame. Under KWin it calls
-// itself a utility window, which KWin offers no minimising or full screen.
+// to each window manager's taste. The window keeps the normal type Qt gives it, which every
+// panel lists as a task: openbox, which reads only the moving and resizing of these, then also
+// offers minimising and maximising, and takes them away only from types that panels leave out.
+// Under KWin, which reads only the closing, the window calls itself a utility window, which
+// Plasma's task manager lists and KWin offers no minimising or full screen.
 void setDecorationHints(QWidget& window);
 
 // Asks the window manager to activate the window for the user, as a pager or a task bar does: a

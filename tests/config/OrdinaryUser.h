@@ -14,6 +14,7 @@
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 // File modes do not stop root, whom CI runs as. A test of what a user meets at a file they may
 // not read or write gives its folder to an ordinary user (nobody) and makes the call in a
@@ -40,27 +41,26 @@ inline bool giveFolder(const QString& path) {
     return given;
 }
 
-// The message of the AppError the call raises, or nothing when it raises none. A child that
-// cannot become the ordinary user or ends another way gives a text saying so, which no
-// expected message equals.
-template <typename Call> std::optional<QString> errorOf(Call call) {
-    if (!testRunsAsRoot()) {
-        try {
-            call();
-        } catch (const AppError& error) {
-            return error.message();
-        }
-        return std::nullopt;
-    }
+// Who a child runs as: a user, the primary group and the other groups.
+struct Identity {
+    uid_t user = id;
+    gid_t group = id;
+    std::vector<gid_t> groups;
+};
 
+// The message of the AppError the call raises in a child that runs as the identity (which only
+// root can take on), or nothing when it raises none. A child that cannot become that user or
+// ends another way gives a text saying so, which no expected message equals.
+template <typename Call> std::optional<QString> errorAs(const Identity& identity, Call call) {
     int report[2];
     if (::pipe(report) != 0)
         return QStringLiteral("<no pipe to the child>");
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(report[0]);
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(id, id, id) != 0 ||
-            ::setresuid(id, id, id) != 0)
+        if (::setgroups(identity.groups.size(), identity.groups.data()) != 0 ||
+            ::setresgid(identity.group, identity.group, identity.group) != 0 ||
+            ::setresuid(identity.user, identity.user, identity.user) != 0)
             ::_exit(3);
         // 'E' and the message, or 'N' for no error.
         QByteArray answer("N");
@@ -107,6 +107,18 @@ template <typename Call> std::optional<QString> errorOf(Call call) {
     if (answer.startsWith('E'))
         return QString::fromUtf8(answer.mid(1));
     return QStringLiteral("<the child as the ordinary user reported nothing>");
+}
+
+// The same as the ordinary user when the test runs as root, else as the test's own user.
+template <typename Call> std::optional<QString> errorOf(Call call) {
+    if (testRunsAsRoot())
+        return errorAs(Identity{}, call);
+    try {
+        call();
+    } catch (const AppError& error) {
+        return error.message();
+    }
+    return std::nullopt;
 }
 
 } // namespace OrdinaryUser

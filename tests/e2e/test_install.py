@@ -269,8 +269,8 @@ class FilesTest(InstalledTestCase):
                 "counts down.",
                 "the state (running or stopped), the remaining whole seconds and the same as "
                 "HH:MM:SS, for example running 192 00:03:12.",
-                "for timer=status, no dialog runs or none answered within a second, connecting "
-                "included.",
+                "for timer=status, no dialog runs. 2 timer=status: a dialog runs but gave no "
+                "answer within a second, connecting included (stopped, say);",
                 "written to standard error as one line that starts with tindravel: followed "
                 "by the message.",
                 "LC_ALL, LC_MESSAGES, LANG, LANGUAGE",

@@ -303,12 +303,27 @@ class LongSocketPathTest(harness.ProgramTestCase):
 
 
 class NoQtInLauncherTest(harness.ProgramTestCase):
-    def test_executable_needs_no_qt_library(self):
+    def needed_libraries(self):
         output = subprocess.run(["readelf", "-d", self.exe], capture_output=True, text=True,
                                 check=True, timeout=10).stdout
         needed = re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", output)
         self.assertIn("libc.so.6", needed)
-        self.assertEqual([name for name in needed if name.startswith("libQt")], [])
+        return needed
+
+    def test_executable_needs_no_qt_library(self):
+        self.assertEqual([name for name in self.needed_libraries() if name.startswith("libQt")],
+                         [])
+
+    def test_executable_needs_no_cxx_runtime(self):
+        # The C library alone (the dynamic loader's own libraries aside), and no C++ runtime
+        # linked in either: its symbols would be in the executable's table.
+        self.assertEqual([name for name in self.needed_libraries()
+                          if not name.startswith(("libc.so", "ld-linux"))], [])
+        symbols = subprocess.run(["nm", "--defined-only", "--demangle", self.exe],
+                                 capture_output=True, text=True, check=True, timeout=10).stdout
+        for runtime_symbol in ("__gxx_personality_v0", "__cxa_throw", "std::logic_error"):
+            with self.subTest(symbol=runtime_symbol):
+                self.assertNotIn(runtime_symbol, symbols)
 
     def test_second_start_opens_no_qt_library(self):
         dialog = self.start("time=60")

@@ -1,9 +1,12 @@
 """What the window managers make of the dialog: what they offer beyond moving and resizing,
-the place and size saved from a maximised, full-screen or minimised window, and the first
-centring when the frame is told late. Runs under each window manager (TINDRAVEL_WM), never
-bare."""
+its button on a panel's task list, the place and size saved from a maximised, full-screen or
+minimised window, and the first centring when the frame is told late. Runs under each window
+manager (TINDRAVEL_WM), never bare."""
 
+import os
 import re
+import shutil
+import subprocess
 import unittest
 
 import harness
@@ -12,10 +15,10 @@ from harness import setUpModule, tearDownModule  # noqa: F401  (one Xvfb per mod
 CLIENT_SIZE = (316, 115)
 
 # What each window manager still offers beside moving and resizing; README's table says the
-# same. Minimising and maximising none of them but KWin, which offers a utility window
-# maximising.
+# same. Openbox reads of the Motif hints only moving and resizing; KWin offers the utility
+# window the dialog calls itself there maximising.
 OFFERED = {
-    "openbox": {"CLOSE"},
+    "openbox": {"MINIMIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT", "FULLSCREEN", "CLOSE"},
     "xfwm4": {"CLOSE", "FULLSCREEN"},
     "mutter": {"FULLSCREEN"},
     "kwin": {"MAXIMIZE_HORZ", "MAXIMIZE_VERT"},
@@ -26,12 +29,23 @@ ACTIONS_OF_BUTTONS = {"MINIMIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT", "FULLSCREEN"
 # managers that grant it to the dialog.
 STATES = {
     "maximised": (["wmctrl", "-i", "-r", "{window}", "-b", "add,maximized_vert,maximized_horz"],
-                  {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}, {"kwin"}),
+                  {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"},
+                  {"openbox", "kwin"}),
     "full screen": (["wmctrl", "-i", "-r", "{window}", "-b", "add,fullscreen"],
-                    {"_NET_WM_STATE_FULLSCREEN"}, {"xfwm4", "mutter", "kwin"}),
+                    {"_NET_WM_STATE_FULLSCREEN"}, {"xfwm4", "mutter", "openbox", "kwin"}),
     "minimised": (["xdotool", "windowminimize", "{window}"], {"_NET_WM_STATE_HIDDEN"},
-                  {"xfwm4"}),
+                  {"xfwm4", "openbox"}),
 }
+
+# tint2, the panel usually run beside openbox, with its task list alone. It leaves out of the
+# list the windows that call themselves toolbars, docks, menus and the like, and marks each
+# window it lists with the place of its button (_NET_WM_ICON_GEOMETRY).
+TINT2_CONFIG = """panel_items = T
+panel_position = bottom center horizontal
+panel_size = 100% 30
+taskbar_mode = single_desktop
+task_text = 1
+"""
 
 
 def saved_window_keys(data):
@@ -57,7 +71,57 @@ class WindowManagerTest(harness.ProgramTestCase):
         self.wait_settled(window)
         return dialog, window, self.assert_centred(window)
 
-    def test_offers_neither_minimising_nor_maximising(self):
+    def start_panel(self):
+        """tint2 on the module's display with a home of its own, stopped with the test."""
+        home = os.path.join(self.root, "panel")
+        os.mkdir(home)
+        config = os.path.join(home, "tint2rc")
+        with open(config, "w", encoding="utf-8") as file:
+            file.write(TINT2_CONFIG)
+        env = dict(self.env, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"))
+        # The panel's strut takes from the work area; the next test finds it whole again.
+        work_area = self.work_area()
+        self.addCleanup(harness.wait_until, lambda: self.work_area() == work_area, 10)
+        panel = subprocess.Popen(["tint2", "-c", config], env=env, stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                 start_new_session=True)
+        self.addCleanup(harness.stop_process_group, panel)
+        if not harness.wait_until(lambda: panel.poll() is not None or
+                                  self.search("--onlyvisible", "--class", "^tint2$"), 15):
+            self.fail("tint2 showed no panel within 15 s")
+        self.assertIsNone(panel.poll(), "tint2 ended at its start")
+        return panel
+
+    def test_panel_shows_a_taskbar_button(self):
+        self.assertIsNotNone(shutil.which("tint2"), "scripts/install-deps.sh installs tint2")
+        self.start_panel()
+        _, window = self.start_dialog("time=60")
+        # tint2 marks a button once it moves or changes size: a second task that comes later
+        # makes the dialog's button, if it has one, share the panel with it.
+        other = subprocess.Popen(["xmessage", "-name", "second-task", "second task"],
+                                 env=self.env, stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(harness.stop_process, other)
+
+        def button_of(windows):
+            return next((self.properties(found, "_NET_WM_ICON_GEOMETRY").get(
+                "_NET_WM_ICON_GEOMETRY") for found in windows), None)
+
+        self.assertTrue(harness.wait_until(
+            lambda: button_of(self.search("--onlyvisible", "--classname", "^second-task$")), 15),
+            "tint2 lists no button for the second task")
+        self.assertTrue(harness.wait_until(lambda: button_of([window]), 5),
+                        "tint2 lists no button for the dialog")
+        # Panels leave toolbars, docks and menus out; a normal window is every panel's task, and
+        # so is the utility window the dialog calls itself under KWin (Plasma's task manager
+        # lists those too).
+        types = self.properties(window, "_NET_WM_WINDOW_TYPE")["_NET_WM_WINDOW_TYPE"]
+        expected = "_NET_WM_WINDOW_TYPE_NORMAL"
+        if harness.world() == "kwin":
+            expected = "_NET_WM_WINDOW_TYPE_UTILITY, " + expected
+        self.assertEqual(types, expected)
+
+    def test_offers_what_the_table_says(self):
         _, window, _ = self.start_centred()
         raw = self.properties(window, "_NET_WM_ALLOWED_ACTIONS")["_NET_WM_ALLOWED_ACTIONS"]
         actions = {name.strip().removeprefix("_NET_WM_ACTION_") for name in raw.split(",")}

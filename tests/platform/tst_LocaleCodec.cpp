@@ -1,4 +1,5 @@
 #include "platform/LocaleCodec.h"
+#include "platform/LocaleText.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -33,6 +34,8 @@ private slots:
     void asciiLocalesCountAsUtf8();
     void decodeUtf8_data();
     void decodeUtf8();
+    void decodeUtf8AsIconvDoes_data();
+    void decodeUtf8AsIconvDoes();
     void encodeUtf8_data();
     void encodeUtf8();
 
@@ -166,6 +169,12 @@ void tst_LocaleCodec::decodeUtf8_data() {
         << QByteArray("\xED\xA0\x80") << QStringLiteral("\uFFFD\uFFFD\uFFFD") << false;
     QTest::newRow("valid text after a bad byte")
         << QByteArray("\xFE\xE3\x81\x82") << QStringLiteral("\uFFFDあ") << false;
+    QTest::newRow("noncharacters are text")
+        << QByteArray("\xEF\xBF\xBE\xEF\xBF\xBF") << QStringLiteral("\uFFFE\uFFFF") << true;
+    QTest::newRow("the last code point")
+        << QByteArray("\xF4\x8F\xBF\xBF") << (QString(QChar(0xDBFF)) + QChar(0xDFFF)) << true;
+    QTest::newRow("beyond the last code point")
+        << QByteArray("\xF4\x90\x80\x80") << QStringLiteral("\uFFFD\uFFFD\uFFFD\uFFFD") << false;
 }
 
 void tst_LocaleCodec::decodeUtf8() {
@@ -175,6 +184,20 @@ void tst_LocaleCodec::decodeUtf8() {
     const DecodedText decoded = decodeLocaleText(bytes);
     QCOMPARE(decoded.text, text);
     QCOMPARE(decoded.lossless, lossless);
+}
+
+// Valid UTF-8 is decoded without iconv; what it gives must be what iconv gives.
+void tst_LocaleCodec::decodeUtf8AsIconvDoes_data() {
+    decodeUtf8_data();
+}
+
+void tst_LocaleCodec::decodeUtf8AsIconvDoes() {
+    QFETCH(QByteArray, bytes);
+    const DecodedLocaleText byIconv =
+        decodeLocaleBytes(std::string_view(bytes.constData(), size_t(bytes.size())));
+    const DecodedText decoded = decodeLocaleText(bytes);
+    QCOMPARE(decoded.text, QStringView(byIconv.text).toString());
+    QCOMPARE(decoded.lossless, byIconv.lossless);
 }
 
 void tst_LocaleCodec::encodeUtf8_data() {
