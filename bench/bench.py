@@ -47,11 +47,17 @@ def loadavg():
         return " ".join(f.read().split()[:3])
 
 
-def tindravel_program(key, title, exe, beep):
+def tindravel_program(key, title, exe, beep, env=None):
     module = os.path.join(os.path.dirname(exe), "tindravel-dialog.so")
     return measure.Program(key, title, ["tindravel", f"time={COUNTDOWN_SECONDS}", "message=x"],
                            files=((exe, "tindravel"), (beep, "beep.txt"),
-                                  (module, "tindravel-dialog.so")))
+                                  (module, "tindravel-dialog.so")), env=env)
+
+
+# A GNOME desktop as Qt meets it: the gtk3 platform theme, which names Adwaita as the icon
+# theme. The dialog then takes its icon from Adwaita; the bare window under the same desktop
+# tells what the platform theme itself costs.
+GNOME_DESKTOP = {"XDG_CURRENT_DESKTOP": "GNOME", "NO_AT_BRIDGE": "1"}
 
 
 def kteatime_program(mapwatch, display):
@@ -120,6 +126,9 @@ def main():
     parser.add_argument("--map-reps", type=int, default=6, help="repetitions to the map only")
     parser.add_argument("--seconds", type=float, default=20)
     parser.add_argument("--settle", type=float, default=1)
+    parser.add_argument("--gnome", action="store_true",
+                        help="also measure the dialog and the bare window on a GNOME desktop "
+                             "(the gtk3 platform theme, Adwaita's icons)")
     parser.add_argument("--output", help="Markdown file to write")
     parser.add_argument("--command", default="", help="the command line, for the report")
     args = parser.parse_args()
@@ -140,6 +149,13 @@ def main():
         measure.Program("yad", "yad", ["yad", "--text=x", f"--timeout={COUNTDOWN_SECONDS}",
                                        "--timeout-indicator=bottom"]),
     ]
+    if args.gnome:
+        programs += [
+            tindravel_program("tindravel-gnome", "Tindravel (GNOME)", args.tindravel, args.beep,
+                              GNOME_DESKTOP),
+            measure.Program("bare-gnome", "bare Qt window (GNOME)",
+                            [args.bare, str(COUNTDOWN_SECONDS)], env=GNOME_DESKTOP),
+        ]
 
     started = datetime.datetime.now(datetime.timezone.utc)
     load_before = loadavg()

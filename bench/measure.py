@@ -23,11 +23,12 @@ EXIT_TIMEOUT = 10
 class Program:
     """One contender: how to lay out its run directory and its command line."""
 
-    def __init__(self, key, title, argv, files=()):
+    def __init__(self, key, title, argv, files=(), env=None):
         self.key = key
         self.title = title
         self.base_argv = argv
         self.files = files  # (source, name): copied into the run's program directory
+        self.env = env or {}  # set on top of the runs' common environment
 
     def prepare(self, run_dir):
         if not self.files:
@@ -154,7 +155,7 @@ class Run:
         self.dir = tempfile.mkdtemp(prefix=f"bench-{program.key}-")
         runtime_dir = os.path.join(self.dir, "runtime")
         os.mkdir(runtime_dir, 0o700)
-        self.env = run_env(display, runtime_dir)
+        self.env = run_env(display, runtime_dir) | program.env
         self.argv = program.prepare(self.dir)
         self.stderr = open(os.path.join(self.dir, "stderr.txt"), "wb")
         self.watcher = subprocess.Popen([mapwatch] + self.argv, stdout=subprocess.PIPE,

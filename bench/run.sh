@@ -5,7 +5,8 @@
 # private Xvfb without a window manager (bench/instructions.py), appended to the same output.
 # Arguments go to bench/bench.py: --reps N (3 full), --map-reps N (6 to the map only),
 # --seconds S (20), --settle S (1), --baseline EXE (an earlier build measured alongside),
-# --output FILE (Markdown).
+# --gnome (the dialog and the bare window also on a GNOME desktop: the gtk3 platform theme and
+# Adwaita's icons), --output FILE (Markdown).
 #   bench/run.sh --output bench/RESULTS.md
 # TINDRAVEL_COMPARE names other builds whose instructions are counted beside this one's:
 #   TINDRAVEL_COMPARE="before=/tmp/old/bin/tindravel" bench/run.sh --output bench/RESULTS.md
@@ -18,8 +19,9 @@ niceness=$(nice)
 [ "$niceness" = 0 ] || command="nice -n $niceness $command"
 # On top of the project's own packages: the peer programs (kteatime without the recommended
 # rest of KDE), the window manager, Xlib headers for mapwatch, strace for the second-start
-# check and readelf, valgrind for the instruction counts.
-scripts/install-deps.sh yad kteatime openbox libx11-dev strace binutils valgrind
+# check and readelf, valgrind for the instruction counts, and GNOME's icon theme for --gnome.
+scripts/install-deps.sh yad kteatime openbox libx11-dev strace binutils valgrind \
+    adwaita-icon-theme
 
 jobs=$(nproc)
 options=${TINDRAVEL_CMAKE_OPTIONS:-}

@@ -42,10 +42,15 @@ controlRequestsForArguments(const std::vector<std::u16string>& arguments) {
             requests.push_back(*request);
             break;
         }
-        if (!requests.empty() && requests.back().word()->action == ControlAction::CloseDialog)
+        if (!requests.empty() && (requests.back().word()->action == ControlAction::CloseDialog ||
+                                  requests.back().isWatch()))
             break;
     }
     return requests;
+}
+
+bool asksToWatch(const std::vector<ControlRequest>& requests) {
+    return !requests.empty() && requests.back().isWatch();
 }
 
 bool asksForStatus(const std::vector<ControlRequest>& requests) {

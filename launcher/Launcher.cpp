@@ -1,6 +1,7 @@
 #include "launcher/Launcher.h"
 
 #include "launcher/ControlWords.h"
+#include "launcher/StatusJson.h"
 #include "launcher/StatusLine.h"
 #include "platform/ControlClient.h"
 #include "platform/ProgramDirectory.h"
@@ -26,6 +27,18 @@ bool socketReachable(const InstancePaths& paths) {
                  sizeof address.sun_path - 1, paths.socket.c_str());
     return false;
 }
+
+// The line printed for the answer to a status query: JSON for the words that ask for it.
+std::string printedStatus(const ControlRequest& query, const CountdownStatus& status) {
+    const ControlAction action = query.word()->action;
+    if (action == ControlAction::ReportStatusJson || action == ControlAction::WatchStatusJson)
+        return statusJson(status);
+    return statusLine(status);
+}
+
+// Said by a status query or a watch that reached a dialog which gave no status in time.
+constexpr const char* NoStatusMessage =
+    "tindravel: the running dialog gave no status within a second\n";
 
 } // namespace
 
@@ -76,13 +89,51 @@ int reportStatus(const std::optional<InstancePaths>& paths,
                  const std::vector<ControlRequest>& requests) {
     if (!paths || !socketReachable(*paths))
         return 1;
+    bool dialogReached = false;
     const std::optional<std::vector<CountdownStatus>> replies =
-        askControlStatus(paths->socket, requests);
+        askControlStatus(paths->socket, requests, &dialogReached);
+    if (!replies && dialogReached) {
+        // Stopped, or too busy to run: a panel must not take it for a dialog that is gone.
+        std::fputs(NoStatusMessage, stderr);
+        return StatusNotAnswered;
+    }
     if (!replies)
         return 1;
-    for (const CountdownStatus& status : *replies)
-        std::fputs(statusLine(status).c_str(), stdout);
+    std::vector<ControlRequest> queries;
+    for (const ControlRequest& request : requests) {
+        if (request.isStatusQuery())
+            queries.push_back(request);
+    }
+    for (size_t i = 0; i < replies->size(); ++i)
+        std::fputs(printedStatus(queries[i], (*replies)[i]).c_str(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+int watchStatus(const std::optional<InstancePaths>& paths,
+                const std::vector<ControlRequest>& requests) {
+    if (!paths || !socketReachable(*paths))
+        return 1;
+    struct Printer {
+        const ControlRequest& watch;
+        std::string last;
+    } printer{requests.back(), {}};
+    const WatchEnd end = watchControlStatus(
+        paths->socket, requests,
+        [](const CountdownStatus& status, void* context) {
+            Printer& printer = *static_cast<Printer*>(context);
+            std::string line = printedStatus(printer.watch, status);
+            // The plain line changes only with the state and the seconds.
+            if (line == printer.last)
+                return true;
+            printer.last = std::move(line);
+            return std::fputs(printer.last.c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
+        },
+        &printer);
+    if (end == WatchEnd::NoAnswer) {
+        std::fputs(NoStatusMessage, stderr);
+        return StatusNotAnswered;
+    }
+    return end == WatchEnd::Ended && !std::ferror(stdout) ? 0 : 1;
 }
 
 int loadAndRunDialog(DialogLaunch launch) {

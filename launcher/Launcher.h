@@ -22,10 +22,19 @@ int printInformation(const std::string& text);
 int forwardToRunningDialog(const InstancePaths& paths, const std::vector<ControlRequest>& requests);
 
 // A start that asks for the status: forwards the requests to the running dialog, if there is
-// one, and prints its answers; 1 when there is no dialog or it gave no answer. Never takes the
-// lock, so it never stands in the way of a first start.
+// one, and prints its answers; 1 when there is no dialog, StatusNotAnswered (with a line on
+// stderr) when one is there but gave no answer in time. Never takes the lock, so it never
+// stands in the way of a first start.
+constexpr int StatusNotAnswered = 2;
 int reportStatus(const std::optional<InstancePaths>& paths,
                  const std::vector<ControlRequest>& requests);
+
+// A start that watches the status: forwards the requests, the last of them the watch, and
+// prints the status line (or the JSON line) at once and at each change until the dialog ends;
+// then 0. 1 when there is no dialog, it gave no answer, or stdout could not be written. Never
+// takes the lock.
+int watchStatus(const std::optional<InstancePaths>& paths,
+                const std::vector<ControlRequest>& requests);
 
 // A first start: loads the dialog module from the program directory and runs the dialog.
 // The GUI toolkit comes with the module, so a second start never pays for loading it.

@@ -2,12 +2,8 @@
 
 #include <cstdio>
 
-namespace {
-
-// The dialog's time text: "%.2d:%.2d:%.2d", a day or more as 24:00:00, and a negative count
-// left whole in the seconds field (-3 as 00:00:-03). Written again here because the dialog's
-// formatTime (core/TimeText) needs Qt, which the launcher never loads; tst_StatusLine holds
-// the two together.
+// Written again here because the dialog's formatTime (core/TimeText) needs Qt, which the
+// launcher never loads; tst_StatusLine holds the two together.
 std::string timeText(std::int32_t seconds) {
     int hours = 0;
     int minutes = 0;
@@ -24,8 +20,6 @@ std::string timeText(std::int32_t seconds) {
     std::snprintf(text, sizeof text, "%.2d:%.2d:%.2d", hours, minutes, rest);
     return text;
 }
-
-} // namespace
 
 std::string statusLine(const CountdownStatus& status) {
     return std::string(status.running ? "running " : "stopped ") +

@@ -18,7 +18,9 @@ int main(int argc, char** argv) {
                         findInstancePaths()};
     const std::vector<ControlRequest> requests = controlRequestsForArguments(launch.arguments);
 
-    // A status query asks a running dialog and never starts one.
+    // A status query or a watch asks a running dialog and never starts one.
+    if (asksToWatch(requests))
+        return watchStatus(launch.paths, requests);
     if (asksForStatus(requests))
         return reportStatus(launch.paths, requests);
     // Exactly one start holds the lock; every other start only forwards its control words.

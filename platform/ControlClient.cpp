@@ -74,18 +74,20 @@ public:
         return true;
     }
 
-    // Reads until `size` bytes are there, the peer hangs up or the deadline passes.
-    std::string read(size_t size, Clock::time_point deadline) {
+    // Reads until `size` bytes are there, the peer hangs up or the deadline passes (none: waits
+    // as long as it takes); with `once`, returns what the first read brought.
+    std::string read(size_t size, std::optional<Clock::time_point> deadline, bool once = false) {
         std::string bytes;
         char chunk[256];
         m_hungUp = false;
         m_reset = false;
-        while (bytes.size() < size) {
-            const std::chrono::milliseconds left = timeLeft(deadline);
-            if (left.count() <= 0)
+        while (bytes.size() < size && !(once && !bytes.empty())) {
+            const std::chrono::milliseconds left =
+                deadline ? timeLeft(*deadline) : std::chrono::milliseconds(-1);
+            if (deadline && left.count() <= 0)
                 break;
             pollfd wait{m_fd.get(), POLLIN, 0};
-            const int ready = ::poll(&wait, 1, int(left.count()));
+            const int ready = ::poll(&wait, 1, deadline ? int(left.count()) : -1);
             if (ready < 0 && errno == EINTR)
                 continue;
             if (ready <= 0)
@@ -151,10 +153,16 @@ Forwarding forward(const std::string& socketPath, const std::vector<ControlReque
         // Nothing more comes on this connection; the dialog may hang up once it has answered.
         connection.endWriting();
         if (last) {
-            const size_t size = countQuestions(begin, end) * ControlRecordSize;
+            // A whole status is as long as its texts: read until the dialog, having answered,
+            // hangs up.
+            const bool whole = std::any_of(begin, end, [](const ControlRequest& record) {
+                return record.asksForWholeStatus();
+            });
+            const size_t size = whole ? SIZE_MAX : countQuestions(begin, end) * ControlRecordSize;
             result.replies += connection.read(size, stepDeadline);
-            result.complete =
-                result.replies.size() == countQuestions(records.begin(), end) * ControlRecordSize;
+            result.complete = whole ? connection.m_hungUp
+                                    : result.replies.size() ==
+                                          countQuestions(records.begin(), end) * ControlRecordSize;
             return result;
         }
         result.replies += connection.read(SIZE_MAX, stepDeadline);
@@ -180,9 +188,59 @@ std::optional<size_t> sendControlRecords(const std::string& socketPath,
 }
 
 std::optional<std::vector<CountdownStatus>>
-askControlStatus(const std::string& socketPath, const std::vector<ControlRequest>& records) {
+askControlStatus(const std::string& socketPath, const std::vector<ControlRequest>& records,
+                 bool* dialogReached) {
     Forwarding forwarding = forward(socketPath, records, Clock::now() + ReplyTimeout, true);
+    if (dialogReached)
+        *dialogReached = forwarding.reached;
     if (!forwarding.complete)
         return std::nullopt;
-    return statusReplies(forwarding.replies, countQuestions(records.begin(), records.end()));
+    return statusReplies(forwarding.replies, records);
+}
+
+WatchEnd watchControlStatus(const std::string& socketPath,
+                            const std::vector<ControlRequest>& records, StatusTold told,
+                            void* context) {
+    if (records.empty() || !records.back().isWatch())
+        return WatchEnd::NoAnswer;
+    const ControlRequest watch = records.back();
+    // The words before it go first, on connections of their own, and are handled before the
+    // watch is answered: the dialog takes connections in the order they were accepted.
+    const std::vector<ControlRequest> before(records.begin(), records.end() - 1);
+    if (!before.empty()) {
+        const std::optional<size_t> sent = sendControlRecords(socketPath, before);
+        if (!sent)
+            return WatchEnd::NoDialog;
+        if (*sent != before.size())
+            return WatchEnd::NoAnswer;
+    }
+    const Clock::time_point deadline = Clock::now() + ReplyTimeout;
+    Connection connection(socketPath, deadline);
+    if (!connection.isOpen())
+        return connection.m_nobodyListens ? WatchEnd::NoDialog : WatchEnd::NoAnswer;
+    // The connection stays open both ways: the dialog sees this end go when it hangs up.
+    if (!connection.write(encodeControlRequests({watch})))
+        return WatchEnd::NoAnswer;
+    std::string buffer;
+    bool answered = false;
+    for (;;) {
+        // The first answer is awaited as a status query's; the later ones as long as it takes.
+        const std::string bytes = connection.read(
+            SIZE_MAX, answered ? std::optional<Clock::time_point>() : deadline, true);
+        buffer += bytes;
+        for (;;) {
+            StatusReplyTaken taken = takeStatusReply(buffer, watch);
+            if (taken.result == StatusReplyTaken::Result::Malformed)
+                return WatchEnd::NoAnswer;
+            if (taken.result == StatusReplyTaken::Result::Incomplete)
+                break;
+            answered = true;
+            if (!told(taken.status, context))
+                return WatchEnd::Ended;
+        }
+        if (connection.m_hungUp)
+            return answered && buffer.empty() ? WatchEnd::Ended : WatchEnd::NoAnswer;
+        if (bytes.empty())
+            return WatchEnd::NoAnswer; // no first answer in time, or the connection failed
+    }
 }

@@ -55,7 +55,17 @@ ControlRequest ControlRequest::forWord(const ControlWord& word, std::int32_t sec
 
 bool ControlRequest::isStatusQuery() const {
     const ControlWord* known = word();
-    return known && known->action == ControlAction::ReportStatus;
+    return known && answersStatus(known->action);
+}
+
+bool ControlRequest::asksForWholeStatus() const {
+    const ControlWord* known = word();
+    return known && answersStatus(known->action) && known->action != ControlAction::ReportStatus;
+}
+
+bool ControlRequest::isWatch() const {
+    const ControlWord* known = word();
+    return known && watchesStatus(known->action);
 }
 
 bool ControlRequest::isWellFormed() const {
@@ -106,16 +116,95 @@ std::string encodeStatusReply(const CountdownStatus& status) {
     return bytes;
 }
 
+namespace {
+
+// At most MaxTextBytes, never ending inside a character's sequence.
+std::string_view cutText(std::string_view text) {
+    if (text.size() <= CountdownStatus::MaxTextBytes)
+        return text;
+    std::size_t size = CountdownStatus::MaxTextBytes;
+    while (size > 0 && (static_cast<unsigned char>(text[size]) & 0xC0) == 0x80)
+        --size;
+    return text.substr(0, size);
+}
+
+} // namespace
+
+std::string encodeWholeStatusReply(const CountdownStatus& status, std::uint32_t query) {
+    const std::string_view title = cutText(status.title);
+    const std::string_view message = cutText(status.message);
+    std::string bytes;
+    appendRecord(bytes, {query, status.running ? 1u : 0u,
+                         static_cast<std::uint32_t>(status.remainingSeconds)});
+    appendRecord(bytes, {static_cast<std::uint32_t>(status.totalSeconds),
+                         static_cast<std::uint32_t>(status.beepStartSeconds),
+                         static_cast<std::uint32_t>(title.size())});
+    bytes.append(title);
+    appendLittleEndian(bytes, static_cast<std::uint32_t>(message.size()));
+    bytes.append(message);
+    return bytes;
+}
+
+StatusReplyTaken takeStatusReply(std::string& buffer, const ControlRequest& query) {
+    using Result = StatusReplyTaken::Result;
+    StatusReplyTaken taken;
+    if (buffer.size() < ControlRecordSize)
+        return taken;
+    const WireRecord head = recordAt(buffer, 0);
+    const bool whole = query.asksForWholeStatus();
+    const std::uint32_t number =
+        whole ? query.messageNumber : messageNumberOf(ControlAction::ReportStatus);
+    if (!query.isStatusQuery() || head.first != number || head.second > 1)
+        return {Result::Malformed, {}};
+    taken.status.running = head.second == 1;
+    taken.status.remainingSeconds = static_cast<std::int32_t>(head.third);
+    std::size_t size = ControlRecordSize;
+    if (whole) {
+        if (buffer.size() < 2 * ControlRecordSize)
+            return taken;
+        const WireRecord sizes = recordAt(buffer, ControlRecordSize);
+        taken.status.totalSeconds = static_cast<std::int32_t>(sizes.first);
+        taken.status.beepStartSeconds = static_cast<std::int32_t>(sizes.second);
+        const std::size_t titleSize = sizes.third;
+        if (titleSize > CountdownStatus::MaxTextBytes)
+            return {Result::Malformed, {}};
+        const std::size_t messageAt = 2 * ControlRecordSize + titleSize + 4;
+        if (buffer.size() < messageAt)
+            return taken;
+        const std::size_t messageSize = littleEndianAt(buffer, messageAt - 4);
+        if (messageSize > CountdownStatus::MaxTextBytes)
+            return {Result::Malformed, {}};
+        size = messageAt + messageSize;
+        if (buffer.size() < size)
+            return taken;
+        taken.status.title = buffer.substr(2 * ControlRecordSize, titleSize);
+        taken.status.message = buffer.substr(messageAt, messageSize);
+    }
+    buffer.erase(0, size);
+    taken.result = Result::Taken;
+    return taken;
+}
+
+std::optional<std::vector<CountdownStatus>>
+statusReplies(std::string bytes, const std::vector<ControlRequest>& requests) {
+    std::vector<CountdownStatus> replies;
+    for (const ControlRequest& request : requests) {
+        if (!request.isStatusQuery())
+            continue;
+        StatusReplyTaken taken = takeStatusReply(bytes, request);
+        if (taken.result != StatusReplyTaken::Result::Taken)
+            return std::nullopt;
+        replies.push_back(std::move(taken.status));
+    }
+    if (!bytes.empty())
+        return std::nullopt;
+    return replies;
+}
+
 std::optional<std::vector<CountdownStatus>> statusReplies(const std::string& bytes,
                                                           std::size_t questions) {
-    if (bytes.size() != questions * ControlRecordSize)
-        return std::nullopt;
-    std::vector<CountdownStatus> replies;
-    for (std::size_t offset = 0; offset < bytes.size(); offset += ControlRecordSize) {
-        const WireRecord record = recordAt(bytes, offset);
-        if (record.first != messageNumberOf(ControlAction::ReportStatus) || record.second > 1)
-            return std::nullopt;
-        replies.push_back({record.second == 1, static_cast<std::int32_t>(record.third)});
-    }
-    return replies;
+    const std::vector<ControlRequest> queries(
+        questions,
+        ControlRequest::forWord(*findControlWord(messageNumberOf(ControlAction::ReportStatus))));
+    return statusReplies(bytes, queries);
 }

@@ -32,6 +32,12 @@ constexpr int AcceptBatch = 16;
 // in the listen backlog, not in memory.
 constexpr size_t MaxWaitingRecords = size_t(MaxPeers) * MaxRecordsPerConnection;
 static_assert((MaxPeerBytes + 1) % ControlRecordSize != 0);
+// Watchers (bars, scripts) stay connected for the dialog's whole life and hold no place of a
+// second start; a watch beyond this many is closed unanswered.
+constexpr int MaxWatchers = 256;
+// How often the status is compared with what the watchers were last told: its remaining
+// seconds change once a second, and a stop, resume or add reaches them within this time.
+constexpr int WatchIntervalMs = 100;
 
 } // namespace
 
@@ -75,8 +81,52 @@ private:
     bool m_firstSeen = false; // its first record, or its end, has been queued
 };
 
+// A connection that watches the status: it is written to without blocking and read only to
+// see it hang up.
+class ControlServer::Watcher : public QObject {
+public:
+    Watcher(UniqueFd fd, std::uint32_t query, ControlServer* server)
+        : QObject(server), m_fd(std::move(fd)), m_query(query),
+          m_notifier(new QSocketNotifier(m_fd.get(), QSocketNotifier::Read, this)) {}
+
+    ~Watcher() override { m_notifier->setEnabled(false); }
+
+    // The whole reply, or false: one that does not fit (a watcher that stopped reading) or
+    // finds the watcher gone would leave it out of step, so the watcher is dropped.
+    bool tell(const CountdownStatus& status) {
+        const std::string reply = encodeWholeStatusReply(status, m_query);
+        ssize_t sent = 0;
+        do {
+            sent = ::send(m_fd.get(), reply.data(), reply.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        } while (sent < 0 && errno == EINTR);
+        return sent == ssize_t(reply.size());
+    }
+
+    // What it wrote is thrown away; false once it has hung up.
+    bool stillThere() {
+        char chunk[256];
+        for (int reads = 0; reads < 16; ++reads) {
+            const ssize_t count = ::recv(m_fd.get(), chunk, sizeof chunk, MSG_DONTWAIT);
+            if (count > 0)
+                continue;
+            return count < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK);
+        }
+        return true;
+    }
+
+    QSocketNotifier* notifier() const { return m_notifier; }
+
+private:
+    UniqueFd m_fd;
+    std::uint32_t m_query;
+    QSocketNotifier* m_notifier;
+};
+
 ControlServer::ControlServer(const std::string& socketPath, QObject* parent)
-    : QObject(parent), m_socketPath(socketPath) {}
+    : QObject(parent), m_socketPath(socketPath), m_watchTimer(new QTimer(this)) {
+    m_watchTimer->setInterval(WatchIntervalMs);
+    connect(m_watchTimer, &QTimer::timeout, this, &ControlServer::tellWatchers);
+}
 
 ControlServer::~ControlServer() {
     // Peers close their own descriptors as children; the listening socket goes here, and with
@@ -313,7 +363,7 @@ void ControlServer::handOn() {
         if (query) {
             m_waitingFor.store(NoQuery);
             --entry.from->m_questions;
-            answerStatus(entry.from);
+            answerStatus(entry.from, *entry.record);
         } else if (entry.record) {
             emit recordReceived(*entry.record);
             if (!alive)
@@ -350,10 +400,16 @@ void ControlServer::answerStatusWith(std::function<CountdownStatus()> source) {
 // Without blocking: a reply that finds no room (a peer that asks and never reads) or no peer
 // (one that has hung up, or was let go) is dropped, and the peer's later records go on as
 // usual. The record limit bounds how many replies one peer can ask for.
-void ControlServer::answerStatus(Peer* peer) {
+void ControlServer::answerStatus(Peer* peer, const ControlRequest& query) {
     if (!m_statusSource || !peer->m_fd.isOpen())
         return;
-    const std::string reply = encodeStatusReply(m_statusSource());
+    if (query.isWatch()) {
+        watch(peer, query);
+        return;
+    }
+    const std::string reply = query.asksForWholeStatus()
+                                  ? encodeWholeStatusReply(m_statusSource(), query.messageNumber)
+                                  : encodeStatusReply(m_statusSource());
     ssize_t sent = 0;
     do {
         sent = ::send(peer->m_fd.get(), reply.data(), reply.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
@@ -361,6 +417,50 @@ void ControlServer::answerStatus(Peer* peer) {
     // Half a reply: nothing more may follow it, or the peer would read records out of step.
     if (sent > 0 && size_t(sent) < reply.size())
         ::shutdown(peer->m_fd.get(), SHUT_WR);
+}
+
+// The peer's connection becomes a watcher's: nothing more is read from it as records, and it
+// holds no place of a second start. It is told the status now and at each change.
+void ControlServer::watch(Peer* peer, const ControlRequest& query) {
+    if (m_watchers.size() >= MaxWatchers)
+        return;
+    peer->m_notifier->setEnabled(false);
+    peer->m_silenceTimer->stop();
+    peer->m_finished = true;
+    m_peers.removeOne(peer);
+    auto* watcher = new Watcher(UniqueFd(peer->m_fd.release()), query.messageNumber, this);
+    connect(watcher->notifier(), &QSocketNotifier::activated, this, [this, watcher] {
+        if (!watcher->stillThere())
+            dropWatcher(watcher);
+    });
+    // Those watching already hear of a change first, so that each is told every status once.
+    tellWatchers();
+    m_watchers.append(watcher);
+    if (!watcher->tell(m_lastWatched)) {
+        dropWatcher(watcher);
+        return;
+    }
+    m_watchTimer->start();
+}
+
+void ControlServer::tellWatchers() {
+    const CountdownStatus status = m_statusSource();
+    if (status == m_lastWatched)
+        return;
+    m_lastWatched = status;
+    for (Watcher* watcher : QList<Watcher*>(m_watchers)) {
+        if (!watcher->tell(status))
+            dropWatcher(watcher);
+    }
+}
+
+void ControlServer::dropWatcher(Watcher* watcher) {
+    m_watchers.removeOne(watcher);
+    // Deferred: this may run inside the watcher's own notifier.
+    watcher->notifier()->setEnabled(false);
+    watcher->deleteLater();
+    if (m_watchers.isEmpty())
+        m_watchTimer->stop();
 }
 
 // One of the peer's entries has been handed on.

@@ -13,6 +13,7 @@
 #include <string>
 
 class QSocketNotifier;
+class QTimer;
 
 // The running dialog's end of the control channel: a Unix socket that accepts second starts of
 // the same user only (SO_PEERCRED), reads their records without ever blocking, and hands them
@@ -20,7 +21,10 @@ class QSocketNotifier;
 // accepted after it. Nothing a peer sends or withholds can stall the owner, and while it runs
 // no word a second start has written is dropped unread. Status queries are answered here, from the
 // status source, and never handed on; so a server on a thread of its own answers them while the
-// dialog's thread is busy, unless records handed on before them still wait to be handled.
+// dialog's thread is busy, unless records handed on before them still wait to be handled. A
+// watch query turns its connection into a watcher's, told the status at once and at each change
+// until the server goes; a watcher is never waited for: one whose buffer is full, or that hangs
+// up, is dropped.
 class ControlServer : public QObject {
     Q_OBJECT
 public:
@@ -41,6 +45,9 @@ public:
     // handed on. A status query that waits for no more than these is answered.
     void recordsHandled(quint64 count);
 
+    // Connections that watch the status, answered at each change until the server goes.
+    int watcherCount() const { return int(m_watchers.size()); }
+
 signals:
     void peerConnected();
     // A connection's first request, or none when it hung up without sending one, in the order
@@ -56,6 +63,7 @@ signals:
 
 private:
     class Peer;
+    class Watcher;
     // What a peer sent, in the order it is handed on.
     struct Entry {
         Peer* from; // kept, its connection perhaps closed, until its entries are handed on
@@ -74,7 +82,10 @@ private:
     void finishPeer(Peer* peer);
     void handOn();
     bool recordsHandedOnAreHandled() const;
-    void answerStatus(Peer* peer);
+    void answerStatus(Peer* peer, const ControlRequest& query);
+    void watch(Peer* peer, const ControlRequest& query);
+    void tellWatchers();
+    void dropWatcher(Watcher* watcher);
     void release(Peer* peer);
     void closePeer(Peer* peer);
 
@@ -90,4 +101,7 @@ private:
     quint64 m_handedOnCount = 0;                // records handed on so far
     std::atomic<quint64> m_handledCount{0};     // of which the receiver has handled this many
     std::atomic<quint64> m_waitingFor{NoQuery}; // the ticket of the status query that waits
+    QList<Watcher*> m_watchers;
+    QTimer* m_watchTimer = nullptr;  // looks for changes while anybody watches
+    CountdownStatus m_lastWatched{}; // what the watchers were last told
 };

@@ -6,6 +6,7 @@
 #include "platform/ControlRecord.h"
 #include "platform/IntervalTimer.h"
 #include "platform/ProgramDirectory.h"
+#include "platform/ToneThread.h"
 #include "shell/DialogAccessibility.h"
 #include "shell/ErrorReport.h"
 #include "shell/IconView.h"
@@ -66,7 +67,9 @@ CountdownDialog::CountdownDialog(DialogEnvironment environment)
       m_iconView(namedPart<IconView>("iconView", this)),
       m_tickTimer(namedPart<IntervalTimer>("tickTimer", TickInterval, this)),
       m_countdown(m_environment.milliseconds), m_statusBoard(m_environment.milliseconds),
-      m_ownTones(m_environment.tones ? nullptr : new AlsaToneOutput),
+      m_ownTones(m_environment.tones ? nullptr : new ToneThread([] {
+          return std::make_unique<AlsaToneOutput>();
+      })),
       m_player(m_environment.tones ? *m_environment.tones : *m_ownTones,
                [] { QCoreApplication::processEvents(); }),
       m_files(m_environment.programDirectory), m_placement(*this) {
@@ -211,11 +214,14 @@ void CountdownDialog::handleControlRequest(const ControlRequest& request) {
         case ControlAction::StopCountdown:
             m_countdown.stop();
             break;
-        case ControlAction::RestartCountdown:
+        case ControlAction::ResumeCountdown:
             m_countdown.resume();
             break;
         case ControlAction::ReportStatus:
-            break; // the control channel answers it
+        case ControlAction::ReportStatusJson:
+        case ControlAction::WatchStatus:
+        case ControlAction::WatchStatusJson:
+            break; // the control channel answers these
         case ControlAction::AddSeconds:
             // Shown at once, running or not: the next tick may be most of a second away.
             if (m_countdown.addSeconds(request.seconds()))
@@ -286,6 +292,8 @@ void CountdownDialog::applySettings(const DialogSettings& wanted) {
     m_countdown.setBeepStartSeconds(settings.beepStartSeconds);
     m_toneTimer->setInterval(settings.beepInterval);
     m_applied = settings;
+    m_statusBoard.describe(settings.totalSeconds, settings.beepStartSeconds, settings.title,
+                           m_messageLabel->shownText());
 }
 
 void CountdownDialog::applyGeometry(DialogSettings& settings) {

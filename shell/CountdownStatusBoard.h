@@ -3,6 +3,7 @@
 #include "platform/ControlRecord.h"
 #include "platform/MillisecondCounter.h"
 
+#include <QString>
 #include <QtGlobal>
 #include <mutex>
 
@@ -15,6 +16,10 @@ public:
 
     // On every change of the countdown, from the dialog's thread.
     void publish(bool running, qint32 remainingSeconds, quint32 startTick);
+    // Whenever the settings are applied, from the dialog's thread: what the whole status tells
+    // besides the state and the time.
+    void describe(qint32 totalSeconds, qint32 beepStartSeconds, const QString& title,
+                  const QString& shownMessage);
     // The state now: a running countdown's remaining seconds come from the clock at this moment,
     // never below 0.
     CountdownStatus read() const;
@@ -25,4 +30,5 @@ private:
     bool m_running = false;
     qint32 m_remainingSeconds = 0;
     quint32 m_startTick = 0;
+    CountdownStatus m_description; // the total, the tone start and the texts
 };

@@ -20,8 +20,6 @@ public:
     // Sends _NET_REQUEST_FRAME_EXTENTS for the window, when a window manager runs that says it
     // answers such requests; outside X11 and on a bare server, nothing.
     void send(QWidget& window);
-    // Whether an answer is expected: a request went to a window manager.
-    bool isSent() const { return m_pending; }
     // The frame once the answer is there, waited for until a second after the request was
     // sent; none without a request or an answer within that time.
     std::optional<QMargins> wait(QWidget& window) const;

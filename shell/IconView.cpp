@@ -44,6 +44,13 @@ QIcon styleOwnIcon(const QStyle& style, QStyle::StandardPixmap which) {
     return icon;
 }
 
+QIcon desktopThemeIcon(const QString& name) {
+    const QString theme = QIcon::themeName();
+    if (theme.isEmpty() || theme == QIcon::fallbackThemeName())
+        return {};
+    return QIcon::fromTheme(name);
+}
+
 IconView::IconView(QWidget* parent) : QWidget(parent) {}
 
 void IconView::setIcon(const QIcon& icon, const QString& name) {

@@ -10,10 +10,15 @@
 // fit, while the icon itself is always drawn at its own size and cut off by the area.
 QPoint iconPlacement(QSize iconSize, QSize areaSize);
 
-// The style's own picture for a stock icon, never the desktop icon theme's: the first theme
-// lookup reads and parses the theme's whole index, which cost more than the rest of the
-// dialog's start-up sequence together.
+// The style's own picture for a stock icon, never the desktop icon theme's: the style would
+// ask the theme first, by names of its own choosing.
 QIcon styleOwnIcon(const QStyle& style, QStyle::StandardPixmap which);
+
+// The desktop icon theme's picture of a freedesktop icon name, or a null icon. Only a theme
+// that the desktop (its platform theme) or the program names is asked: without one, Qt would
+// fall back to hicolor, whose first lookup reads and parses its whole index (more than the
+// rest of the dialog's start-up sequence together) to find none of these icons.
+QIcon desktopThemeIcon(const QString& name);
 
 // Shows one icon at its own size, never scaled; the window shows around and through it.
 class IconView : public QWidget {

@@ -60,21 +60,25 @@ QAccessibleInterface* createLabelInterface(const QString& className, QObject* ob
 }
 } // namespace
 
-QString spokenText(const QString& text, bool showPrefix) {
-    QString spoken;
-    spoken.reserve(text.size());
+QString shownText(const QString& text, bool showPrefix) {
+    QString shown;
+    shown.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (showPrefix && c == u'&') {
             if (i + 1 < text.size() && text[i + 1] == u'&')
-                spoken += text[++i];
+                shown += text[++i];
             continue;
         }
         if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
             continue; // CR LF is one break
-        spoken += (c == u'\r' || c == u'\n') ? QChar(u' ') : c;
+        shown += c == u'\r' ? QChar(u'\n') : c;
     }
-    return spoken;
+    return shown;
+}
+
+QString spokenText(const QString& text, bool showPrefix) {
+    return shownText(text, showPrefix).replace(u'\n', u' ');
 }
 
 void installLabelAccessibility() {

@@ -25,6 +25,10 @@ QString PaintedLabel::spokenText() const {
     return ::spokenText(m_text, m_showPrefix);
 }
 
+QString PaintedLabel::shownText() const {
+    return ::shownText(m_text, m_showPrefix);
+}
+
 void PaintedLabel::setText(const QString& text) {
     if (text == m_text)
         return;

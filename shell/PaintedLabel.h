@@ -15,6 +15,8 @@ public:
     QString text() const { return m_text; }
     // The text as a screen reader speaks it.
     QString spokenText() const;
+    // The text as drawn: no prefix markers, each line break one LF.
+    QString shownText() const;
     void setText(const QString& text);
     void setTextColor(const QColor& color);
     void setBackground(const QColor& color);

@@ -11,6 +11,13 @@ namespace {
 // resizing it, and may tell of the new state only after that: a place and size count as the
 // normal state's once they have held this long.
 constexpr int NormalGeometrySettleMs = 500;
+
+// A Wayland compositor places the window itself, and may size it as it likes, a tiling one to
+// its tile, without saying whether the user asked for that size (Qt tells no tiled state):
+// what the window shows there is never taken for the user's.
+bool compositorDecidesGeometry() {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
 } // namespace
 
 QPoint centredWindowOrigin(QSize outerSize, const QRect& workArea, const QRect& primaryScreen,
@@ -20,7 +27,8 @@ QPoint centredWindowOrigin(QSize outerSize, const QRect& workArea, const QRect& 
     return QPoint(std::max(x, virtualScreen.left()), std::max(y, virtualScreen.top()));
 }
 
-WindowPlacement::WindowPlacement(QWidget& window) : m_window(window) {
+WindowPlacement::WindowPlacement(QWidget& window)
+    : m_window(window), m_compositorDecides(compositorDecidesGeometry()) {
     m_settleTimer.setSingleShot(true);
     m_settleTimer.setInterval(NormalGeometrySettleMs);
     QObject::connect(&m_settleTimer, &QTimer::timeout, [this] { commitNormalGeometry(); });
@@ -101,11 +109,12 @@ bool WindowPlacement::inNormalState() const {
 }
 
 QRect WindowPlacement::normalGeometry() const {
-    return inNormalState() ? QRect(m_window.pos(), m_window.size()) : m_normalGeometry;
+    return inNormalState() && !m_compositorDecides ? QRect(m_window.pos(), m_window.size())
+                                                   : m_normalGeometry;
 }
 
 void WindowPlacement::noteGeometry() {
-    if (!m_shown)
+    if (!m_shown || m_compositorDecides)
         return;
     if (!inNormalState()) {
         // What waited to count was already the new state's.

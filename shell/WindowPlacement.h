@@ -22,6 +22,7 @@ QPoint centredWindowOrigin(QSize outerSize, const QRect& workArea, const QRect& 
 // window exists, and when it is told only later, the window is centred again with it unless
 // the user has moved it by then. Afterwards it keeps the place and size of the window's normal
 // state, which the settings save also while the window is maximised, full screen or minimised.
+// Under Wayland, where the compositor decides both, it keeps those the window was shown with.
 class WindowPlacement {
 public:
     explicit WindowPlacement(QWidget& window);
@@ -51,6 +52,7 @@ private:
     void commitNormalGeometry();
 
     QWidget& m_window;
+    const bool m_compositorDecides; // a Wayland compositor: place and size are never the user's
     FrameExtentsRequest m_frameRequest;
     std::unique_ptr<FrameExtentsWatch> m_frameWatch; // from the first showing on
     bool m_shown = false;

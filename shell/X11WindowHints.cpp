@@ -22,6 +22,25 @@ constexpr quint32 MwmDecorBorder = 1u << 1;
 constexpr quint32 MwmDecorResizeHandles = 1u << 2;
 constexpr quint32 MwmDecorTitle = 1u << 3;
 
+// Names the window's type, with the normal type after it for window managers that know only
+// that.
+void setWindowType(xcb_connection_t* connection, xcb_window_t window, const char* type) {
+    const xcb_atom_t types[] = {x11Atom(connection, type),
+                                x11Atom(connection, "_NET_WM_WINDOW_TYPE_NORMAL")};
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window,
+                        x11Atom(connection, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32,
+                        std::size(types), types);
+}
+
+// KWin takes from the Motif functions only whether the window closes, and offers minimising,
+// maximising and full screen to a normal window; to a utility window it offers maximising
+// alone, and to a toolbar not even resizing. Plasma's task manager and KWin's window switcher
+// list a utility window as they list a normal one.
+void callUtilityUnderKWin(xcb_connection_t* connection, xcb_window_t window) {
+    if (runningX11WindowManager(connection).name == "KWin")
+        setWindowType(connection, window, "_NET_WM_WINDOW_TYPE_UTILITY");
+}
+
 } // namespace
 
 void setDecorationHints(QWidget& window) {
@@ -34,6 +53,7 @@ void setDecorationHints(QWidget& window) {
     const xcb_atom_t property = x11Atom(connection, "_MOTIF_WM_HINTS");
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, property, property, 32,
                         sizeof hints / 4, &hints);
+    callUtilityUnderKWin(connection, id);
     xcb_flush(connection);
 }
 

@@ -10,6 +10,8 @@ class QWidget;
 // to each window manager's taste. The window keeps the normal type Qt gives it, which every
 // panel lists as a task: openbox, which reads only the moving and resizing of these, then also
 // offers minimising and maximising, and takes them away only from types that panels leave out.
+// Under KWin, which reads only the closing, the window calls itself a utility window, which
+// Plasma's task manager lists and KWin offers no minimising or full screen.
 void setDecorationHints(QWidget& window);
 
 // Asks the window manager to activate the window for the user, as a pager or a task bar does: a

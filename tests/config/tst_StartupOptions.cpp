@@ -1,6 +1,7 @@
 #include "config/StartupOptions.h"
 
 #include "SettingsText.h"
+#include "config/SettingKeys.h"
 
 #include <QTest>
 
@@ -12,6 +13,7 @@ private slots:
     void appliesOptions();
     void laterOptionWins();
     void programPathIsNeverAnOption();
+    void everyOptionSetsAKey();
 };
 
 namespace {
@@ -116,6 +118,24 @@ void tst_StartupOptions::programPathIsNeverAnOption() {
     applyStartupOptions({"time=90"}, settings);
     applyStartupOptions({}, settings);
     QCOMPARE(describe(settings), describe(loaded()));
+}
+
+// Each option names a key of the settings table, and a number without a fallback of its own
+// takes that key's default: the table is where both live.
+void tst_StartupOptions::everyOptionSetsAKey() {
+    for (const StartupOption& option : startupOptions()) {
+        const auto keys = settingKeys();
+        const bool known = std::any_of(keys.begin(), keys.end(), [&](const SettingKey& key) {
+            return key.section == option.section && key.key == option.key;
+        });
+        QVERIFY2(known, qPrintable(option.name));
+        const SettingKey& key = settingKeyOf(option);
+        const bool number =
+            option.value == OptionValue::Integer || option.value == OptionValue::IconDigit;
+        if (number && !option.fallback)
+            QVERIFY2(std::holds_alternative<qint32>(key.defaultValue), qPrintable(option.name));
+        QVERIFY2(option.name.endsWith(u'='), qPrintable(option.name));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_StartupOptions)

@@ -8,7 +8,7 @@ single-instance lock and the control socket of one test away from the next.
 Every wait is bounded, and only processes started here are ever stopped.
 
 TINDRAVEL_WM picks the world a module runs in: "bare" (the default, no window manager),
-"openbox", "xfwm4" or "mutter"; the window manager runs on the module's Xvfb with a home and
+"openbox", "xfwm4", "mutter" or "kwin" (kwin_x11); the window manager runs on the module's Xvfb with a home and
 configuration of its own, so nothing of the user's desktop settings reaches the tests.
 
 Each module also starts a session bus of its own with nothing to activate on it, and every
@@ -17,6 +17,7 @@ autolaunch a bus (where dbus-x11 is installed) that writes ~/.dbus and outlives 
 """
 
 import contextlib
+import json
 import os
 import re
 import select
@@ -61,7 +62,7 @@ STOP_MESSAGE = 2012
 RESTART_MESSAGE = 2013
 STATUS_MESSAGE = 2014  # answered with one record of the same number
 
-WINDOW_MANAGERS = ("bare", "openbox", "xfwm4", "mutter")
+WINDOW_MANAGERS = ("bare", "openbox", "xfwm4", "mutter", "kwin")
 
 _server = None
 _window_manager = None
@@ -223,7 +224,8 @@ OPENBOX_CONFIG = """<?xml version="1.0" encoding="UTF-8"?>
 
 
 class WindowManager:
-    """openbox, xfwm4 or mutter on a display, with a home and configuration of its own."""
+    """openbox, xfwm4, mutter or kwin_x11 on a display, with a home and configuration of its
+    own."""
 
     def __init__(self, name, display_name):
         self.name = name
@@ -244,6 +246,15 @@ class WindowManager:
             env["NO_AT_BRIDGE"] = "1"
             command = ["dbus-run-session", "--", "xfwm4", "--compositor=off",
                        "--sm-client-disable"]
+        elif name == "kwin":
+            # KDE's window manager on X11 with its default Breeze decoration, on a private bus
+            # like xfwm4; compositing off, as Xvfb has no GPU. Its settings are the defaults of
+            # the fresh home.
+            runtime = os.path.join(self.home, "run")
+            os.mkdir(runtime, 0o700)
+            env.update({"NO_AT_BRIDGE": "1", "KWIN_COMPOSE": "N", "XDG_RUNTIME_DIR": runtime,
+                        "QT_QPA_PLATFORM": "xcb"})
+            command = ["dbus-run-session", "--", "kwin_x11", "--replace"]
         else:
             # GNOME's window manager on X11, on a private bus like xfwm4; its settings are
             # GSettings' defaults, held in memory.
@@ -252,7 +263,7 @@ class WindowManager:
             env.update({"NO_AT_BRIDGE": "1", "GSETTINGS_BACKEND": "memory",
                         "XDG_RUNTIME_DIR": runtime})
             command = ["dbus-run-session", "--", "mutter", "--x11", "--replace", "--sm-disable"]
-        for tool in (command[0], name):
+        for tool in (command[0], {"kwin": "kwin_x11"}.get(name, name)):
             if shutil.which(tool) is None:
                 raise RuntimeError(f"{tool} is missing (scripts/install-deps.sh installs it)")
         # A session of its own: stopping it also stops what the private bus started.
@@ -317,6 +328,184 @@ class WindowManager:
         shutil.rmtree(self.home, ignore_errors=True)
 
 
+class Sway:
+    """sway headless (no screen, no input devices, software rendering) on a Wayland socket of
+    its own, with XWayland started at the first X client; `config` is its configuration
+    (window rules). .wayland_display and .x_display are what a client is pointed at."""
+
+    def __init__(self, config=""):
+        for tool in ("sway", "swaymsg", "Xwayland"):
+            if shutil.which(tool) is None:
+                raise RuntimeError(f"{tool} is missing (scripts/install-deps.sh installs it)")
+        self.home = tempfile.mkdtemp(prefix="tindravel-sway-")
+        runtime = os.path.join(self.home, "run")
+        os.mkdir(runtime, 0o700)
+        config_path = os.path.join(self.home, "config")
+        with open(config_path, "w", encoding="utf-8") as file:
+            file.write("xwayland enable\n" + config)
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.home,
+               "XDG_RUNTIME_DIR": runtime, "WLR_BACKENDS": "headless",
+               "WLR_LIBINPUT_NO_DEVICES": "1", "WLR_RENDERER": "pixman", "LC_ALL": "C.UTF-8"}
+        command = ["sway", "-c", config_path]
+        # sway refuses to run as root: as root it runs as an ordinary user of a user namespace.
+        if os.geteuid() == 0:
+            command = ["unshare", "--user", "--map-user=1000", "--map-group=1000", *command]
+        self.process = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                        start_new_session=True)
+
+        def sockets():
+            if self.process.poll() is not None:
+                raise RuntimeError(f"sway ended with {self.process.returncode}")
+            names = os.listdir(runtime)
+            wayland = [name for name in names if re.fullmatch(r"wayland-\d+", name)]
+            ipc = [name for name in names if name.startswith("sway-ipc.")]
+            return wayland and ipc and (os.path.join(runtime, wayland[0]),
+                                        os.path.join(runtime, ipc[0]))
+
+        try:
+            found = wait_until(sockets, 15)
+            if not found:
+                raise RuntimeError("sway opened no Wayland and IPC socket within 15 s")
+            self.wayland_display, self.ipc = found
+            self.x_display = self.ask_display()
+        except Exception:
+            self.stop()
+            raise
+
+    def ask_display(self):
+        """The X display of sway's XWayland, as sway tells the programs it starts."""
+        path = os.path.join(self.home, "display")
+        self.message("exec", f"echo $DISPLAY > {path}.part && mv {path}.part {path}")
+        if not wait_until(lambda: os.path.exists(path), 10):
+            raise RuntimeError("sway told no XWayland display within 10 s")
+        with open(path, encoding="ascii") as file:
+            return file.read().strip()
+
+    def message(self, *command, kind="command"):
+        """What swaymsg prints for a command (or a query of `kind`), decoded from JSON."""
+        result = subprocess.run(["swaymsg", "-s", self.ipc, "-r", "-t", kind, *command],
+                                stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                                timeout=10)
+        if result.returncode != 0:
+            raise RuntimeError(f"swaymsg {kind} {command} failed: {result.stderr.strip()}")
+        return json.loads(result.stdout)
+
+    def views(self):
+        """Every window in sway's tree, tiled and floating."""
+        found = []
+
+        def walk(node):
+            if node.get("pid"):
+                found.append(node)
+            for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                walk(child)
+
+        walk(self.message(kind="get_tree"))
+        return found
+
+    def output(self):
+        """x, y, width, height of the (one) headless output."""
+        rect = self.message(kind="get_outputs")[0]["rect"]
+        return rect["x"], rect["y"], rect["width"], rect["height"]
+
+    def stop(self):
+        stop_process_group(self.process)
+        shutil.rmtree(self.home, ignore_errors=True)
+
+
+class KWinWayland:
+    """kwin_wayland on a virtual screen of its own (no GPU, no input devices) with a Wayland
+    socket of its own, on the session bus at bus_address; `rules` is its kwinrulesrc.
+    .wayland_display is what a client is pointed at; windows() asks KWin's scripting."""
+
+    SCREEN = (1024, 768)
+
+    def __init__(self, bus_address, rules=""):
+        installed = shutil.which("kwin_wayland")
+        if installed is None:
+            raise RuntimeError("kwin_wayland is missing (scripts/install-deps.sh installs it)")
+        self.home = tempfile.mkdtemp(prefix="tindravel-kwin-wayland-")
+        self.bus_address = bus_address
+        runtime = os.path.join(self.home, "run")
+        os.mkdir(runtime, 0o700)
+        config = os.path.join(self.home, "config")
+        os.mkdir(config)
+        with open(os.path.join(config, "kwinrulesrc"), "w", encoding="utf-8") as file:
+            file.write(rules)
+        # A copy without the file capability the package gives it: a sandbox that allows no
+        # new privileges refuses to run the installed one.
+        program = os.path.join(self.home, "kwin_wayland")
+        shutil.copyfile(installed, program)
+        os.chmod(program, 0o755)
+        self.log = os.path.join(self.home, "kwin.log")
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.home,
+               "XDG_CONFIG_HOME": config, "XDG_RUNTIME_DIR": runtime,
+               "DBUS_SESSION_BUS_ADDRESS": bus_address, "LC_ALL": "C.UTF-8"}
+        width, height = self.SCREEN
+        with open(self.log, "wb") as log:
+            self.process = subprocess.Popen(
+                [program, "--virtual", "--socket", "wayland-kwin", "--no-lockscreen",
+                 "--no-global-shortcuts", "--width", str(width), "--height", str(height)],
+                env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+                start_new_session=True)
+        self.wayland_display = os.path.join(runtime, "wayland-kwin")
+        self._scripts = 0
+        up = wait_until(lambda: self.process.poll() is not None or self.scripting_ready(), 30)
+        if not up or self.process.poll() is not None:
+            code = self.process.poll()
+            self.stop()
+            raise RuntimeError(f"kwin_wayland offered no scripting within 30 s (exit {code})")
+
+    def bus_call(self, path, method, *arguments):
+        result = subprocess.run(
+            ["dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin", path, method,
+             *arguments], env={"DBUS_SESSION_BUS_ADDRESS": self.bus_address,
+                               "PATH": os.environ.get("PATH", "/usr/bin:/bin")},
+            stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=10)
+        return result.stdout if result.returncode == 0 else None
+
+    def scripting_ready(self):
+        return os.path.exists(self.wayland_display) and self.bus_call(
+            "/Scripting", "org.freedesktop.DBus.Introspectable.Introspect")
+
+    def windows(self):
+        """Each window KWin manages: resourceClass, keepAbove and frame geometry, as KWin's
+        scripting tells them (printed to KWin's log, marked with this call's number)."""
+        self._scripts += 1
+        mark = f"tindravel-windows-{self._scripts}"
+        script = os.path.join(self.home, f"{mark}.js")
+        with open(script, "w", encoding="utf-8") as file:
+            file.write("const clients = workspace.clientList();\n"
+                       "for (let i = 0; i < clients.length; ++i) {\n"
+                       "    const c = clients[i];\n"
+                       f"    print('{mark}', JSON.stringify({{resourceClass: c.resourceClass,\n"
+                       "        keepAbove: c.keepAbove, frame: c.frameGeometry}));\n"
+                       "}\n"
+                       f"print('{mark}', 'end');\n")
+        reply = self.bus_call("/Scripting", "org.kde.kwin.Scripting.loadScript",
+                              f"string:{script}", f"string:{mark}")
+        number = re.search(r"int32 (\d+)", reply or "")
+        if not number:
+            raise RuntimeError(f"KWin did not load a script: {reply!r}")
+        self.bus_call(f"/{number.group(1)}", "org.kde.kwin.Script.run")
+
+        def printed():
+            with open(self.log, encoding="utf-8", errors="replace") as file:
+                lines = [line.split(mark, 1)[1].strip() for line in file if mark in line]
+            return lines if "end" in lines else None
+
+        lines = wait_until(printed, 10)
+        if lines is None:
+            raise RuntimeError("KWin's script printed nothing within 10 s")
+        self.bus_call(f"/{number.group(1)}", "org.kde.kwin.Script.stop")
+        return [json.loads(line) for line in lines if line != "end"]
+
+    def stop(self):
+        stop_process_group(self.process)
+        shutil.rmtree(self.home, ignore_errors=True)
+
+
 def setUpModule():
     """Starts the module's X server, session bus and the world's window manager; test modules
     import this name so unittest runs it."""
@@ -351,6 +540,20 @@ def tearDownModule():
         _server = None
 
 
+def setUpBusOnlyModule():
+    """Starts the module's session bus alone, for modules that start a compositor of their own
+    in place of the X server; test modules import it as setUpModule."""
+    global _session_bus
+    _session_bus = SessionBus()
+
+
+def tearDownBusOnlyModule():
+    global _session_bus
+    if _session_bus is not None:
+        _session_bus.stop()
+        _session_bus = None
+
+
 def window_manager():
     """The module's window manager; None on a bare server."""
     return _window_manager
@@ -377,8 +580,12 @@ def program_env(display_name, runtime_dir, bus_address=None):
     home = os.path.join(runtime_dir, "home")
     os.makedirs(home, exist_ok=True)
     env = dict(os.environ)
+    # The desktop's name picks Qt's platform theme, and with it an icon theme that
+    # XDG_DATA_DIRS finds.
     for name in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "SESSION_MANAGER", "LANGUAGE",
-                 "QT_QPA_PLATFORMTHEME", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS"):
+                 "QT_QPA_PLATFORMTHEME", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
+                 "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
+                 "KDE_SESSION_VERSION", "GNOME_DESKTOP_SESSION_ID", "XDG_DATA_DIRS"):
         env.pop(name, None)
     env.update({
         "DISPLAY": display_name,

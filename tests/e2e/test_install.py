@@ -154,6 +154,8 @@ class FilesTest(InstalledTestCase):
             ("usr", "share", "icons", "hicolor", "scalable", "apps", "tindravel.svg"),
             ("usr", "share", "man", "man1", "tindravel.1.gz"),
             ("usr", "share", "bash-completion", "completions", "tindravel"),
+            ("usr", "share", "zsh", "vendor-completions", "_tindravel"),
+            ("usr", "share", "fish", "vendor_completions.d", "tindravel.fish"),
             ("usr", "share", "doc", "tindravel", "copyright"),
             ("usr", "share", "doc", "tindravel", "changelog.gz"),
         ] + [("usr", "share", "icons", "hicolor", f"{size}x{size}", "apps", "tindravel.png")
@@ -265,12 +267,15 @@ class FilesTest(InstalledTestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         text = " ".join(result.stdout.split())
         for phrase in (
-                "the words are ignored (all but timer=status) and a new dialog opens and "
-                "counts down.",
+                "the words are ignored (all but timer=status, timer=status=json and the "
+                "watches) and a new dialog opens and counts down.",
                 "the state (running or stopped), the remaining whole seconds and the same as "
                 "HH:MM:SS, for example running 192 00:03:12.",
-                "for timer=status, no dialog runs or none answered within a second, connecting "
-                "included.",
+                "for timer=status and timer=status=json, no dialog runs; for timer=watch and "
+                "timer=watch=json, the same,",
+                "2 timer=status, timer=status=json and the watches: a dialog runs but gave no "
+                "answer within a second, connecting included (stopped, say);",
+                "{\"text\":\"00:03:12\",\"alt\":\"running\",\"tooltip\":\"Tea\\nTea\\ntime\",",
                 "written to standard error as one line that starts with tindravel: followed "
                 "by the message.",
                 "LC_ALL, LC_MESSAGES, LANG, LANGUAGE",

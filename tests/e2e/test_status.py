@@ -129,9 +129,12 @@ class StatusTest(harness.ProgramTestCase):
                 except BlockingIOError:
                     break
             before = time.monotonic()
-            code, output, _ = self.status()
+            code, output, errors = self.status()
             took = time.monotonic() - before
-            self.assertEqual((code, output), (1, ""))
+            # A dialog is there: not the 1 of no dialog, and it says so.
+            self.assertEqual((code, output), (2, ""))
+            self.assertEqual(errors,
+                             "tindravel: the running dialog gave no status within a second\n")
             self.assertLess(took, 1.5, f"timer=status took {took:.2f} s")
         finally:
             for peer in waiting:

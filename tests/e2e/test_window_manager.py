@@ -15,11 +15,13 @@ from harness import setUpModule, tearDownModule  # noqa: F401  (one Xvfb per mod
 CLIENT_SIZE = (316, 115)
 
 # What each window manager still offers beside moving and resizing; README's table says the
-# same. Openbox reads of the Motif hints only moving and resizing.
+# same. Openbox reads of the Motif hints only moving and resizing; KWin offers the utility
+# window the dialog calls itself there maximising.
 OFFERED = {
     "openbox": {"MINIMIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT", "FULLSCREEN", "CLOSE"},
     "xfwm4": {"CLOSE", "FULLSCREEN"},
     "mutter": {"FULLSCREEN"},
+    "kwin": {"MAXIMIZE_HORZ", "MAXIMIZE_VERT"},
 }
 ACTIONS_OF_BUTTONS = {"MINIMIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT", "FULLSCREEN", "CLOSE"}
 
@@ -27,9 +29,10 @@ ACTIONS_OF_BUTTONS = {"MINIMIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT", "FULLSCREEN"
 # managers that grant it to the dialog.
 STATES = {
     "maximised": (["wmctrl", "-i", "-r", "{window}", "-b", "add,maximized_vert,maximized_horz"],
-                  {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}, {"openbox"}),
+                  {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"},
+                  {"openbox", "kwin"}),
     "full screen": (["wmctrl", "-i", "-r", "{window}", "-b", "add,fullscreen"],
-                    {"_NET_WM_STATE_FULLSCREEN"}, {"xfwm4", "mutter", "openbox"}),
+                    {"_NET_WM_STATE_FULLSCREEN"}, {"xfwm4", "mutter", "openbox", "kwin"}),
     "minimised": (["xdotool", "windowminimize", "{window}"], {"_NET_WM_STATE_HIDDEN"},
                   {"xfwm4", "openbox"}),
 }
@@ -109,9 +112,14 @@ class WindowManagerTest(harness.ProgramTestCase):
             "tint2 lists no button for the second task")
         self.assertTrue(harness.wait_until(lambda: button_of([window]), 5),
                         "tint2 lists no button for the dialog")
-        # Panels leave toolbars, docks and menus out; a normal window is every panel's task.
+        # Panels leave toolbars, docks and menus out; a normal window is every panel's task, and
+        # so is the utility window the dialog calls itself under KWin (Plasma's task manager
+        # lists those too).
         types = self.properties(window, "_NET_WM_WINDOW_TYPE")["_NET_WM_WINDOW_TYPE"]
-        self.assertEqual(types, "_NET_WM_WINDOW_TYPE_NORMAL")
+        expected = "_NET_WM_WINDOW_TYPE_NORMAL"
+        if harness.world() == "kwin":
+            expected = "_NET_WM_WINDOW_TYPE_UTILITY, " + expected
+        self.assertEqual(types, expected)
 
     def test_offers_what_the_table_says(self):
         _, window, _ = self.start_centred()

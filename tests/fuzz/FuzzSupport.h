@@ -25,6 +25,9 @@ constexpr std::uint32_t StopMessage = 2012;
 constexpr std::uint32_t RestartMessage = 2013;
 constexpr std::uint32_t StatusMessage = 2014;
 constexpr std::uint32_t AddMessage = 2015;
+constexpr std::uint32_t StatusJsonMessage = 2016;
+constexpr std::uint32_t WatchMessage = 2017;
+constexpr std::uint32_t WatchJsonMessage = 2018;
 
 // Text for the parsers that take text: an odd first byte reads the rest as raw UTF-16LE code
 // units (unpaired surrogates and NULs included), an even one as UTF-8, which keeps seeds legible.

@@ -1,13 +1,19 @@
-// The dialog's answer to status queries as the launcher reads it, and the line it prints.
+// The dialog's answer to status queries as the launcher reads it, and the lines it prints.
 //
-// Input: the first byte's low two bits give the number of queries asked (0 to 3), the rest is
-// what came back. The answers must be taken exactly when the bytes are that many records of the
-// status message with a state of 0 or 1; each answer must encode back to its bytes, and the
-// printed line must read back as the same state and seconds.
+// Input: the first byte's low two bits give the number of queries asked (0 to 3), and each
+// further pair of bits what the query asks for (0: the plain status, 1: the status as JSON,
+// 2 and 3: a watch, plain and JSON); the rest is what came back. Plain answers must be taken
+// exactly when the bytes are that many records of the status message with a state of 0 or 1;
+// whatever is taken must encode back to its bytes; each printed line must read back as the same
+// state and seconds, and each JSON line must be one valid JSON object with the same fields.
+#include "launcher/StatusJson.h"
 #include "launcher/StatusLine.h"
 #include "platform/ControlRecord.h"
 
 #include "FuzzSupport.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <charconv>
 #include <string_view>
@@ -62,29 +68,62 @@ void checkLine(const std::string& line, const CountdownStatus& status) {
     }
 }
 
+// The JSON line parses as one object whose fields say what the status says.
+void checkJson(const std::string& line, const CountdownStatus& status) {
+    FUZZ_CHECK(!line.empty() && line.back() == '\n' && line.find('\n') == line.size() - 1);
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(line), &error);
+    FUZZ_CHECK(error.error == QJsonParseError::NoError && document.isObject());
+    const QJsonObject object = document.object();
+    FUZZ_CHECK(object.value("state").toString() == (status.running ? "running" : "stopped"));
+    FUZZ_CHECK(object.value("remaining").toInteger() == status.remainingSeconds);
+    FUZZ_CHECK(object.value("total").toInteger() == status.totalSeconds);
+    const qint64 percentage = object.value("percentage").toInteger(-1);
+    FUZZ_CHECK(percentage >= 0 && percentage <= 100);
+    // Text that is valid UTF-8 comes back as it went in.
+    const QString tooltip = QString::fromStdString(status.title + '\n' + status.message);
+    if (tooltip.toStdString() == status.title + '\n' + status.message)
+        FUZZ_CHECK(object.value("tooltip").toString() == tooltip);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0)
         return 0;
     const size_t questions = data[0] & 3;
+    constexpr std::uint32_t kinds[] = {StatusMessage, StatusJsonMessage, WatchMessage,
+                                       WatchJsonMessage};
+    std::vector<ControlRequest> queries;
+    bool plainOnly = true;
+    for (size_t i = 0; i < questions; ++i) {
+        const unsigned kind = data[0] >> (2 + 2 * i) & 3;
+        plainOnly = plainOnly && kind == 0;
+        queries.push_back({kinds[kind], 1, 1});
+    }
     const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
 
-    bool wellFormed = bytes.size() == questions * ControlRecordSize;
-    for (size_t offset = 0; wellFormed && offset < bytes.size(); offset += ControlRecordSize) {
-        wellFormed = littleEndianAt(bytes, offset) == StatusMessage &&
-                     littleEndianAt(bytes, offset + 4) <= 1;
+    const std::optional<std::vector<CountdownStatus>> replies = statusReplies(bytes, queries);
+    if (plainOnly) {
+        bool wellFormed = bytes.size() == questions * ControlRecordSize;
+        for (size_t offset = 0; wellFormed && offset < bytes.size(); offset += ControlRecordSize) {
+            wellFormed = littleEndianAt(bytes, offset) == StatusMessage &&
+                         littleEndianAt(bytes, offset + 4) <= 1;
+        }
+        FUZZ_CHECK(replies.has_value() == wellFormed);
+        FUZZ_CHECK(replies == statusReplies(bytes, questions));
     }
-
-    const std::optional<std::vector<CountdownStatus>> replies = statusReplies(bytes, questions);
-    FUZZ_CHECK(replies.has_value() == wellFormed);
     if (!replies)
         return 0;
     FUZZ_CHECK(replies->size() == questions);
     std::string encoded;
-    for (const CountdownStatus& status : *replies) {
-        encoded += encodeStatusReply(status);
+    for (size_t i = 0; i < questions; ++i) {
+        const CountdownStatus& status = (*replies)[i];
+        encoded += queries[i].asksForWholeStatus()
+                       ? encodeWholeStatusReply(status, queries[i].messageNumber)
+                       : encodeStatusReply(status);
         checkLine(statusLine(status), status);
+        checkJson(statusJson(status), status);
     }
     FUZZ_CHECK(encoded == bytes);
     return 0;

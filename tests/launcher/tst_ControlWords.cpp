@@ -1,27 +1,10 @@
 #include "launcher/ControlWords.h"
 
+#include "ShellCompletions.h"
+
 #include <QMap>
-#include <QProcess>
 #include <QSet>
 #include <QTest>
-
-namespace {
-
-// What the bash completion script offers for the words, the last one being under the cursor.
-QStringList completions(const QStringList& words) {
-    const QString program = QStringLiteral("source \"$0\"; COMP_WORDS=(\"$@\"); "
-                                           "COMP_CWORD=$(($# - 1)); COMPREPLY=(); _tindravel; "
-                                           "printf '%s\\n' \"${COMPREPLY[@]}\"");
-    QProcess bash;
-    bash.start(QStringLiteral("bash"), QStringList{QStringLiteral("--norc"), QStringLiteral("-c"),
-                                                   program, QStringLiteral(TINDRAVEL_COMPLETION)} +
-                                           words);
-    if (!bash.waitForFinished(10000) || bash.exitCode() != 0)
-        qFatal("bash did not run the completion script: %s", bash.readAllStandardError().data());
-    return QString::fromUtf8(bash.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-}
-
-} // namespace
 
 // Which records a second start forwards for its command line, and in which order.
 class tst_ControlWords : public QObject {
@@ -31,6 +14,7 @@ private slots:
     void records();
     void seconds_data();
     void seconds();
+    void completionOffersEveryWord_data();
     void completionOffersEveryWord();
 };
 
@@ -40,7 +24,7 @@ void tst_ControlWords::records_data() {
 
     const quint32 end = messageNumberOf(ControlAction::CloseDialog);
     const quint32 stop = messageNumberOf(ControlAction::StopCountdown);
-    const quint32 restart = messageNumberOf(ControlAction::RestartCountdown);
+    const quint32 restart = messageNumberOf(ControlAction::ResumeCountdown);
     const quint32 status = messageNumberOf(ControlAction::ReportStatus);
     QTest::newRow("no arguments") << QStringList{} << QList<quint32>{};
     QTest::newRow("stop") << QStringList{"timer=stop"} << QList<quint32>{stop};
@@ -144,8 +128,17 @@ void tst_ControlWords::seconds() {
     QCOMPARE(added, seconds);
 }
 
-// The completion script is written by hand; it must offer the words the program knows, no more.
+void tst_ControlWords::completionOffersEveryWord_data() {
+    QTest::addColumn<QString>("shell");
+    QTest::newRow("bash") << QStringLiteral("bash");
+    QTest::newRow("zsh") << QStringLiteral("zsh");
+    QTest::newRow("fish") << QStringLiteral("fish");
+}
+
+// The completion scripts are written by hand; each must offer the words the program knows after
+// their option ("timer="), no more.
 void tst_ControlWords::completionOffersEveryWord() {
+    QFETCH(QString, shell);
     QMap<QString, QSet<QString>> valuesByOption; // "timer" -> {"stop", ...}
     for (const ControlWord& word : ControlWords) {
         const QString text = QString::fromLatin1(word.text.data(), qsizetype(word.text.size()));
@@ -155,13 +148,36 @@ void tst_ControlWords::completionOffersEveryWord() {
         valuesByOption[text.left(equals)].insert(
             text.mid(equals + 1) + (word.takesSeconds ? QStringLiteral("=") : QString()));
     }
-    const QStringList options = completions({QStringLiteral("tindravel"), QString()});
     for (auto option = valuesByOption.cbegin(); option != valuesByOption.cend(); ++option) {
-        QVERIFY2(options.contains(option.key() + u'='), qPrintable(option.key()));
-        const QStringList offered =
-            completions({QStringLiteral("tindravel"), option.key(), QStringLiteral("=")});
-        QCOMPARE(QSet<QString>(offered.begin(), offered.end()), option.value());
-        QCOMPARE(offered.size(), option.value().size());
+        const QString prefix = option.key() + u'=';
+        QStringList offered;
+        if (shell == u"bash") {
+            QVERIFY2(
+                shellCompletions::bash({QStringLiteral("tindravel"), QString()}).contains(prefix),
+                qPrintable(prefix));
+            offered = shellCompletions::bash(
+                {QStringLiteral("tindravel"), option.key(), QStringLiteral("=")});
+        } else if (shell == u"zsh") {
+            QVERIFY2(shellCompletions::zsh(QStringLiteral("tindravel ")).contains(prefix),
+                     qPrintable(prefix));
+            offered = shellCompletions::zsh(QStringLiteral("tindravel ") + prefix);
+        } else {
+            for (const QString& word :
+                 shellCompletions::fish(QStringLiteral("tindravel ") + prefix))
+                offered.append(word.mid(prefix.size()));
+        }
+        // Named, so that a failure says which word is missing or too many.
+        const QSet<QString> offeredSet(offered.begin(), offered.end());
+        QCOMPARE(QStringList(offeredSet.begin(), offeredSet.end()).size(), offered.size());
+        QStringList missing, extra;
+        for (const QString& value : option.value())
+            if (!offeredSet.contains(value))
+                missing.append(prefix + value);
+        for (const QString& value : offeredSet)
+            if (!option.value().contains(value))
+                extra.append(prefix + value);
+        QCOMPARE(missing.join(u' '), QString());
+        QCOMPARE(extra.join(u' '), QString());
     }
 }
 

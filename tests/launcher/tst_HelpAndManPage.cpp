@@ -1,14 +1,17 @@
 #include "config/SettingKeys.h"
+#include "config/StartupOptions.h"
 #include "platform/ControlRecord.h"
 
 #include "../SourceText.h"
+#include "ShellCompletions.h"
 
 #include <QRegularExpression>
 #include <QTest>
 
-// The man page and --help are written by hand; the control words and the settings keys they
-// name must be the program's own (the ControlWords table and SettingKeys), no more and no fewer.
-// README shows every control word in use.
+// The man page, --help, README and the completions are written by hand; the start-up options,
+// the control words and the settings keys they name must be the program's own (the
+// startupOptions, ControlWords and SettingKeys tables), no more and no fewer. README shows every
+// control word in use.
 namespace {
 
 QString manPage() {
@@ -58,7 +61,8 @@ QStringList controlWordsIn(const QStringList& lines) {
     for (const QString& word : tableWords())
         options.append(QRegularExpression::escape(word.section(u'=', 0, 0)));
     options.removeDuplicates();
-    const QRegularExpression form(QStringLiteral("\\b(%1)=[a-z]+\\b").arg(options.join(u'|')));
+    const QRegularExpression form(
+        QStringLiteral("\\b(%1)=[a-z]+(=[a-z]+)?\\b").arg(options.join(u'|')));
     QStringList words;
     for (const auto& match : form.globalMatch(lines.join(u'\n')))
         words.append(match.captured());
@@ -124,9 +128,11 @@ QStringList manPageKeys() {
 }
 
 // A control word as the table holds it: a word that takes seconds is written with them
-// ("timer=add=N", "timer=add=" in bold before the italic number).
+// ("timer=add=N", "timer=add=" in bold before the italic number); "timer=status=json" is a
+// word of its own.
 QString tableForm(const QString& written) {
-    return written.section(u'=', 0, 1);
+    static const QRegularExpression value(QStringLiteral("=([A-Z]\\w*)?$"));
+    return QString(written).remove(value);
 }
 
 // The words the man page's CONTROL WORDS section gives a paragraph each.
@@ -154,16 +160,81 @@ QStringList helpWordList() {
     return sorted(words);
 }
 
+// The options' names, "time=" and so on, as the table holds them.
+QStringList tableOptions() {
+    QStringList names;
+    for (const StartupOption& option : startupOptions())
+        names.append(option.name);
+    return sorted(names);
+}
+
+// Every match of the pattern's first group in the lines, each once.
+QStringList captured(const QStringList& lines, const QString& pattern) {
+    const QRegularExpression expression(pattern);
+    QStringList found;
+    for (const QString& line : lines) {
+        for (const auto& match : expression.globalMatch(line))
+            found.append(match.captured(1));
+    }
+    found.removeDuplicates();
+    return sorted(found);
+}
+
+// The options a completion offers for an empty word: those ending in '=', less the control
+// words' "timer=" (fish offers an icon as "icon=0", so each is cut after its first '=').
+QStringList completedOptions(const QStringList& offered) {
+    QStringList names;
+    for (const QString& word : offered) {
+        const qsizetype equals = word.indexOf(u'=');
+        if (equals > 0)
+            names.append(word.left(equals + 1));
+    }
+    names.removeAll(QStringLiteral("timer="));
+    names.removeDuplicates();
+    return sorted(names);
+}
+
 } // namespace
 
 class tst_HelpAndManPage : public QObject {
     Q_OBJECT
 private slots:
+    void startupOptions_data();
+    void startupOptions();
     void controlWords_data();
     void controlWords();
     void manPageNamesEverySettingsKey();
     void readmeShowsEveryWord();
 };
+
+void tst_HelpAndManPage::startupOptions_data() {
+    QTest::addColumn<QStringList>("documented");
+    const QString option = QStringLiteral("([a-z]+=)");
+    QTest::newRow("--help usage") << captured(
+        linesBetween(helpText(), QStringLiteral("Usage:"), QStringLiteral("       ")),
+        QStringLiteral("\\[%1[A-Z]+\\]").arg(option));
+    QTest::newRow("--help list") << captured(
+        linesBetween(helpText(), QStringLiteral("Options"), QStringLiteral("Control words")),
+        QStringLiteral("^  %1\\S*  ").arg(option));
+    QTest::newRow("man page paragraphs")
+        << captured(linesBetween(manPage(), QStringLiteral(".SH OPTIONS"), QStringLiteral(".SH ")),
+                    QStringLiteral("^\\.BI %1 ").arg(option));
+    QTest::newRow("README table") << captured(
+        linesBetween(sourceFile("README.md"), QStringLiteral("## Options of the first start"),
+                     QStringLiteral("## ")),
+        QStringLiteral("^\\| `%1").arg(option));
+    QTest::newRow("bash completion")
+        << completedOptions(shellCompletions::bash({QStringLiteral("tindravel"), QString()}));
+    QTest::newRow("zsh completion")
+        << completedOptions(shellCompletions::zsh(QStringLiteral("tindravel ")));
+    QTest::newRow("fish completion")
+        << completedOptions(shellCompletions::fish(QStringLiteral("tindravel ")));
+}
+
+void tst_HelpAndManPage::startupOptions() {
+    QFETCH(QStringList, documented);
+    QCOMPARE(documented.join(u' '), tableOptions().join(u' '));
+}
 
 void tst_HelpAndManPage::controlWords_data() {
     QTest::addColumn<QStringList>("documented");

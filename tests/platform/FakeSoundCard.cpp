@@ -5,7 +5,10 @@
 //    a busy card wait; a non-blocking open reports EBUSY at once;
 //  - it plays in real time, 48 kHz: written frames leave its buffer at that pace, so a
 //    non-blocking write into a full buffer fails with EAGAIN, and a drain waits;
-//  - every frame written is appended to the file `capture` names.
+//  - every frame written is appended to the file `capture` names;
+//  - with `failing_writes N`, the first N writes of each opening fail with an underrun (EPIPE)
+//    that a prepare seems to mend, as behind a sound server that went away; each appends one
+//    byte to the file `failures` names.
 //
 // Used as
 //   pcm_type.fakecard { lib "/path/of/this/module.so" }
@@ -31,6 +34,8 @@ struct FakeCard {
     snd_pcm_ioplug_t io{};
     int lockFd = -1;
     int captureFd = -1;
+    int failuresFd = -1;
+    long failingWrites = 0;        // still to fail
     snd_pcm_uframes_t played = 0;  // frames gone from the buffer since the last prepare
     SteadyClock::time_point since; // up to when Played counts the time
     bool running = false;
@@ -85,6 +90,12 @@ snd_pcm_sframes_t pointer(snd_pcm_ioplug_t* io) {
 snd_pcm_sframes_t transfer(snd_pcm_ioplug_t* io, const snd_pcm_channel_area_t* areas,
                            snd_pcm_uframes_t offset, snd_pcm_uframes_t size) {
     FakeCard& card = *cardOf(io);
+    if (card.failingWrites > 0) {
+        --card.failingWrites;
+        if (write(card.failuresFd, "x", 1) != 1)
+            return -EIO;
+        return -EPIPE;
+    }
     const char* bytes =
         static_cast<const char*>(areas[0].addr) + areas[0].first / 8 + offset * areas[0].step / 8;
     size_t left = size * sizeof(int16_t);
@@ -128,6 +139,8 @@ int closeCard(snd_pcm_ioplug_t* io) {
     FakeCard* card = cardOf(io);
     close(card->io.poll_fd);
     close(card->captureFd);
+    if (card->failuresFd >= 0)
+        close(card->failuresFd);
     close(card->lockFd); // lets the next program have the device
     delete card;
     return 0;
@@ -186,7 +199,8 @@ extern "C" {
 
 SND_PCM_PLUGIN_DEFINE_FUNC(fakecard) {
     (void)root;
-    std::string lockPath, capturePath;
+    std::string lockPath, capturePath, failuresPath;
+    long failingWrites = 0;
     snd_config_iterator_t i, next;
     snd_config_for_each(i, next, conf) {
         snd_config_t* entry = snd_config_iterator_entry(i);
@@ -198,8 +212,13 @@ SND_PCM_PLUGIN_DEFINE_FUNC(fakecard) {
             lockPath = value;
         else if (std::strcmp(id, "capture") == 0 && snd_config_get_string(entry, &value) >= 0)
             capturePath = value;
+        else if (std::strcmp(id, "failures") == 0 && snd_config_get_string(entry, &value) >= 0)
+            failuresPath = value;
+        else if (std::strcmp(id, "failing_writes") == 0)
+            snd_config_get_integer(entry, &failingWrites);
     }
-    if (lockPath.empty() || capturePath.empty() || stream != SND_PCM_STREAM_PLAYBACK)
+    if (lockPath.empty() || capturePath.empty() || stream != SND_PCM_STREAM_PLAYBACK ||
+        (failingWrites > 0 && failuresPath.empty()))
         return -EINVAL;
 
     const int lockFd = takeDevice(lockPath, mode);
@@ -208,11 +227,17 @@ SND_PCM_PLUGIN_DEFINE_FUNC(fakecard) {
     auto* card = new FakeCard;
     card->lockFd = lockFd;
     card->captureFd = open(capturePath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    card->failingWrites = failingWrites;
+    if (failingWrites > 0)
+        card->failuresFd =
+            open(failuresPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     const int pollFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (card->captureFd < 0 || pollFd < 0) {
+    if (card->captureFd < 0 || pollFd < 0 || (failingWrites > 0 && card->failuresFd < 0)) {
         const int error = -errno;
         if (pollFd >= 0)
             close(pollFd);
+        if (card->failuresFd >= 0)
+            close(card->failuresFd);
         if (card->captureFd >= 0)
             close(card->captureFd);
         close(lockFd);
@@ -232,6 +257,8 @@ SND_PCM_PLUGIN_DEFINE_FUNC(fakecard) {
     if (error < 0) {
         close(pollFd);
         close(card->captureFd);
+        if (card->failuresFd >= 0)
+            close(card->failuresFd);
         close(lockFd);
         delete card;
         return error;

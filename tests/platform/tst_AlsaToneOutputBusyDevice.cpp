@@ -56,6 +56,13 @@ private:
     int m_fd;
 };
 
+// The fake card is an external plugin, as a sound server's is, so each start of its stream is
+// led in by silence: 60 ms after the open, 30 ms after each drain.
+constexpr qsizetype FirstLeadIn = 2880;
+constexpr qsizetype LeadIn = 1440;
+// A pass of two 100 ms tones on it.
+constexpr qsizetype PassFrames = FirstLeadIn + 4800 + LeadIn + 4800;
+
 void playPass(AlsaToneOutput& output) {
     output.beginPass();
     output.play(440, 100);
@@ -99,7 +106,7 @@ void tst_AlsaToneOutputBusyDevice::heldDeviceIsAFailedTone() {
 
     // Once free, the next pass has the device.
     playPass(output);
-    QCOMPARE(capturedFrames(), 2 * 4800);
+    QCOMPARE(capturedFrames(), PassFrames);
 }
 
 // The device is opened without waiting, and the writes wait for room in its buffer all the same:
@@ -107,9 +114,14 @@ void tst_AlsaToneOutputBusyDevice::heldDeviceIsAFailedTone() {
 void tst_AlsaToneOutputBusyDevice::freeDevicePlaysWholeTones() {
     AlsaToneOutput output;
     output.play(440, 250); // longer than the device's buffer
-    QCOMPARE(capturedFrames(), 12000);
+    QCOMPARE(capturedFrames(), FirstLeadIn + 12000);
+    QFile capture(m_capturePath);
+    QVERIFY(capture.open(QIODevice::ReadOnly));
+    const QByteArray leadIn = capture.read(2 * FirstLeadIn);
+    QCOMPARE(leadIn, QByteArray(2 * FirstLeadIn, '\0'));
+    QVERIFY(capture.read(2 * 48) != QByteArray(2 * 48, '\0')); // the tone's first millisecond
     playPass(output);
-    QCOMPARE(capturedFrames(), 12000 + 2 * 4800);
+    QCOMPARE(capturedFrames(), FirstLeadIn + 12000 + PassFrames);
 }
 
 QTEST_GUILESS_MAIN(tst_AlsaToneOutputBusyDevice)

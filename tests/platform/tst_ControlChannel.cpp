@@ -26,18 +26,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-QDebug operator<<(QDebug debug, const ControlRequest& record) {
-    QDebugStateSaver saver(debug);
-    debug.nospace() << "ControlRequest(" << record.messageNumber << ", " << record.mark << ", "
-                    << record.value << ')';
-    return debug;
-}
-
 namespace {
-
-ControlRequest record(quint32 message, quint32 flag = 1, quint32 number = 1) {
-    return ControlRequest{message, flag, number};
-}
 
 using FirstRequest = std::optional<ControlRequest>;
 
@@ -169,6 +158,9 @@ private slots:
     void earlierStartHandedOnFirst();
 
     void statusAnsweredByTheServer();
+    void watcherToldAtEachChange();
+    void watchersBeyondThePeerLimit();
+    void watcherThatStopsReadingIsDropped();
     void statusSeesWordsOfAnEarlierStart();
     void firstRequestOfEachConnection_data();
     void firstRequestOfEachConnection();
@@ -211,7 +203,8 @@ void tst_ControlChannel::deliversInOrder_data() {
                                          ::record(StopMessage), ::record(EndMessage)};
     QTest::newRow("sequence") << sequence << sequence;
     QTest::newRow("unknown skipped, parameters as sent")
-        << QList<ControlRequest>{::record(2016), ::record(RestartMessage, 0, 2), ::record(1)}
+        << QList<ControlRequest>{::record(UnusedMessage), ::record(RestartMessage, 0, 2),
+                                 ::record(1)}
         << QList<ControlRequest>{::record(RestartMessage, 0, 2)};
 }
 
@@ -629,6 +622,138 @@ void tst_ControlChannel::statusAnsweredByTheServer() {
     QCOMPARE(opened.firstRequests, QList<FirstRequest>{::record(StatusMessage)});
 }
 
+namespace {
+
+// The status a watch is told, as the client reads it: every whole reply in bytes.
+QList<CountdownStatus> watchReplies(QByteArray bytes, quint32 query = WatchMessage) {
+    std::string buffer = bytes.toStdString();
+    QList<CountdownStatus> replies;
+    for (;;) {
+        StatusReplyTaken taken = takeStatusReply(buffer, ::record(query));
+        if (taken.result != StatusReplyTaken::Result::Taken)
+            break;
+        replies.append(taken.status);
+    }
+    return replies;
+}
+
+} // namespace
+
+// A watch is told the whole status at once and again at each change, never the same twice;
+// it is no request for the dialog, and it goes when its watcher hangs up.
+void tst_ControlChannel::watcherToldAtEachChange() {
+    ControlServer server(m_socketPath.toStdString());
+    CountdownStatus status{true, 192};
+    status.title = "Tea";
+    server.answerStatusWith([&] { return status; });
+    QVERIFY(server.listen());
+    QSignalSpy received(&server, &ControlServer::recordReceived);
+    const OpenedConnections opened(server);
+
+    RawPeer watcher;
+    QVERIFY(watcher.connect(m_socketPath));
+    QVERIFY(watcher.send(encode({::record(WatchMessage)})));
+    QByteArray bytes;
+    QTRY_COMPARE(watchReplies(bytes += watcher.receiveAll(20)), QList<CountdownStatus>{status});
+    QCOMPARE(server.watcherCount(), 1);
+
+    const CountdownStatus first = status;
+    status.remainingSeconds = 191;
+    QTRY_COMPARE(watchReplies(bytes += watcher.receiveAll(20)).size(), 2);
+    status.running = false;
+    QTRY_COMPARE(watchReplies(bytes += watcher.receiveAll(20)).size(), 3);
+    // Nothing changes: nothing is sent.
+    bytes += watcher.receiveAll(400);
+    QCOMPARE(watchReplies(bytes).size(), 3);
+    QCOMPARE(watchReplies(bytes).last(), status);
+    QCOMPARE(watchReplies(bytes).first(), first);
+
+    QCOMPARE(received.count(), 0);
+    QCOMPARE(opened.firstRequests, QList<FirstRequest>{::record(WatchMessage)});
+    watcher.close();
+    QTRY_COMPARE(server.watcherCount(), 0);
+}
+
+// Watchers hold no place of a second start: more of them than the server keeps second starts
+// are all told, and a second start's words still arrive.
+void tst_ControlChannel::watchersBeyondThePeerLimit() {
+    ControlServer server(m_socketPath.toStdString());
+    CountdownStatus status{true, 100};
+    server.answerStatusWith([&] { return status; });
+    QVERIFY(server.listen());
+    QSignalSpy received(&server, &ControlServer::recordReceived);
+
+    constexpr int Watchers = 50;
+    std::vector<RawPeer> watchers(Watchers);
+    for (RawPeer& watcher : watchers) {
+        QVERIFY(watcher.connect(m_socketPath));
+        QVERIFY(watcher.send(encode({::record(WatchJsonMessage)})));
+    }
+    QTRY_COMPARE(server.watcherCount(), Watchers);
+    RawPeer start;
+    QVERIFY(start.connect(m_socketPath));
+    QVERIFY(start.send(encode({::record(StopMessage)})));
+    start.shutdownWrite();
+    QTRY_COMPARE(received.count(), 1);
+
+    status.running = false;
+    for (RawPeer& watcher : watchers) {
+        QByteArray bytes;
+        QTRY_COMPARE(watchReplies(bytes += watcher.receiveAll(20), WatchJsonMessage).size(), 2);
+        QCOMPARE(watchReplies(bytes, WatchJsonMessage).last().running, false);
+    }
+    QCOMPARE(server.watcherCount(), Watchers);
+}
+
+// A watcher that stops reading is dropped once its socket is full, and holds up neither the
+// other watchers nor the second starts; the server closes every watcher as it goes.
+void tst_ControlChannel::watcherThatStopsReadingIsDropped() {
+    auto server = std::make_unique<ControlServer>(m_socketPath.toStdString());
+    CountdownStatus status{true, 0};
+    // Large replies, a new one each time it is asked: the socket fills in a few seconds.
+    status.message = std::string(CountdownStatus::MaxTextBytes, 'm');
+    server->answerStatusWith([&] {
+        ++status.remainingSeconds;
+        return status;
+    });
+    QVERIFY(server->listen());
+    QSignalSpy received(server.get(), &ControlServer::recordReceived);
+
+    RawPeer stalled, reader;
+    QVERIFY(stalled.connect(m_socketPath));
+    QVERIFY(stalled.send(encode({::record(WatchMessage)})));
+    QVERIFY(reader.connect(m_socketPath));
+    QVERIFY(reader.send(encode({::record(WatchMessage)})));
+    qsizetype readBytes = 0;
+    QSocketNotifier reading(reader.m_fd, QSocketNotifier::Read);
+    connect(&reading, &QSocketNotifier::activated, this, [&] {
+        char chunk[65536];
+        const ssize_t count = ::recv(reader.m_fd, chunk, sizeof chunk, MSG_DONTWAIT);
+        if (count > 0)
+            readBytes += count;
+        else if (count == 0)
+            reading.setEnabled(false);
+    });
+    QTRY_COMPARE(server->watcherCount(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(server->watcherCount(), 1, 30000);
+    // Closed: what it holds unread ends there.
+    stalled.receiveAll(200);
+    QVERIFY(stalled.closedByServer());
+
+    // The reader is still told, and a second start still reaches the server.
+    const qsizetype before = readBytes;
+    QTRY_VERIFY(readBytes > before);
+    QCOMPARE(server->watcherCount(), 1);
+    RawPeer start;
+    QVERIFY(start.connect(m_socketPath));
+    QVERIFY(start.send(encode({::record(StopMessage)})));
+    start.shutdownWrite();
+    QTRY_COMPARE(received.count(), 1);
+
+    server.reset();
+    QTRY_VERIFY(!reading.isEnabled());
+}
+
 // `timer=stop`, then `timer=status` from the next start: the stop's bytes may still be unread
 // on its connection when the query's connection is accepted.
 void tst_ControlChannel::statusSeesWordsOfAnEarlierStart() {
@@ -682,8 +807,8 @@ void tst_ControlChannel::firstRequestOfEachConnection_data() {
                                   << QList<ControlRequest>{stop};
     QTest::newRow("stop first") << QList<ControlRequest>{stop, status} << FirstRequest(stop)
                                 << QList<ControlRequest>{stop};
-    QTest::newRow("unknown only") << QList<ControlRequest>{::record(2016)} << FirstRequest()
-                                  << QList<ControlRequest>{};
+    QTest::newRow("unknown only") << QList<ControlRequest>{::record(UnusedMessage)}
+                                  << FirstRequest() << QList<ControlRequest>{};
 }
 
 void tst_ControlChannel::firstRequestOfEachConnection() {

@@ -5,21 +5,6 @@
 
 #include <climits>
 
-QDebug operator<<(QDebug debug, const ControlRequest& request) {
-    QDebugStateSaver saver(debug);
-    debug.nospace() << "ControlRequest(" << request.messageNumber << ", " << request.mark << ", "
-                    << request.value << ')';
-    return debug;
-}
-
-namespace {
-
-ControlRequest record(quint32 message, quint32 mark = 1, quint32 value = 1) {
-    return ControlRequest{message, mark, value};
-}
-
-} // namespace
-
 class tst_ControlRecord : public QObject {
     Q_OBJECT
 
@@ -36,6 +21,10 @@ private slots:
     void statusReply();
     void statusReplies_data();
     void statusReplies();
+    void wholeStatusReply();
+    void wholeStatusReplyCutsTexts();
+    void wholeStatusReplies_data();
+    void wholeStatusReplies();
 };
 
 void tst_ControlRecord::encode_data() {
@@ -89,10 +78,10 @@ void tst_ControlRecord::take_data() {
         << end + stop.left(11) << QList<ControlRequest>{record(EndMessage)} << stop.left(11);
     QTest::newRow("unknown numbers dropped")
         << QByteArray::fromHex("00000000 01000000 01000000"
-                               "da070000 01000000 01000000"
-                               "e0070000 01000000 01000000"
-                               "000007db 01000000 01000000"
-                               "db070100 01000000 01000000") +
+                               "da070000 01000000 01000000") +
+               ::encode({record(UnusedMessage)}) +
+               QByteArray::fromHex("000007db 01000000 01000000"
+                                   "db070100 01000000 01000000") +
                end
         << QList<ControlRequest>{record(EndMessage)} << QByteArray();
     QTest::newRow("unknown between known, tail kept")
@@ -232,6 +221,92 @@ void tst_ControlRecord::statusReplies() {
     for (const CountdownStatus& status : *replies)
         encoded += encodeStatusReply(status);
     QCOMPARE(QByteArray::fromStdString(encoded).toHex(' '), bytes.toHex(' '));
+}
+
+namespace {
+
+CountdownStatus wholeStatus() {
+    CountdownStatus status{true, 192};
+    status.totalSeconds = 240;
+    status.beepStartSeconds = 30;
+    status.title = "Tea";
+    status.message = "Tea\ntime";
+    return status;
+}
+
+QByteArray wholeReply(const CountdownStatus& status, quint32 query) {
+    return QByteArray::fromStdString(encodeWholeStatusReply(status, query));
+}
+
+} // namespace
+
+// The whole reply, byte by byte: the plain record with the query's number, the total, the tone
+// start and the title's size, the title, the message's size, the message.
+void tst_ControlRecord::wholeStatusReply() {
+    const QByteArray bytes = wholeReply(wholeStatus(), StatusJsonMessage);
+    QCOMPARE(bytes.toHex(' '), (QByteArray::fromHex("e0070000 01000000 c0000000"
+                                                    "f0000000 1e000000 03000000") +
+                                "Tea" + QByteArray::fromHex("08000000") + "Tea\ntime")
+                                   .toHex(' '));
+    std::string buffer = bytes.toStdString();
+    const StatusReplyTaken taken = takeStatusReply(buffer, record(StatusJsonMessage));
+    QVERIFY(taken.result == StatusReplyTaken::Result::Taken);
+    QCOMPARE(taken.status, wholeStatus());
+    QVERIFY(buffer.empty());
+}
+
+// A text beyond the limit is cut at a character's start, so the reply stays valid UTF-8.
+void tst_ControlRecord::wholeStatusReplyCutsTexts() {
+    CountdownStatus status = wholeStatus();
+    status.title = std::string(CountdownStatus::MaxTextBytes - 1, 'a') + "\xC3\xBC"; // ü
+    status.message = std::string(CountdownStatus::MaxTextBytes + 5, 'b');
+    std::string buffer = wholeReply(status, WatchMessage).toStdString();
+    const StatusReplyTaken taken = takeStatusReply(buffer, record(WatchMessage));
+    QVERIFY(taken.result == StatusReplyTaken::Result::Taken);
+    QCOMPARE(taken.status.title, std::string(CountdownStatus::MaxTextBytes - 1, 'a'));
+    QCOMPARE(taken.status.message, std::string(CountdownStatus::MaxTextBytes, 'b'));
+}
+
+void tst_ControlRecord::wholeStatusReplies_data() {
+    QTest::addColumn<QList<ControlRequest>>("requests");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("answers"); // -1: not taken
+
+    const CountdownStatus status = wholeStatus();
+    const QByteArray json = wholeReply(status, StatusJsonMessage);
+    const QByteArray plain = QByteArray::fromStdString(encodeStatusReply(status));
+    const QList<ControlRequest> both{record(StopMessage), record(StatusMessage),
+                                     record(StatusJsonMessage)};
+    QTest::newRow("plain and whole, in order") << both << plain + json << 2;
+    QTest::newRow("whole and plain, in order")
+        << QList<ControlRequest>{record(StatusJsonMessage), record(StatusMessage)} << json + plain
+        << 2;
+    QTest::newRow("out of order") << both << json + plain << -1;
+    QTest::newRow("a plain reply to a whole query")
+        << QList<ControlRequest>{record(StatusJsonMessage)} << plain << -1;
+    QTest::newRow("another whole query's number")
+        << QList<ControlRequest>{record(StatusJsonMessage)} << wholeReply(status, WatchMessage)
+        << -1;
+    QTest::newRow("cut in the message") << both << plain + json.chopped(1) << -1;
+    QTest::newRow("cut in the title") << both << plain + json.left(26) << -1;
+    QTest::newRow("a byte too many") << both << plain + json + 'x' << -1;
+    QByteArray oversized = json;
+    oversized.replace(20, 4, QByteArray::fromHex("01400000")); // the limit and one more
+    QTest::newRow("title size beyond the limit") << both << plain + oversized << -1;
+}
+
+void tst_ControlRecord::wholeStatusReplies() {
+    QFETCH(QList<ControlRequest>, requests);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, answers);
+
+    const auto replies = ::statusReplies(bytes.toStdString(), {requests.begin(), requests.end()});
+    QCOMPARE(replies.has_value(), answers >= 0);
+    if (replies) {
+        QCOMPARE(int(replies->size()), answers);
+        QCOMPARE(replies->back().running, true);
+        QCOMPARE(replies->back().remainingSeconds, 192);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_ControlRecord)

@@ -13,6 +13,7 @@
 #include <future>
 #include <iterator>
 #include <memory>
+#include <mutex>
 
 // The control channel on its own thread: a status query alone is answered while the dialog's
 // thread is busy; one behind other words of its start waits until that thread has handled
@@ -28,13 +29,34 @@ private slots:
     void board();
     void bringsToFront_data();
     void bringsToFront();
+    void watchThroughTheClient();
+    void watchEndsWithTheDialog();
 };
 
 namespace {
 
 constexpr quint32 StopMessage = messageNumberOf(ControlAction::StopCountdown);
-constexpr quint32 RestartMessage = messageNumberOf(ControlAction::RestartCountdown);
+constexpr quint32 RestartMessage = messageNumberOf(ControlAction::ResumeCountdown);
 constexpr quint32 StatusMessage = messageNumberOf(ControlAction::ReportStatus);
+constexpr quint32 WatchMessage = messageNumberOf(ControlAction::WatchStatus);
+
+// What a watch through the real client was told, as it was told it, from the client's thread.
+struct ToldStatuses {
+    std::mutex mutex;
+    std::vector<CountdownStatus> told;
+    size_t stopAfter = SIZE_MAX;
+
+    static bool tell(const CountdownStatus& status, void* context) {
+        auto& self = *static_cast<ToldStatuses*>(context);
+        const std::lock_guard lock(self.mutex);
+        self.told.push_back(status);
+        return self.told.size() < self.stopAfter;
+    }
+    std::vector<CountdownStatus> statuses() {
+        const std::lock_guard lock(mutex);
+        return told;
+    }
+};
 
 std::string socketPathIn(const QTemporaryDir& dir) {
     return QFile::encodeName(dir.filePath(QStringLiteral("control"))).toStdString();
@@ -153,14 +175,14 @@ void tst_ControlThread::statusAfterWordsAhead() {
 
     // Asked from a thread of its own, as a second start would, while this one turns its loop.
     std::vector<ControlRequest> records(ahead,
-                                        {messageNumberOf(ControlAction::RestartCountdown), 1, 1});
+                                        {messageNumberOf(ControlAction::ResumeCountdown), 1, 1});
     records.insert(records.end(), {{messageNumberOf(ControlAction::StopCountdown), 1, 1},
                                    {messageNumberOf(ControlAction::ReportStatus), 1, 1},
-                                   {messageNumberOf(ControlAction::RestartCountdown), 1, 1},
+                                   {messageNumberOf(ControlAction::ResumeCountdown), 1, 1},
                                    {messageNumberOf(ControlAction::ReportStatus), 1, 1}});
-    QList<quint32> expected(ahead, messageNumberOf(ControlAction::RestartCountdown));
+    QList<quint32> expected(ahead, messageNumberOf(ControlAction::ResumeCountdown));
     expected << messageNumberOf(ControlAction::StopCountdown)
-             << messageNumberOf(ControlAction::RestartCountdown);
+             << messageNumberOf(ControlAction::ResumeCountdown);
     std::optional<std::vector<CountdownStatus>> replies;
     qint64 took = -1;
     std::unique_ptr<QThread> asker(QThread::create([&] {
@@ -274,6 +296,51 @@ void tst_ControlThread::bringsToFront() {
     if (messages.isEmpty())
         QTRY_COMPARE(raised, raises);
     QCOMPARE(raised, raises);
+}
+
+// A watch through the real client: the stop before it is handled first, the client is told the
+// status at once and again when a restart changes it, and stops when it asks to.
+void tst_ControlThread::watchThroughTheClient() {
+    RecordingDialog dialog;
+    QVERIFY(dialog.m_dir.isValid());
+    QVERIFY(dialog.m_control.start());
+    ToldStatuses told;
+    told.stopAfter = 2;
+    auto watch = std::async(std::launch::async, [&] {
+        return watchControlStatus(dialog.m_path, {{StopMessage, 1, 1}, {WatchMessage, 1, 1}},
+                                  &ToldStatuses::tell, &told);
+    });
+    QTRY_COMPARE(told.statuses().size(), size_t(1));
+    QVERIFY(told.statuses().front().running == false);
+    QCOMPARE(told.statuses().front().remainingSeconds, 95);
+    QCOMPARE(dialog.m_handedOn, QList<quint32>{StopMessage});
+
+    QCOMPARE(sendControlRecords(dialog.m_path, {{RestartMessage, 1, 1}}), std::optional<size_t>(1));
+    QTRY_COMPARE(told.statuses().size(), size_t(2));
+    QVERIFY(told.statuses().back().running);
+    QVERIFY(watch.wait_for(std::chrono::seconds(10)) == std::future_status::ready);
+    QVERIFY(watch.get() == WatchEnd::Ended);
+    // A watch never reaches the dialog.
+    QCOMPARE(dialog.m_handedOn, (QList<quint32>{StopMessage, RestartMessage}));
+}
+
+// The dialog goes: the watch ends as it hangs up; with no dialog, a watch finds none.
+void tst_ControlThread::watchEndsWithTheDialog() {
+    auto dialog = std::make_unique<RecordingDialog>();
+    QVERIFY(dialog->m_control.start());
+    const std::string path = dialog->m_path;
+    ToldStatuses told;
+    auto watch = std::async(std::launch::async, [&] {
+        return watchControlStatus(path, {{WatchMessage, 1, 1}}, &ToldStatuses::tell, &told);
+    });
+    QTRY_COMPARE(told.statuses().size(), size_t(1));
+    dialog.reset();
+    QVERIFY(watch.wait_for(std::chrono::seconds(10)) == std::future_status::ready);
+    QVERIFY(watch.get() == WatchEnd::Ended);
+    QCOMPARE(told.statuses().size(), size_t(1));
+
+    QVERIFY(watchControlStatus(path, {{WatchMessage, 1, 1}}, &ToldStatuses::tell, &told) ==
+            WatchEnd::NoDialog);
 }
 
 QTEST_GUILESS_MAIN(tst_ControlThread)

@@ -1,6 +1,6 @@
 #include "DialogFixture.h"
 
-#include "platform/ControlRecord.h"
+#include "ControlRecordQt.h"
 #include "shell/CountdownStatusBoard.h"
 #include "shell/PaintedLabel.h"
 
@@ -13,6 +13,11 @@ void send(CountdownDialog& dialog, quint32 message, quint32 flag = 1, quint32 nu
 }
 
 constexpr quint32 Start = 1'000'000;
+
+// The part of the status a plain `timer=status` tells.
+CountdownStatus stateAndTime(const CountdownStatus& status) {
+    return {status.running, status.remainingSeconds};
+}
 
 } // namespace
 
@@ -35,6 +40,7 @@ private slots:
     void restartBelowThresholdWaitsForTick();
     void stopAfterTimeRanOut();
     void statusAfterTimeRanOut();
+    void statusDescribesTheDialog();
     void closeIsOnlyARequest();
     void addSeconds_data();
     void addSeconds();
@@ -111,7 +117,7 @@ void tst_CountdownDialog::stopAndRestart() {
     QCOMPARE(timeLabelOf(*dialog).text(), QStringLiteral("00:02:58"));
 
     fixture.now = Start + 20000;
-    send(*dialog, messageNumberOf(ControlAction::RestartCountdown));
+    send(*dialog, messageNumberOf(ControlAction::ResumeCountdown));
     QVERIFY(tickTimerOf(*dialog).enabled());
     QVERIFY(!toneTimerOf(*dialog).enabled());
     QCOMPARE(dialog->countdown().startTick(), Start + 20000);
@@ -123,10 +129,10 @@ void tst_CountdownDialog::stopAndRestart() {
     QCOMPARE(dialog->countdown().remainingSeconds(), 178);
 
     fixture.now = Start + 30000;
-    send(*dialog, messageNumberOf(ControlAction::RestartCountdown));
+    send(*dialog, messageNumberOf(ControlAction::ResumeCountdown));
     // A restart of a running countdown keeps its start reading.
     fixture.now = Start + 30500;
-    send(*dialog, messageNumberOf(ControlAction::RestartCountdown));
+    send(*dialog, messageNumberOf(ControlAction::ResumeCountdown));
     QCOMPARE(dialog->countdown().startTick(), Start + 30000);
 
     fixture.now = Start + 31500;
@@ -151,7 +157,7 @@ void tst_CountdownDialog::commandGuards_data() {
 
     const quint32 end = messageNumberOf(ControlAction::CloseDialog);
     const quint32 stop = messageNumberOf(ControlAction::StopCountdown);
-    const quint32 restart = messageNumberOf(ControlAction::RestartCountdown);
+    const quint32 restart = messageNumberOf(ControlAction::ResumeCountdown);
     QTest::newRow("stop 1 1") << false << stop << 1u << 1u << false << 0;
     QTest::newRow("stop 0 1") << false << stop << 0u << 1u << true << 0;
     QTest::newRow("stop 1 0") << false << stop << 1u << 0u << true << 0;
@@ -169,7 +175,7 @@ void tst_CountdownDialog::commandGuards_data() {
     QTest::newRow("end 1 0") << false << end << 1u << 0u << true << 0;
     QTest::newRow("status, answered elsewhere")
         << false << messageNumberOf(ControlAction::ReportStatus) << 1u << 1u << true << 0;
-    QTest::newRow("unknown number") << false << 2016u << 1u << 1u << true << 0;
+    QTest::newRow("unknown number") << false << UnusedMessage << 1u << 1u << true << 0;
 }
 
 void tst_CountdownDialog::commandGuards() {
@@ -312,7 +318,7 @@ void tst_CountdownDialog::restartBelowThresholdWaitsForTick() {
     QVERIFY(!toneTimerOf(*dialog).enabled());
 
     fixture.now = Start + 170000;
-    send(*dialog, messageNumberOf(ControlAction::RestartCountdown));
+    send(*dialog, messageNumberOf(ControlAction::ResumeCountdown));
     QVERIFY(tickTimerOf(*dialog).enabled());
     QVERIFY(!toneTimerOf(*dialog).enabled());
 
@@ -334,7 +340,7 @@ void tst_CountdownDialog::stopAfterTimeRanOut() {
     QCOMPARE(dialog->closeRequests(), 0);
 
     fixture.now = Start + 50000;
-    send(*dialog, messageNumberOf(ControlAction::RestartCountdown));
+    send(*dialog, messageNumberOf(ControlAction::ResumeCountdown));
     QCOMPARE(dialog->closeRequests(), 0);
     fixture.now = Start + 50300;
     ::tick(*dialog);
@@ -349,21 +355,44 @@ void tst_CountdownDialog::statusAfterTimeRanOut() {
     fixture.now = Start;
     auto dialog = fixture.buildDialog({QStringLiteral("time=10")});
     const CountdownStatusBoard& board = dialog->statusBoard();
-    QVERIFY(board.read() == (CountdownStatus{false, 0}));
+    QVERIFY(stateAndTime(board.read()) == (CountdownStatus{false, 0}));
     dialog->runStartup();
-    QVERIFY(board.read() == (CountdownStatus{true, 10}));
+    QVERIFY(stateAndTime(board.read()) == (CountdownStatus{true, 10}));
 
     fixture.now = Start + 10000;
     ::tick(*dialog);
     QCOMPARE(dialog->closeRequests(), 1);
-    QVERIFY(board.read() == (CountdownStatus{true, 0}));
+    QVERIFY(stateAndTime(board.read()) == (CountdownStatus{true, 0}));
     fixture.now = Start + 11300;
     ::tick(*dialog);
-    QVERIFY(board.read() == (CountdownStatus{true, 0}));
+    QVERIFY(stateAndTime(board.read()) == (CountdownStatus{true, 0}));
 
     send(*dialog, messageNumberOf(ControlAction::StopCountdown));
     QCOMPARE(dialog->countdown().remainingSeconds(), -1);
-    QVERIFY(board.read() == (CountdownStatus{false, 0}));
+    QVERIFY(stateAndTime(board.read()) == (CountdownStatus{false, 0}));
+}
+
+// The whole status: the total and tone start as applied, the title as set, the message as shown
+// (its line breaks as LF, no '&' markers, "&&" as "&"), in UTF-8.
+void tst_CountdownDialog::statusDescribesTheDialog() {
+    DialogFixture fixture;
+    fixture.now = Start;
+    auto dialog = fixture.buildDialog({QStringLiteral("time=240"), QStringLiteral("beepstart=50"),
+                                       QStringLiteral("caption=Tee \"grün\""),
+                                       QStringLiteral("message=Tea<br>&time && cake")});
+    dialog->runStartup();
+    CountdownStatus expected{true, 240};
+    expected.totalSeconds = 240;
+    expected.beepStartSeconds = 50;
+    expected.title = "Tee \"gr\xC3\xBCn\"";
+    expected.message = "Tea\ntime & cake";
+    QCOMPARE(dialog->statusBoard().read(), expected);
+
+    fixture.now = Start + 3000;
+    send(*dialog, StopMessage);
+    expected.running = false;
+    expected.remainingSeconds = 237;
+    QCOMPARE(dialog->statusBoard().read(), expected);
 }
 
 void tst_CountdownDialog::closeIsOnlyARequest() {

@@ -93,7 +93,7 @@ void tst_DialogFaults::eventsInsideExitBoxDoNothing() {
                 ControlRequest{messageNumberOf(ControlAction::CloseDialog), 1, 1});
         else if (event == QLatin1String("restart"))
             going->handleControlRequest(
-                ControlRequest{messageNumberOf(ControlAction::RestartCountdown), 1, 1});
+                ControlRequest{messageNumberOf(ControlAction::ResumeCountdown), 1, 1});
         else if (event == QLatin1String("close"))
             going->close();
         QCOMPARE(going->closeRequests(), 0);

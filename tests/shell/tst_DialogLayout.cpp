@@ -6,12 +6,15 @@
 #include "shell/WindowPlacement.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFontInfo>
 #include <QScreen>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <climits>
+#include <utility>
 
 namespace {
 
@@ -36,6 +39,52 @@ bool hasPixel(const QImage& image, const QColor& color) {
     return false;
 }
 
+// An icon theme of plain colours, named as the desktop's for the time of a test, or no theme
+// named: red information, blue error, and neither warning nor computer.
+class ColourIconTheme {
+public:
+    ColourIconTheme()
+        : m_searchPaths(QIcon::themeSearchPaths()), m_themeName(QIcon::themeName()),
+          m_fallbackThemeName(QIcon::fallbackThemeName()) {
+        // The same pictures as hicolor, Qt's fallback theme, which a desktop that names no
+        // theme must not be asked for.
+        for (const char* themeName : {"colours", "hicolor"}) {
+            const QDir theme(m_folder.filePath(QLatin1String(themeName)));
+            QDir().mkpath(theme.filePath(QStringLiteral("32x32")));
+            QFile index(theme.filePath(QStringLiteral("index.theme")));
+            if (index.open(QIODevice::WriteOnly))
+                index.write("[Icon Theme]\nName=" + QByteArray(themeName) +
+                            "\nDirectories=32x32\n\n[32x32]\nSize=32\n");
+            index.close();
+            for (const auto& [name, colour] :
+                 {std::pair{"dialog-information", Qt::red}, std::pair{"dialog-error", Qt::blue}}) {
+                QImage picture(32, 32, QImage::Format_RGB32);
+                picture.fill(colour);
+                picture.save(
+                    theme.filePath(QStringLiteral("32x32/%1.png").arg(QLatin1String(name))), "PNG");
+            }
+        }
+    }
+    ~ColourIconTheme() {
+        QIcon::setThemeName(m_themeName);
+        QIcon::setFallbackThemeName(m_fallbackThemeName);
+        QIcon::setThemeSearchPaths(m_searchPaths);
+    }
+    // Names the theme as the desktop's; or no theme, as Qt tells it on a bare X server: the
+    // fallback theme, hicolor, in its place.
+    void select(bool named) {
+        QIcon::setThemeSearchPaths({m_folder.path()});
+        QIcon::setFallbackThemeName(QStringLiteral("hicolor"));
+        QIcon::setThemeName(named ? QStringLiteral("colours") : QStringLiteral("hicolor"));
+    }
+
+private:
+    QTemporaryDir m_folder;
+    QStringList m_searchPaths;
+    QString m_themeName;
+    QString m_fallbackThemeName;
+};
+
 } // namespace
 
 // The dialog's geometry: the layout rule at design size, after font changes and resizing,
@@ -52,7 +101,8 @@ private slots:
     void iconInDialog();
     void iconTable_data();
     void iconTable();
-    void stockIconsIgnoreIconTheme();
+    void stockIconsFromIconTheme_data();
+    void stockIconsFromIconTheme();
     void applicationIconIsTheProgramsOwn();
     void doubleClick_data();
     void doubleClick();
@@ -212,8 +262,10 @@ void tst_DialogLayout::iconTable() {
 }
 
 // Icon 0, the generic application icon, is the program's own, never the style's picture for
-// an application (Qt's logo in Fusion).
+// an application (Qt's logo in Fusion), nor an icon theme's.
 void tst_DialogLayout::applicationIconIsTheProgramsOwn() {
+    ColourIconTheme theme;
+    theme.select(true);
     DialogFixture fixture;
     auto dialog = fixture.createDialog({QStringLiteral("icon=0")});
     const QImage shown = iconViewOf(*dialog).icon().toImage();
@@ -224,38 +276,53 @@ void tst_DialogLayout::applicationIconIsTheProgramsOwn() {
     QVERIFY(shown != styleOwn.convertToFormat(shown.format()));
 }
 
-// An icon theme with its own pure red information icon: the dialog still shows the style's
-// picture, and the application goes on following the desktop's settings.
-void tst_DialogLayout::stockIconsIgnoreIconTheme() {
-    QTemporaryDir themes;
-    QVERIFY(themes.isValid());
-    const QDir theme(themes.filePath(QStringLiteral("red")));
-    QVERIFY(QDir().mkpath(theme.filePath(QStringLiteral("32x32"))));
-    QFile index(theme.filePath(QStringLiteral("index.theme")));
-    QVERIFY(index.open(QIODevice::WriteOnly));
-    index.write("[Icon Theme]\nName=red\nDirectories=32x32\n\n[32x32]\nSize=32\n");
-    index.close();
-    QImage red(32, 32, QImage::Format_RGB32);
-    red.fill(Qt::red);
-    QVERIFY(red.save(theme.filePath(QStringLiteral("32x32/dialog-information.png")), "PNG"));
-    const QStringList searchPaths = QIcon::themeSearchPaths();
-    const QString themeName = QIcon::themeName();
-    QIcon::setThemeSearchPaths({themes.path()});
-    QIcon::setThemeName(QStringLiteral("red"));
-    const QImage themed =
-        QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32).toImage();
+void tst_DialogLayout::stockIconsFromIconTheme_data() {
+    QTest::addColumn<bool>("themeNamed");
+    QTest::addColumn<qint32>("index");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QColor>("colour"); // invalid: the style's own picture
 
+    QTest::newRow("information from the theme") << true << 4 << "information" << QColor(Qt::red);
+    QTest::newRow("error from the theme") << true << 1 << "error" << QColor(Qt::blue);
+    QTest::newRow("7, error from the theme") << true << 7 << "error" << QColor(Qt::blue);
+    QTest::newRow("warning, which the theme lacks") << true << 3 << "warning" << QColor();
+    QTest::newRow("computer, which the theme lacks") << true << 5 << "computer" << QColor();
+    QTest::newRow("no theme named") << false << 4 << "information" << QColor();
+}
+
+// Icons 1 to 7 are the desktop icon theme's where it has them, by their freedesktop names, and
+// the style's own pictures elsewhere; a desktop that names no theme is not looked up.
+void tst_DialogLayout::stockIconsFromIconTheme() {
+    QFETCH(bool, themeNamed);
+    QFETCH(qint32, index);
+    QFETCH(QString, name);
+    QFETCH(QColor, colour);
+
+    ColourIconTheme theme;
+    theme.select(themeNamed);
     DialogFixture fixture;
-    auto dialog = fixture.createDialog({QStringLiteral("icon=4")});
-    const QImage shown = iconViewOf(*dialog).grab().toImage();
-    QIcon::setThemeName(themeName);
-    QIcon::setThemeSearchPaths(searchPaths);
+    auto dialog = fixture.createDialog({QStringLiteral("icon=%1").arg(index)});
+    const QImage shown = iconViewOf(*dialog).icon().toImage().convertToFormat(QImage::Format_RGB32);
 
-    // The theme is there for whoever asks it: only the dialog does not.
-    QVERIFY(hasPixel(themed, Qt::red));
-    QCOMPARE(iconViewOf(*dialog).iconName(), QStringLiteral("information"));
+    QCOMPARE(iconViewOf(*dialog).iconName(), name);
+    QCOMPARE(shown.size(), QSize(32, 32));
+    if (colour.isValid()) {
+        QCOMPARE(shown.pixelColor(16, 16), colour);
+        return;
+    }
+    const QStyle::StandardPixmap which[] = {QStyle::SP_CustomBase,
+                                            QStyle::SP_MessageBoxCritical,
+                                            QStyle::SP_MessageBoxQuestion,
+                                            QStyle::SP_MessageBoxWarning,
+                                            QStyle::SP_MessageBoxInformation,
+                                            QStyle::SP_ComputerIcon};
+    const QImage styleOwn = styleOwnIcon(*dialog->style(), which[index])
+                                .pixmap(QSize(32, 32), 1.0)
+                                .scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                                .toImage()
+                                .convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shown, styleOwn);
     QVERIFY(!hasPixel(shown, Qt::red));
-    QVERIFY(QGuiApplication::desktopSettingsAware());
 }
 
 void tst_DialogLayout::doubleClick_data() {

@@ -120,7 +120,7 @@ void tst_DialogStartup::resumeAfterFailedStartupClosesAtFirstTick() {
 
     fixture.now = 8000;
     dialog->handleControlRequest(
-        ControlRequest{messageNumberOf(ControlAction::RestartCountdown), 1, 1});
+        ControlRequest{messageNumberOf(ControlAction::ResumeCountdown), 1, 1});
     QVERIFY(tickTimerOf(*dialog).enabled());
     QCOMPARE(dialog->countdown().startTick(), 8000u);
     QCOMPARE(dialog->closeRequests(), 0);

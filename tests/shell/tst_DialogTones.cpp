@@ -173,7 +173,7 @@ void tst_DialogTones::stopDuringPass() {
     fixture.tones.onPlay = nullptr;
     fixture.now = Start + 10000;
     dialog->handleControlRequest(
-        ControlRequest{messageNumberOf(ControlAction::RestartCountdown), 1, 1});
+        ControlRequest{messageNumberOf(ControlAction::ResumeCountdown), 1, 1});
     QVERIFY(!toneTimerOf(*dialog).enabled());
     fixture.now = Start + 10300;
     tick(*dialog);

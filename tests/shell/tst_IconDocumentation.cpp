@@ -3,6 +3,7 @@
 #include "shell/IconView.h"
 
 #include "../SourceText.h"
+#include "../launcher/ShellCompletions.h"
 
 #include <QImage>
 #include <QRegularExpression>
@@ -77,6 +78,8 @@ private slots:
     void listsNameEveryIcon_data();
     void listsNameEveryIcon();
     void completionOffersEveryIndex();
+    void shellsOfferEveryIcon_data();
+    void shellsOfferEveryIcon();
     void screenshotShowsTheExamplesIcon();
 };
 
@@ -103,6 +106,40 @@ void tst_IconDocumentation::completionOffersEveryIndex() {
     for (const QString& icon : programIcons())
         indexes.append(icon.section(u' ', 0, 0));
     QCOMPARE(match.captured(1).split(u' '), indexes);
+}
+
+void tst_IconDocumentation::shellsOfferEveryIcon_data() {
+    QTest::addColumn<QStringList>("indexes");
+    QTest::addColumn<QStringList>("icons"); // "index name" as the completion describes them
+
+    QTest::newRow("bash") << shellCompletions::bash({QStringLiteral("tindravel"),
+                                                     QStringLiteral("icon"), QStringLiteral("=")})
+                          << QStringList();
+    static const QRegularExpression described(QStringLiteral(R"('(\d):([a-z]+)')"));
+    QStringList zshIcons;
+    for (const auto& match : described.globalMatch(sourceFile("assets/tindravel.zsh-completion")))
+        zshIcons.append(match.captured(1) + u' ' + match.captured(2));
+    QTest::newRow("zsh") << shellCompletions::zsh(QStringLiteral("tindravel icon=")) << zshIcons;
+    QStringList fishIndexes, fishIcons;
+    for (const QString& entry : shellCompletions::fishEntries(QStringLiteral("tindravel icon="))) {
+        const QString index = entry.section(u'\t', 0, 0).section(u'=', 1);
+        fishIndexes.append(index);
+        fishIcons.append(index + u' ' + entry.section(u'\t', 1).section(u' ', 0, 0).toLower());
+    }
+    QTest::newRow("fish") << fishIndexes << fishIcons;
+}
+
+// What each shell offers after "icon=": every index of the table, in order, and where the
+// completion names them, by their names.
+void tst_IconDocumentation::shellsOfferEveryIcon() {
+    QFETCH(QStringList, indexes);
+    QFETCH(QStringList, icons);
+    QStringList expectedIndexes;
+    for (const QString& icon : programIcons())
+        expectedIndexes.append(icon.section(u' ', 0, 0));
+    QCOMPARE(indexes.join(u' '), expectedIndexes.join(u' '));
+    if (!icons.isEmpty())
+        QCOMPARE(icons.join(u", "), programIcons().join(u", "));
 }
 
 // The screenshot is the dialog at its design size, taken under X11 with the widget style the
