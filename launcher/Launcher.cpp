@@ -9,6 +9,7 @@
 #include "platform/UnixSocketAddress.h"
 
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
@@ -143,6 +144,8 @@ int loadAndRunDialog(DialogLaunch launch) {
         std::fputs("tindravel: cannot find the program's own directory\n", stderr);
         return 1;
     }
+    // The dialog starts in the user's character set, however plain the arguments were.
+    std::setlocale(LC_CTYPE, "");
     // The directory stays the file system's bytes, whatever the locale makes of them.
     const std::string path = directory + TINDRAVEL_DIALOG_MODULE;
     void* module = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);

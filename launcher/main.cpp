@@ -6,10 +6,27 @@
 
 #include <clocale>
 
+namespace {
+
+bool anyArgumentBeyondAscii(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        for (const char* byte = argv[i]; *byte; ++byte) {
+            if (static_cast<unsigned char>(*byte) >= 0x80)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
-    // Only the character set matters here (the arguments); the dialog module sets the whole
-    // locale when the toolkit starts.
-    std::setlocale(LC_CTYPE, "");
+    // Only the character set matters here, and only for arguments beyond ASCII, which every
+    // locale's character set reads alike: a second start with plain words does without loading
+    // the locale, most of what it would cost beyond starting at all. The dialog module sets the
+    // whole locale when the toolkit starts.
+    if (anyArgumentBeyondAscii(argc, argv))
+        std::setlocale(LC_CTYPE, "");
     std::vector<std::u16string> arguments = commandLineArguments(argc, argv);
     // Answered before the runtime directory is even looked for: these touch nothing.
     if (const std::optional<std::string> text = informationText(arguments))

@@ -76,6 +76,36 @@ class ProgramDirectoryTest(harness.ProgramTestCase):
         self.assertTrue(windows, f"no window within 10 s:\n{self.output_of(dialog)}")
 
 
+class ArgumentCharsetTest(harness.ProgramTestCase):
+    """Arguments are read in the locale's character set: a start whose arguments are ASCII skips
+    loading the locale, one with any other byte must not."""
+
+    def latin1_env(self):
+        locales = os.path.join(self.root, "locales")
+        os.mkdir(locales)
+        built = subprocess.run(["localedef", "-i", "fr_FR", "-f", "ISO-8859-1",
+                                os.path.join(locales, "fr_FR.ISO-8859-1")],
+                               capture_output=True, text=True)
+        # localedef warns (exit 1) about what it left out, yet writes a usable locale.
+        self.assertTrue(os.path.exists(os.path.join(locales, "fr_FR.ISO-8859-1", "LC_CTYPE")),
+                        built.stderr)
+        env = dict(self.env, LOCPATH=locales, LANG="fr_FR.ISO-8859-1")
+        env.pop("LC_ALL", None)
+        env.pop("LC_CTYPE", None)
+        return env
+
+    def test_latin1_caption(self):
+        env = self.latin1_env()
+        dialog = self.start("time=60", b"caption=Caf\xe9", env=env)
+        window = self.wait_window(dialog)
+        self.assertEqual(self.title(window), "Caf\u00e9")
+        ended = subprocess.run([self.exe, "timer=end"], env=env, stdin=subprocess.DEVNULL,
+                               capture_output=True, timeout=10)
+        self.assertEqual(ended.returncode, 0, ended.stderr)
+        code, _ = self.wait_exit(dialog, timeout=5)
+        self.assertEqual(code, 0, self.output_of(dialog))
+
+
 def run_program(test, *args):
     """Runs a start that ends by itself; returns (exit code, stdout, stderr)."""
     result = subprocess.run([test.exe, *args], env=test.env, cwd=test.root,
