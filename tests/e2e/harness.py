@@ -328,18 +328,25 @@ class WindowManager:
         shutil.rmtree(self.home, ignore_errors=True)
 
 
+def compositor_home(name, tools):
+    """A home of its own for a compositor, and the runtime folder inside, once its tools are
+    found."""
+    for tool in tools:
+        if shutil.which(tool) is None:
+            raise RuntimeError(f"{tool} is missing (scripts/install-deps.sh installs it)")
+    home = tempfile.mkdtemp(prefix=f"tindravel-{name}-")
+    runtime = os.path.join(home, "run")
+    os.mkdir(runtime, 0o700)
+    return home, runtime
+
+
 class Sway:
     """sway headless (no screen, no input devices, software rendering) on a Wayland socket of
     its own, with XWayland started at the first X client; `config` is its configuration
     (window rules). .wayland_display and .x_display are what a client is pointed at."""
 
     def __init__(self, config=""):
-        for tool in ("sway", "swaymsg", "Xwayland"):
-            if shutil.which(tool) is None:
-                raise RuntimeError(f"{tool} is missing (scripts/install-deps.sh installs it)")
-        self.home = tempfile.mkdtemp(prefix="tindravel-sway-")
-        runtime = os.path.join(self.home, "run")
-        os.mkdir(runtime, 0o700)
+        self.home, runtime = compositor_home("sway", ("sway", "swaymsg", "Xwayland"))
         config_path = os.path.join(self.home, "config")
         with open(config_path, "w", encoding="utf-8") as file:
             file.write("xwayland enable\n" + config)
@@ -573,12 +580,8 @@ class Weston:
     SCREEN = (800, 600)
 
     def __init__(self):
-        for tool in ("weston", "weston-debug", "weston-screenshooter"):
-            if shutil.which(tool) is None:
-                raise RuntimeError(f"{tool} is missing (scripts/install-deps.sh installs it)")
-        self.home = tempfile.mkdtemp(prefix="tindravel-weston-")
-        runtime = os.path.join(self.home, "run")
-        os.mkdir(runtime, 0o700)
+        self.home, runtime = compositor_home(
+            "weston", ("weston", "weston-debug", "weston-screenshooter"))
         self.wayland_display = os.path.join(runtime, "wayland-weston")
         self.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.home,
                     "XDG_RUNTIME_DIR": runtime, "WAYLAND_DISPLAY": self.wayland_display,
