@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
+#include <optional>
 
 namespace {
 constexpr int EdgeBorder = 5; // pixels inside each edge that resize the window
