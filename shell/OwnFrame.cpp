@@ -36,7 +36,6 @@ public:
         m_title = title;
         update();
     }
-    const QString& title() const { return m_title; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -88,10 +87,6 @@ OwnFrame::OwnFrame(QWidget& window)
 
 void OwnFrame::setTitle(const QString& title) {
     m_titleBar->setTitle(title);
-}
-
-int OwnFrame::titleBarHeight() const {
-    return m_titleBar->height();
 }
 
 bool OwnFrame::eventFilter(QObject* watched, QEvent* event) {

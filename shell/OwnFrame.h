@@ -18,8 +18,6 @@ public:
 
     // The title as the title bar shows it, as the window's title would.
     void setTitle(const QString& title);
-    // The title bar's height: the window's contents margins' top.
-    int titleBarHeight() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -65,15 +65,13 @@ bool compositorOffersDecorations() {
     if (!display)
         return true;
     bool offered = false;
-    static const RegistryListener listener{noteGlobal, ignoreRemovedGlobal};
+    static RegistryListener listener{noteGlobal, ignoreRemovedGlobal};
     auto* registry =
         wayland.marshalConstructor(reinterpret_cast<wl_proxy*>(display), GetRegistryRequest,
                                    wayland.registryInterface, nullptr);
     bool answered = false;
     if (registry) {
-        wayland.addListener(
-            registry, reinterpret_cast<void (**)(void)>(const_cast<RegistryListener*>(&listener)),
-            &offered);
+        wayland.addListener(registry, reinterpret_cast<void (**)(void)>(&listener), &offered);
         answered = wayland.roundtrip(display) >= 0;
         wayland.destroy(registry);
     }

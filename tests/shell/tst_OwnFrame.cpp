@@ -80,7 +80,6 @@ void tst_OwnFrame::titleBarAlongTheTopInTheMargins() {
     QWidget* bar = framed.titleBar();
     QVERIFY(bar);
     QVERIFY(bar->height() >= 16); // the icon's height at least
-    QCOMPARE(framed.frame->titleBarHeight(), bar->height());
     QCOMPARE(framed.window.contentsMargins(), QMargins(0, bar->height(), 0, 0));
     QCOMPARE(framed.window.contentsRect().size(), QSize(200, 100));
     QCOMPARE(bar->geometry(), QRect(0, 0, 200, bar->height()));
