@@ -11,9 +11,11 @@
 #include "shell/ErrorReport.h"
 #include "shell/IconView.h"
 #include "shell/LabelFonts.h"
+#include "shell/OwnFrame.h"
 #include "shell/PaintedLabel.h"
 #include "shell/StockIcons.h"
 #include "shell/SystemColors.h"
+#include "shell/WindowSystemTitleBars.h"
 #include "shell/X11WindowHints.h"
 
 #include <QApplication>
@@ -89,7 +91,9 @@ CountdownDialog::CountdownDialog(DialogEnvironment environment)
 // for the frame first of all, to work it out while the dialog makes its fonts and reads its
 // files.
 void CountdownDialog::createWindow() {
-    resize(m_applied.width, m_applied.height);
+    if (!windowSystemDrawsTitleBars())
+        m_ownFrame = new OwnFrame(*this);
+    resize(QSize(m_applied.width, m_applied.height).grownBy(contentsMargins()));
     winId();
     setDecorationHints(*this);
     m_placement.requestFrame();
@@ -257,24 +261,30 @@ void CountdownDialog::closeEvent(QCloseEvent* event) {
     m_loops.handle([this] { requestClose(); });
 }
 
+// Inside the frame the dialog may draw for itself.
 void CountdownDialog::arrangeComponents() {
+    const QRect inside = contentsRect();
     const int timeHeight = m_timeLabel->lineHeight();
-    const int upperHeight = height() - (timeHeight + 2 * TimeMargin);
-    m_timeLabel->setGeometry(TimeMargin, height() - TimeMargin - timeHeight,
-                             width() - 2 * TimeMargin, timeHeight);
-    m_iconView->setGeometry(0, 0, IconAreaWidth, upperHeight);
-    m_messageLabel->setGeometry(IconAreaWidth, 0, width() - IconAreaWidth, upperHeight);
+    const int upperHeight = inside.height() - (timeHeight + 2 * TimeMargin);
+    m_timeLabel->setGeometry(inside.left() + TimeMargin,
+                             inside.bottom() + 1 - TimeMargin - timeHeight,
+                             inside.width() - 2 * TimeMargin, timeHeight);
+    m_iconView->setGeometry(inside.left(), inside.top(), IconAreaWidth, upperHeight);
+    m_messageLabel->setGeometry(inside.left() + IconAreaWidth, inside.top(),
+                                inside.width() - IconAreaWidth, upperHeight);
 }
 
 DialogSettings CountdownDialog::currentSettings() const {
     DialogSettings settings = m_applied;
     // The position of the window and the size of its client area (a window manager adds its
-    // frame only once the window is mapped), where the user may have moved it since.
+    // frame only once the window is mapped), where the user may have moved it since; without
+    // the frame the dialog may draw for itself.
     const QRect normal = m_placement.normalGeometry();
+    const QSize inside = normal.size().shrunkBy(contentsMargins());
     settings.left = normal.x();
     settings.top = normal.y();
-    settings.width = normal.width();
-    settings.height = normal.height();
+    settings.width = inside.width();
+    settings.height = inside.height();
     return settings;
 }
 
@@ -301,8 +311,9 @@ void CountdownDialog::applyGeometry(DialogSettings& settings) {
     settings.height = usableSide(settings.height, DialogSettings().height);
     if (pos() != QPoint(settings.left, settings.top))
         move(settings.left, settings.top);
-    if (size() != QSize(settings.width, settings.height))
-        resize(settings.width, settings.height);
+    const QSize outside = QSize(settings.width, settings.height).grownBy(contentsMargins());
+    if (size() != outside)
+        resize(outside);
 }
 
 // A size is kept as the points of the pixels it is drawn in, and each font is made and
@@ -332,6 +343,8 @@ void CountdownDialog::applyColors(const DialogSettings& settings) {
 // Qt would show the application's name in place of an empty title.
 void CountdownDialog::showTitle(const QString& title) {
     setWindowTitle(literalWindowTitle(title));
+    if (m_ownFrame)
+        m_ownFrame->setTitle(title);
     if (title.isEmpty() && testAttribute(Qt::WA_WState_Created))
         showEmptyTitle(*this);
 }

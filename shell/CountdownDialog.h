@@ -14,6 +14,7 @@
 #include <memory>
 
 class IconView;
+class OwnFrame;
 class PaintedLabel;
 class ToneOutput;
 class IntervalTimer;
@@ -113,5 +114,6 @@ private:
     DialogFiles m_files;
     DialogSettings m_applied; // what the dialog shows, the design values until the start-up
     WindowPlacement m_placement;
+    OwnFrame* m_ownFrame = nullptr; // where the window system draws no title bar
     bool m_raiseRequested = false;
 };

@@ -328,18 +328,25 @@ class WindowManager:
         shutil.rmtree(self.home, ignore_errors=True)
 
 
+def compositor_home(name, tools):
+    """A home of its own for a compositor, and the runtime folder inside, once its tools are
+    found."""
+    for tool in tools:
+        if shutil.which(tool) is None:
+            raise RuntimeError(f"{tool} is missing (scripts/install-deps.sh installs it)")
+    home = tempfile.mkdtemp(prefix=f"tindravel-{name}-")
+    runtime = os.path.join(home, "run")
+    os.mkdir(runtime, 0o700)
+    return home, runtime
+
+
 class Sway:
     """sway headless (no screen, no input devices, software rendering) on a Wayland socket of
     its own, with XWayland started at the first X client; `config` is its configuration
     (window rules). .wayland_display and .x_display are what a client is pointed at."""
 
     def __init__(self, config=""):
-        for tool in ("sway", "swaymsg", "Xwayland"):
-            if shutil.which(tool) is None:
-                raise RuntimeError(f"{tool} is missing (scripts/install-deps.sh installs it)")
-        self.home = tempfile.mkdtemp(prefix="tindravel-sway-")
-        runtime = os.path.join(self.home, "run")
-        os.mkdir(runtime, 0o700)
+        self.home, runtime = compositor_home("sway", ("sway", "swaymsg", "Xwayland"))
         config_path = os.path.join(self.home, "config")
         with open(config_path, "w", encoding="utf-8") as file:
             file.write("xwayland enable\n" + config)
@@ -500,6 +507,136 @@ class KWinWayland:
             raise RuntimeError("KWin's script printed nothing within 10 s")
         self.bus_call(f"/{number.group(1)}", "org.kde.kwin.Script.stop")
         return [json.loads(line) for line in lines if line != "end"]
+
+    def stop(self):
+        stop_process_group(self.process)
+        shutil.rmtree(self.home, ignore_errors=True)
+
+
+class Picture:
+    """An image's pixels as (red, green, blue), read from an 8-bit RGB or RGBA PNG without
+    interlacing (what weston-screenshooter writes)."""
+
+    def __init__(self, width, height, rows):
+        self.width, self.height, self._rows = width, height, rows
+
+    @classmethod
+    def from_png(cls, data):
+        import zlib
+        if data[:8] != b"\x89PNG\r\n\x1a\n":
+            raise ValueError("not a PNG")
+        position, compressed, header = 8, b"", None
+        while position < len(data):
+            length, kind = struct.unpack(">I4s", data[position:position + 8])
+            body = data[position + 8:position + 8 + length]
+            position += 12 + length
+            if kind == b"IHDR":
+                header = struct.unpack(">IIBBBBB", body)
+            elif kind == b"IDAT":
+                compressed += body
+        width, height, depth, colour_type, _, _, interlace = header
+        if depth != 8 or colour_type not in (2, 6) or interlace:
+            raise ValueError(f"a PNG of depth {depth}, colour type {colour_type}")
+        step = 3 if colour_type == 2 else 4
+        raw = zlib.decompress(compressed)
+        stride = width * step
+        rows, previous = [], bytearray(stride)
+        for y in range(height):
+            start = y * (stride + 1)
+            kind, row = raw[start], bytearray(raw[start + 1:start + 1 + stride])
+            for i in range(stride) if kind else ():
+                left = row[i - step] if i >= step else 0
+                up = previous[i]
+                if kind == 1:
+                    row[i] = (row[i] + left) & 0xFF
+                elif kind == 2:
+                    row[i] = (row[i] + up) & 0xFF
+                elif kind == 3:
+                    row[i] = (row[i] + ((left + up) >> 1)) & 0xFF
+                else:
+                    corner = previous[i - step] if i >= step else 0
+                    guess = left + up - corner
+                    nearest = min((abs(guess - left), 0, left), (abs(guess - up), 1, up),
+                                  (abs(guess - corner), 2, corner))[2]
+                    row[i] = (row[i] + nearest) & 0xFF
+            rows.append(bytes(row[c] for c in range(stride) if c % step < 3))
+            previous = row
+        return cls(width, height, rows)
+
+    def pixel(self, x, y):
+        row = self._rows[y]
+        return tuple(row[3 * x:3 * x + 3])
+
+    def colours(self, left, top, right, bottom):
+        """Every colour inside the box (right and bottom excluded)."""
+        return {self.pixel(x, y) for y in range(top, bottom) for x in range(left, right)}
+
+
+class Weston:
+    """weston headless (software rendering, no input devices) on a Wayland socket of its own,
+    with its debugging protocol on, through which views() reads where its windows are and
+    screenshot() the screen's pixels. weston draws no title bars: it offers no xdg-decoration."""
+
+    SCREEN = (800, 600)
+
+    def __init__(self):
+        self.home, runtime = compositor_home(
+            "weston", ("weston", "weston-debug", "weston-screenshooter"))
+        self.wayland_display = os.path.join(runtime, "wayland-weston")
+        self.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.home,
+                    "XDG_RUNTIME_DIR": runtime, "WAYLAND_DISPLAY": self.wayland_display,
+                    "LC_ALL": "C.UTF-8"}
+        width, height = self.SCREEN
+        self.log = os.path.join(self.home, "weston.log")
+        self.process = subprocess.Popen(
+            ["weston", "--backend=headless-backend.so", "--use-pixman", "--debug", "--no-config",
+             "--socket=wayland-weston", f"--width={width}", f"--height={height}",
+             "--idle-time=0", f"--log={self.log}"],
+            env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL, start_new_session=True)
+        # Up once its shell has put up the panel.
+        up = wait_until(lambda: self.process.poll() is not None or (
+            os.path.exists(self.wayland_display) and "panel for output" in self.scene_graph()),
+            30, interval=0.2)
+        if not up or self.process.poll() is not None:
+            code = self.process.poll()
+            self.stop()
+            raise RuntimeError(f"weston showed no panel within 30 s (exit {code})")
+
+    def scene_graph(self):
+        """weston's description of its outputs, layers and views, as weston-debug prints it."""
+        result = subprocess.run(["weston-debug", "scene-graph"], env=self.env,
+                                stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                                timeout=10)
+        return result.stdout
+
+    def views(self):
+        """Each top-level window: pid, title, app_id and the rectangle of its whole surface
+        (x, y, width, height) on the screen."""
+        pattern = re.compile(r"View \d+ \(role xdg_toplevel, PID (\d+), .*?top-level window "
+                             r"'(.*)' of (\S*), 0x[0-9a-f]+\):\n\s*position: \((-?\d+), "
+                             r"(-?\d+)\) -> \((-?\d+), (-?\d+)\)")
+        found = []
+        for match in pattern.finditer(self.scene_graph()):
+            pid, title, app_id, left, top, right, bottom = match.groups()
+            left, top, right, bottom = int(left), int(top), int(right), int(bottom)
+            found.append({"pid": int(pid), "title": title, "app_id": app_id,
+                          "rect": (left, top, right - left, bottom - top)})
+        return found
+
+    def screenshot(self):
+        """The screen's pixels, as weston-screenshooter writes them."""
+        folder = tempfile.mkdtemp(dir=self.home)
+        try:
+            subprocess.run(["weston-screenshooter"], env=self.env, cwd=folder,
+                           stdin=subprocess.DEVNULL, capture_output=True, timeout=10, check=True)
+            shots = os.listdir(folder)
+            if len(shots) != 1:
+                raise RuntimeError(f"weston-screenshooter wrote {shots}")
+            with open(os.path.join(folder, shots[0]), "rb") as file:
+                return Picture.from_png(file.read())
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
 
     def stop(self):
         stop_process_group(self.process)

@@ -102,6 +102,10 @@ class ReadmeRulesTest(SwayTestCase):
                                 f"output at {out_x},{out_y}")
                 # At its own size with sway's border: the design inside is 316 x 115.
                 self.assertLess(view["rect"]["width"], 330)
+                # sway draws the title bar, and the dialog none of its own.
+                self.assertEqual(view["border"], "normal")
+                geometry = view["geometry"]
+                self.assertEqual((geometry["width"], geometry["height"]), (316, 115))
                 self.assertTrue(view["focused"])
                 self.end(dialog)
 

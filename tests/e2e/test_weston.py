@@ -1,0 +1,81 @@
+"""The dialog natively under weston, a compositor that draws no title bars (nor does mutter
+natively): in place of the title bar Qt would draw, with minimise, maximise and close buttons,
+the dialog shows one of its own with the title and no buttons, above an inside of the size the
+settings give. What weston shows is read back from its scene graph and a screenshot."""
+
+import unittest
+
+import harness
+from harness import setUpBusOnlyModule as setUpModule  # noqa: F401
+from harness import tearDownBusOnlyModule as tearDownModule  # noqa: F401
+
+APP_ID = "org.tindravel.tindravel"
+TITLE = "Tindravel timer"
+WIDTH, HEIGHT = 316, 115  # the design's inside
+# The title bar's right end, where buttons would be, and its left, where the title is.
+BUTTONS_WIDTH = 80
+TITLE_START, TITLE_END = 24, 120
+
+
+class WestonTest(harness.ProgramTestCase):
+    def make_env(self):
+        return None  # set once weston runs, in setUp
+
+    def setUp(self):
+        super().setUp()
+        self.weston = harness.Weston()
+        self.addCleanup(self.weston.stop)
+        # Natively alone: no X display beside it.
+        self.env = harness.program_env("", self.runtime_dir)
+        del self.env["DISPLAY"]
+        self.env.update({"WAYLAND_DISPLAY": self.weston.wayland_display,
+                         "QT_QPA_PLATFORM": "wayland"})
+
+    def view_of(self, process, timeout=20):
+        def found():
+            if process.poll() is not None:
+                self.fail(f"tindravel ended with {process.returncode}:\n"
+                          f"{self.output_of(process)}")
+            views = [view for view in self.weston.views() if view["pid"] == process.pid]
+            return views and views[0]
+
+        view = harness.wait_until(found, timeout, interval=0.2)
+        if not view:
+            self.fail(f"weston shows no window of tindravel within {timeout} s")
+        return view
+
+    def test_own_title_bar_with_the_title_and_no_buttons(self):
+        self.write_settings(f"[window]\nwidth={WIDTH}\nheight={HEIGHT}\n")
+        dialog = self.start("time=60", f"caption={TITLE}")
+        view = self.view_of(dialog)
+        self.assertEqual((view["title"], view["app_id"]), (TITLE, APP_ID))
+        left, top, width, height = view["rect"]
+        # The whole surface: the inside and a title bar above it, no border or shadow around.
+        self.assertEqual(width, WIDTH, view)
+        bar = height - HEIGHT
+        self.assertGreaterEqual(bar, 16, view)
+        self.assertLess(bar, 60, view)
+
+        def drawn():
+            shot = self.weston.screenshot()
+            title = shot.colours(left + TITLE_START, top, left + TITLE_END, top + bar)
+            return len(title) > 1 and shot
+
+        shot = harness.wait_until(drawn, 10, interval=0.2)
+        self.assertTrue(shot, "the title bar shows no title")
+        buttons = shot.colours(left + width - BUTTONS_WIDTH, top, left + width, top + bar)
+        self.assertEqual(len(buttons), 1, f"the title bar's right end shows {buttons}")
+        # The bar is no part of the inside: it is not the inside's background.
+        inside = shot.pixel(left + width - 2, top + bar + 2)
+        self.assertNotIn(inside, buttons)
+
+        code, _ = self.run_second("timer=end")
+        self.assertEqual(code, 0)
+        self.assertEqual(self.wait_exit(dialog, timeout=10)[0], 0)
+        saved = self.read_settings().decode("ascii")
+        self.assertIn(f"\r\nwidth={WIDTH}\r\n", saved)
+        self.assertIn(f"\r\nheight={HEIGHT}\r\n", saved)
+
+
+if __name__ == "__main__":
+    unittest.main()
