@@ -328,6 +328,15 @@ class WindowManager:
         shutil.rmtree(self.home, ignore_errors=True)
 
 
+def read_told_display(path, who, timeout):
+    """The X display a compositor's XWayland opened, once a program the compositor started
+    has written it to path."""
+    if not wait_until(lambda: os.path.exists(path), timeout):
+        raise RuntimeError(f"{who} told no XWayland display within {timeout} s")
+    with open(path, encoding="ascii") as file:
+        return file.read().strip()
+
+
 def compositor_home(name, tools):
     """A home of its own for a compositor, and the runtime folder inside, once its tools are
     found."""
@@ -384,10 +393,7 @@ class Sway:
         """The X display of sway's XWayland, as sway tells the programs it starts."""
         path = os.path.join(self.home, "display")
         self.message("exec", f"echo $DISPLAY > {path}.part && mv {path}.part {path}")
-        if not wait_until(lambda: os.path.exists(path), 10):
-            raise RuntimeError("sway told no XWayland display within 10 s")
-        with open(path, encoding="ascii") as file:
-            return file.read().strip()
+        return read_told_display(path, "sway", 10)
 
     def message(self, *command, kind="command"):
         """What swaymsg prints for a command (or a query of `kind`), decoded from JSON."""
@@ -423,12 +429,13 @@ class Sway:
 
 class KWinWayland:
     """kwin_wayland on a virtual screen of its own (no GPU, no input devices) with a Wayland
-    socket of its own, on the session bus at bus_address; `rules` is its kwinrulesrc.
-    .wayland_display is what a client is pointed at; windows() asks KWin's scripting."""
+    socket of its own, on the session bus at bus_address; `rules` is its kwinrulesrc. With
+    `xwayland` it starts XWayland too, on the first free X display. .wayland_display (and
+    .x_display) is what a client is pointed at; windows() asks KWin's scripting."""
 
     SCREEN = (1024, 768)
 
-    def __init__(self, bus_address, rules=""):
+    def __init__(self, bus_address, rules="", xwayland=False):
         installed = shutil.which("kwin_wayland")
         if installed is None:
             raise RuntimeError("kwin_wayland is missing (scripts/install-deps.sh installs it)")
@@ -450,12 +457,20 @@ class KWinWayland:
                "XDG_CONFIG_HOME": config, "XDG_RUNTIME_DIR": runtime,
                "DBUS_SESSION_BUS_ADDRESS": bus_address, "LC_ALL": "C.UTF-8"}
         width, height = self.SCREEN
+        command = [program, "--virtual", "--socket", "wayland-kwin", "--no-lockscreen",
+                   "--no-global-shortcuts", "--width", str(width), "--height", str(height)]
+        display_file = os.path.join(self.home, "display")
+        if xwayland:
+            # KWin picks the X display and tells it only to the programs it starts itself.
+            teller = os.path.join(self.home, "tell-display")
+            with open(teller, "w", encoding="ascii") as file:
+                file.write(f'#!/bin/sh\necho "$DISPLAY" > {display_file}.part && '
+                           f'mv {display_file}.part {display_file}\n')
+            os.chmod(teller, 0o755)
+            command += ["--xwayland", teller]
         with open(self.log, "wb") as log:
-            self.process = subprocess.Popen(
-                [program, "--virtual", "--socket", "wayland-kwin", "--no-lockscreen",
-                 "--no-global-shortcuts", "--width", str(width), "--height", str(height)],
-                env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
-                start_new_session=True)
+            self.process = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL,
+                                            stdout=log, stderr=log, start_new_session=True)
         self.wayland_display = os.path.join(runtime, "wayland-kwin")
         self._scripts = 0
         up = wait_until(lambda: self.process.poll() is not None or self.scripting_ready(), 30)
@@ -463,6 +478,12 @@ class KWinWayland:
             code = self.process.poll()
             self.stop()
             raise RuntimeError(f"kwin_wayland offered no scripting within 30 s (exit {code})")
+        if xwayland:
+            try:
+                self.x_display = read_told_display(display_file, "kwin_wayland", 30)
+            except Exception:
+                self.stop()
+                raise
 
     def bus_call(self, path, method, *arguments):
         result = subprocess.run(
@@ -477,8 +498,9 @@ class KWinWayland:
             "/Scripting", "org.freedesktop.DBus.Introspectable.Introspect")
 
     def windows(self):
-        """Each window KWin manages: resourceClass, keepAbove and frame geometry, as KWin's
-        scripting tells them (printed to KWin's log, marked with this call's number)."""
+        """Each window KWin manages: resourceClass, keepAbove, frame geometry, whether it is
+        the active one and its place in the stacking order (bottom first), as KWin's scripting
+        tells them (printed to KWin's log, marked with this call's number)."""
         self._scripts += 1
         mark = f"tindravel-windows-{self._scripts}"
         script = os.path.join(self.home, f"{mark}.js")
@@ -487,7 +509,9 @@ class KWinWayland:
                        "for (let i = 0; i < clients.length; ++i) {\n"
                        "    const c = clients[i];\n"
                        f"    print('{mark}', JSON.stringify({{resourceClass: c.resourceClass,\n"
-                       "        keepAbove: c.keepAbove, frame: c.frameGeometry}));\n"
+                       "        keepAbove: c.keepAbove, frame: c.frameGeometry,\n"
+                       "        active: c === workspace.activeClient,\n"
+                       "        stackingOrder: c.stackingOrder}));\n"
                        "}\n"
                        f"print('{mark}', 'end');\n")
         reply = self.bus_call("/Scripting", "org.kde.kwin.Scripting.loadScript",
@@ -1083,6 +1107,13 @@ class ProgramTestCase(unittest.TestCase):
     def properties(self, window, *names):
         result = self.x_tool("xprop", "-id", str(window), *names)
         return parse_xprop(result.stdout)
+
+    def allowed_actions(self, window):
+        """What the window manager offers for the window: _NET_WM_ALLOWED_ACTIONS without the
+        prefix, and the raw value for messages."""
+        name = "_NET_WM_ALLOWED_ACTIONS"
+        raw = self.properties(window, name).get(name, "")
+        return {action.strip().removeprefix("_NET_WM_ACTION_") for action in raw.split(",")}, raw
 
     def title(self, window):
         values = self.properties(window, "_NET_WM_NAME", "WM_NAME")

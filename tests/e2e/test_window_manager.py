@@ -123,8 +123,7 @@ class WindowManagerTest(harness.ProgramTestCase):
 
     def test_offers_what_the_table_says(self):
         _, window, _ = self.start_centred()
-        raw = self.properties(window, "_NET_WM_ALLOWED_ACTIONS")["_NET_WM_ALLOWED_ACTIONS"]
-        actions = {name.strip().removeprefix("_NET_WM_ACTION_") for name in raw.split(",")}
+        actions, raw = self.allowed_actions(window)
         # The sizing frame stays.
         self.assertLessEqual({"MOVE", "RESIZE"}, actions, raw)
         self.assertEqual(actions & ACTIONS_OF_BUTTONS, OFFERED[harness.world()], raw)
