@@ -11,7 +11,8 @@
 # qt6-gtk-platformtheme: the gtk3 platform theme that names a desktop icon theme in the
 # icon-theme tests. sway, xwayland, qt6-wayland: the dialog under sway, natively and through
 # XWayland. kwin-x11, kwin-style-breeze: KDE's window manager with its default decoration;
-# kwin-wayland: KWin's Wayland compositor.
+# kwin-wayland: KWin's Wayland compositor. weston, cage and grim (cage's screenshots): the
+# compositors that leave the title bar to the window.
 set -eu
 PACKAGES="build-essential cmake ninja-build qt6-base-dev qt6-qpa-plugins libasound2-dev
 qt6-tools-dev qt6-l10n-tools qt6-translations-l10n libxcb1-dev libfontconfig-dev
@@ -20,7 +21,7 @@ desktop-file-utils man-db clang-format appstream lintian dpkg-dev fakeroot file
 locales libc-l10n at-spi2-core dbus-bin python3-pyatspi acl attr tint2 libsm-dev zsh fish i3blocks
 pulseaudio pulseaudio-utils libasound2-plugins pipewire pipewire-bin wireplumber
 qt6-gtk-platformtheme sway xwayland qt6-wayland kwin-x11 kwin-style-breeze kwin-wayland
-libwayland-dev weston $*"
+libwayland-dev weston cage grim $*"
 PIPEWIRE_ALSA=/opt/tindravel-tests/pipewire-alsa
 missing=""
 for package in $PACKAGES; do

@@ -95,8 +95,17 @@ void CountdownDialog::createWindow() {
         m_ownFrame = new OwnFrame(*this);
     resize(QSize(m_applied.width, m_applied.height).grownBy(contentsMargins()));
     winId();
+    if (!m_ownFrame)
+        OwnFrame::replaceToolkitTitleBar(*this, [this](OwnFrame& frame) { adoptOwnFrame(frame); });
     setDecorationHints(*this);
     m_placement.requestFrame();
+}
+
+// Qt's own title bar gave way to the dialog's as the window first showed.
+void CountdownDialog::adoptOwnFrame(OwnFrame& frame) {
+    m_ownFrame = &frame;
+    frame.setTitle(m_applied.title);
+    m_placement.shownSizeGrewBy(contentsMargins());
 }
 
 CountdownDialog::~CountdownDialog() {

@@ -79,6 +79,7 @@ protected:
 
 private:
     void createWindow();
+    void adoptOwnFrame(OwnFrame& frame);
     void connectParts();
     void readSettings(DialogSettings& settings);
     void writeSettings();

@@ -7,6 +7,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace {
 constexpr int EdgeBorder = 5; // pixels inside each edge that resize the window
@@ -78,11 +79,68 @@ private:
 OwnFrame::OwnFrame(QWidget& window)
     : QObject(&window), m_window(window), m_titleBar(new OwnTitleBar(window)) {
     window.setWindowFlag(Qt::FramelessWindowHint);
-    window.setContentsMargins(0, m_titleBar->height(), 0, 0);
-    m_titleBar->setGeometry(0, 0, window.width(), m_titleBar->height());
+    frameWindow();
+}
+
+// The window is shown already: setting the flag on the widget would make its window anew, so
+// the widget's flags change without a word to the window system, and the window is told itself
+// (Qt's Wayland plugin then drops its title bar on the spot).
+OwnFrame::OwnFrame(QWidget& window, OnShownWindow)
+    : QObject(&window), m_window(window), m_titleBar(new OwnTitleBar(window)) {
+    window.overrideWindowFlags(window.windowFlags() | Qt::FramelessWindowHint);
+    window.windowHandle()->setFlags(window.windowFlags());
+    m_filteredWindow = window.windowHandle();
+    m_filteredWindow->installEventFilter(this);
+    const QSize inside = window.size();
+    frameWindow();
+    window.resize(inside.grownBy(window.contentsMargins()));
+    m_titleBar->show();
+}
+
+void OwnFrame::frameWindow() {
+    m_window.setContentsMargins(0, m_titleBar->height(), 0, 0);
+    m_titleBar->setGeometry(0, 0, m_window.width(), m_titleBar->height());
     // The title bar spans the window; the edges are watched in the window's own events, which
     // come before any of its widgets'.
-    window.installEventFilter(this);
+    m_window.installEventFilter(this);
+}
+
+namespace {
+// Waits for the first exposure of one window, then goes.
+class FirstExposureWatch : public QObject {
+public:
+    FirstExposureWatch(QWindow& window, std::function<void()> exposed)
+        : QObject(&window), m_exposed(std::move(exposed)) {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Expose && !m_done) {
+            m_done = true;
+            m_exposed();
+            deleteLater();
+        }
+        return false; // the exposure goes on, and draws what the window has become
+    }
+
+private:
+    std::function<void()> m_exposed;
+    bool m_done = false;
+};
+} // namespace
+
+void OwnFrame::replaceToolkitTitleBar(QWidget& window,
+                                      std::function<void(OwnFrame& frame)> adopted) {
+    QWindow* handle = window.windowHandle();
+    if (!handle || !QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return;
+    // A compositor's title bar is no part of the window; the frame Qt draws is.
+    new FirstExposureWatch(*handle, [&window, handle, adopted = std::move(adopted)] {
+        if (handle->frameMargins().isNull() || window.windowFlags() & Qt::FramelessWindowHint)
+            return;
+        adopted(*new OwnFrame(window, OnShownWindow{}));
+    });
 }
 
 void OwnFrame::setTitle(const QString& title) {

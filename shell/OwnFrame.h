@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <functional>
 
 class QWidget;
 class OwnTitleBar;
@@ -16,6 +17,15 @@ public:
     // Before the window exists: the frameless flag counts only from its creation.
     explicit OwnFrame(QWidget& window);
 
+    // Natively under Wayland a compositor may offer the decoration protocol and still leave the
+    // title bar to the window (cage does), and Qt learns that only at the window's first
+    // configure, then draws its own title bar. Watches the window's first exposure for Qt's
+    // frame and, where it finds one, puts a frame of the window's own in its place before
+    // anything is drawn: the window grows by the title bar, so that its inside keeps its size,
+    // and adopted is told of the frame. Elsewhere it watches nothing.
+    static void replaceToolkitTitleBar(QWidget& window,
+                                       std::function<void(OwnFrame& frame)> adopted);
+
     // The title as the title bar shows it, as the window's title would.
     void setTitle(const QString& title);
 
@@ -23,6 +33,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct OnShownWindow {};
+    OwnFrame(QWidget& window, OnShownWindow);
+    void frameWindow();
+
     QWidget& m_window;
     OwnTitleBar* m_titleBar;
     QPointer<QObject> m_filteredWindow; // the window's QWindow once it exists

@@ -75,6 +75,13 @@ void WindowPlacement::rememberShownAt(QPoint origin) {
     m_normalGeometry = m_shownGeometry;
 }
 
+void WindowPlacement::shownSizeGrewBy(QMargins frame) {
+    const bool normalWasShown = m_normalGeometry == m_shownGeometry;
+    m_shownGeometry.setSize(m_shownGeometry.size().grownBy(frame));
+    if (normalWasShown)
+        m_normalGeometry = m_shownGeometry;
+}
+
 void WindowPlacement::frameChanged(QMargins frame) {
     // The frame moves the window's outer corner, and with it the place of the normal state.
     noteGeometry();

@@ -36,6 +36,9 @@ public:
     // On each move, resize and change of state: the place and size of the normal state count
     // once they have held for a moment.
     void noteGeometry();
+    // The window put a frame of its own inside its edges after it was shown (natively under
+    // Wayland, in place of Qt's): the size it was shown with counts with that frame.
+    void shownSizeGrewBy(QMargins frame);
     // The outer corner and client size of the window's normal state.
     QRect normalGeometry() const;
     // Whether the user moved or resized the window since it was first shown, in its normal

@@ -595,6 +595,17 @@ class Picture:
         """Every colour inside the box (right and bottom excluded)."""
         return {self.pixel(x, y) for y in range(top, bottom) for x in range(left, right)}
 
+    def bounds_of_all_but(self, background):
+        """The smallest box (left, top, width, height) holding every pixel not of the background
+        colour, or None when there is none."""
+        blank = bytes(background) * self.width
+        rows = [y for y in range(self.height) if self._rows[y] != blank]
+        if not rows:
+            return None
+        columns = [x for x in range(self.width)
+                   if any(self.pixel(x, y) != background for y in rows)]
+        return (columns[0], rows[0], columns[-1] + 1 - columns[0], rows[-1] + 1 - rows[0])
+
 
 class Weston:
     """weston headless (software rendering, no input devices) on a Wayland socket of its own,
@@ -665,6 +676,45 @@ class Weston:
     def stop(self):
         stop_process_group(self.process)
         shutil.rmtree(self.home, ignore_errors=True)
+
+
+class Cage:
+    """cage, the kiosk compositor, headless (software rendering, no input devices), running one
+    command as the given user, as it refuses to run as root; screenshot() reads the screen's
+    pixels through grim. cage offers xdg-decoration but leaves the title bar to the window."""
+
+    def __init__(self, command, env, user):
+        for tool in ("cage", "grim", "setpriv"):
+            if shutil.which(tool) is None:
+                raise RuntimeError(f"{tool} is missing (scripts/install-deps.sh installs it)")
+        self.user = user
+        self.runtime = env["XDG_RUNTIME_DIR"]
+        self.env = dict(env, WLR_BACKENDS="headless", WLR_LIBINPUT_NO_DEVICES="1")
+        self.process = subprocess.Popen(
+            self.as_user("cage", "--", *command), env=self.env, stdin=subprocess.DEVNULL,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+
+    def as_user(self, *command):
+        return ["setpriv", f"--reuid={self.user}", f"--regid={self.user}", "--clear-groups",
+                "--", *command]
+
+    def wayland_display(self):
+        sockets = [name for name in os.listdir(self.runtime)
+                   if name.startswith("wayland-") and not name.endswith(".lock")]
+        return sockets[0] if sockets else None
+
+    def screenshot(self):
+        """The screen's pixels, or None while cage has no socket yet."""
+        socket_name = self.wayland_display()
+        if socket_name is None:
+            return None
+        result = subprocess.run(self.as_user("grim", "-"),
+                                env=dict(self.env, WAYLAND_DISPLAY=socket_name),
+                                stdin=subprocess.DEVNULL, capture_output=True, timeout=10)
+        return Picture.from_png(result.stdout) if result.returncode == 0 else None
+
+    def stop(self):
+        stop_process_group(self.process)
 
 
 def setUpModule():

@@ -6,15 +6,12 @@ settings give. What weston shows is read back from its scene graph and a screens
 import unittest
 
 import harness
+import title_bar
 from harness import setUpBusOnlyModule as setUpModule  # noqa: F401
 from harness import tearDownBusOnlyModule as tearDownModule  # noqa: F401
 
 APP_ID = "org.tindravel.tindravel"
 TITLE = "Tindravel timer"
-WIDTH, HEIGHT = 316, 115  # the design's inside
-# The title bar's right end, where buttons would be, and its left, where the title is.
-BUTTONS_WIDTH = 80
-TITLE_START, TITLE_END = 24, 120
 
 
 class WestonTest(harness.ProgramTestCase):
@@ -45,36 +42,25 @@ class WestonTest(harness.ProgramTestCase):
         return view
 
     def test_own_title_bar_with_the_title_and_no_buttons(self):
-        self.write_settings(f"[window]\nwidth={WIDTH}\nheight={HEIGHT}\n")
+        self.write_settings(title_bar.settings_text())
         dialog = self.start("time=60", f"caption={TITLE}")
         view = self.view_of(dialog)
         self.assertEqual((view["title"], view["app_id"]), (TITLE, APP_ID))
-        left, top, width, height = view["rect"]
-        # The whole surface: the inside and a title bar above it, no border or shadow around.
-        self.assertEqual(width, WIDTH, view)
-        bar = height - HEIGHT
-        self.assertGreaterEqual(bar, 16, view)
-        self.assertLess(bar, 60, view)
+        rect = view["rect"]
+        bar = title_bar.check_size(self, rect, view)
 
         def drawn():
             shot = self.weston.screenshot()
-            title = shot.colours(left + TITLE_START, top, left + TITLE_END, top + bar)
-            return len(title) > 1 and shot
+            return title_bar.shows_title(shot, rect, bar) and shot
 
         shot = harness.wait_until(drawn, 10, interval=0.2)
         self.assertTrue(shot, "the title bar shows no title")
-        buttons = shot.colours(left + width - BUTTONS_WIDTH, top, left + width, top + bar)
-        self.assertEqual(len(buttons), 1, f"the title bar's right end shows {buttons}")
-        # The bar is no part of the inside: it is not the inside's background.
-        inside = shot.pixel(left + width - 2, top + bar + 2)
-        self.assertNotIn(inside, buttons)
+        title_bar.check_no_buttons(self, shot, rect, bar)
 
         code, _ = self.run_second("timer=end")
         self.assertEqual(code, 0)
         self.assertEqual(self.wait_exit(dialog, timeout=10)[0], 0)
-        saved = self.read_settings().decode("ascii")
-        self.assertIn(f"\r\nwidth={WIDTH}\r\n", saved)
-        self.assertIn(f"\r\nheight={HEIGHT}\r\n", saved)
+        title_bar.check_saved_size(self, self.read_settings().decode("ascii"))
 
 
 if __name__ == "__main__":
