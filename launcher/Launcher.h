@@ -31,8 +31,9 @@ int reportStatus(const std::optional<InstancePaths>& paths,
 
 // A start that watches the status: forwards the requests, the last of them the watch, and
 // prints the status line (or the JSON line) at once and at each change until the dialog ends;
-// then 0. 1 when there is no dialog, it gave no answer, or stdout could not be written. Never
-// takes the lock.
+// then 0. 1 when there is no dialog or stdout could not be written; StatusNotAnswered, with
+// its line on stderr, when the dialog gave no first answer within a second. Never takes the
+// lock.
 int watchStatus(const std::optional<InstancePaths>& paths,
                 const std::vector<ControlRequest>& requests);
 

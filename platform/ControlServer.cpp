@@ -33,7 +33,7 @@ constexpr int AcceptBatch = 16;
 constexpr size_t MaxWaitingRecords = size_t(MaxPeers) * MaxRecordsPerConnection;
 static_assert((MaxPeerBytes + 1) % ControlRecordSize != 0);
 // Watchers (bars, scripts) stay connected for the dialog's whole life and hold no place of a
-// second start; a watch beyond this many is closed unanswered.
+// second start; a watch beyond this many gets no answer, so its start says the dialog gave none.
 constexpr int MaxWatchers = 256;
 // How often the status is compared with what the watchers were last told: its remaining
 // seconds change once a second, and a stop, resume or add reaches them within this time.

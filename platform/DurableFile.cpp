@@ -145,9 +145,9 @@ private:
     int m_error = 0;
 };
 
-// Gives a new file the old one's owner, group, mode and extended attributes, after its bytes
-// (a write may clear set-id bits and capabilities). True when all of them came out the same:
-// only root may give a file away, and only a member of a group may give it that group.
+// Gives a new file the old one's owner, group, mode and extended attributes. True when all of
+// them came out the same: only root may give a file away, and only a member of a group may give
+// it that group.
 bool takeOverAttributes(int fd, const struct stat& old, const ExtendedAttributes& attributes) {
     // Owner first: a change of owner may clear the set-id bits that fchmod then restores.
     [[maybe_unused]] const int chownResult = ::fchown(fd, old.st_uid, old.st_gid);
@@ -169,6 +169,10 @@ bool replaceKeepingAttributes(const QByteArray& path, const QByteArray& target,
         return false;
     TemporaryFile file(target, path);
     if (!file.isOpen())
+        return false;
+    // Before the bytes, so that whoever the old file keeps out cannot read them meanwhile, and
+    // again after them, as a write may clear set-id bits and capabilities.
+    if (!takeOverAttributes(file.fd(), old, *attributes))
         return false;
     file.write(bytes);
     if (!takeOverAttributes(file.fd(), old, *attributes))

@@ -4,8 +4,9 @@
 #include <QByteArrayView>
 
 // Whole files as bytes: read at once, and replaced so that a reader finds the old content or
-// the new one, never a mix, even after a crash. Paths are the file system's bytes; error texts
-// show them decoded with the locale's character set.
+// the new one, never a mix, even after a crash, wherever a new file can take the old one's
+// place (see writeFileDurably for where it cannot). Paths are the file system's bytes; error
+// texts show them decoded with the locale's character set.
 
 // Reads a regular file whole. Raises the file-open error, with EISDIR for a directory and
 // EINVAL for anything else that is not a regular file (a FIFO would block the read for ever).

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QTimer>
 #include <algorithm>
@@ -170,7 +171,17 @@ bool ToneThread::waitForThread(quint64 ticket, qint64 waitMs) {
     return done;
 }
 
+bool ToneThread::waitLate(quint64 ticket, qint64 dueMs) {
+    QElapsedTimer waited;
+    waited.start();
+    const bool done = waitForThread(ticket, dueMs + m_lateLeftMs);
+    m_lateLeftMs =
+        std::max<qint64>(0, m_lateLeftMs - std::max<qint64>(0, waited.elapsed() - dueMs));
+    return done;
+}
+
 void ToneThread::beginPass() {
+    m_lateLeftMs = GraceMs;
     m_silentPass = !haveThread();
     if (!m_silentPass)
         handOn({ToneWork::Kind::BeginPass});
@@ -183,11 +194,11 @@ void ToneThread::play(quint32 frequencyHz, quint32 durationMs) {
         return;
     }
     const quint64 ticket = handOn({ToneWork::Kind::Play, frequencyHz, durationMs});
-    m_silentPass = !waitForThread(ticket, qint64(durationMs) + GraceMs);
+    m_silentPass = !waitLate(ticket, durationMs);
 }
 
 void ToneThread::endPass() {
     if (!m_silentPass && m_worker)
-        waitForThread(handOn({ToneWork::Kind::EndPass}), GraceMs);
+        waitLate(handOn({ToneWork::Kind::EndPass}), 0);
     m_silentPass = false;
 }

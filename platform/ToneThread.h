@@ -15,11 +15,13 @@ struct ToneWorker;
 // the caller's events until it is done, so ticks, control words and double-clicks are handled
 // while a tone sounds; they return as the device does, as a blocking output would.
 //
-// A device that has not done with a tone by the tone's length plus a second (or with the end
-// of a pass within a second) is left behind: the rest of the pass is silence of its tones'
-// lengths, without the device, and the next pass starts a fresh thread with a device of its
-// own. A left-behind thread ends once its device lets it go. There are never more than two
-// tone threads: while both hang, every pass is silence of its length.
+// A device may be late by a second in all over a pass: one that has not done with a tone by its
+// length plus what is left of that second (or with the end of the pass by what is left) is left
+// behind, the rest of the pass is silence of its tones' lengths, without the device, and the
+// next pass starts a fresh thread with a device of its own. So a device slow by a little at
+// every tone is left behind as soon as its lateness adds up to a second. A left-behind thread ends
+// once its device lets it go. There are never more than two tone threads: while both hang, every
+// pass is silence of its length.
 class ToneThread : public ToneOutput {
 public:
     // Makes the output that plays the tones; called on the tone thread, at its first work.
@@ -48,6 +50,8 @@ private:
     // Runs events until the thread in use has done the work `ticket` or `waitMs` is over; false
     // when it has not, and the thread is left behind.
     bool waitForThread(quint64 ticket, qint64 waitMs);
+    // waitForThread for work that should take dueMs, out of what the pass may still be late by.
+    bool waitLate(quint64 ticket, qint64 dueMs);
     void leaveThreadBehind();
     void forgetEndedThreads();
 
@@ -56,4 +60,5 @@ private:
     std::shared_ptr<ToneWorker> m_worker;                  // the thread in use, if any
     std::vector<std::shared_ptr<ToneWorker>> m_leftBehind; // still waiting on a device
     bool m_silentPass = false;                             // this pass goes on without a device
+    qint64 m_lateLeftMs = GraceMs; // what the device may still be late by in this pass
 };

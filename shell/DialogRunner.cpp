@@ -161,6 +161,7 @@ extern "C" Q_DECL_EXPORT int TindravelRunDialog(const DialogLaunch& launch) {
     // A second start from here on finds nobody listening, so nothing reaches a closing dialog.
     control.reset();
     dialog.reset();
+    forgetDisplayLoss();
     if (const int signal = terminations.first())
         endBySignal(signal);
     return 0;

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <atomic>
 #include <cstdio>
 #include <unistd.h>
 
@@ -11,7 +12,8 @@ namespace {
 
 QtMessageHandler handlerBelow = nullptr;
 std::function<void()> workAtLoss;
-bool lossHandled = false;
+// Read on every thread that logs, set on the main thread.
+std::atomic<bool> lossHandled = false;
 
 void watchMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     // Once, on the main thread and while the application lives (its end may still say
@@ -40,4 +42,9 @@ void onDisplayLoss(std::function<void()> lastWork) {
         return;
     workAtLoss = std::move(lastWork);
     handlerBelow = qInstallMessageHandler(watchMessage);
+}
+
+void forgetDisplayLoss() {
+    lossHandled = true; // on the main thread, as the watch is
+    workAtLoss = nullptr;
 }

@@ -10,6 +10,8 @@
 // save the settings, and the program ends with exit code 1 right after, whatever the toolkit
 // would do next. Outside X11 it does nothing.
 void onDisplayLoss(std::function<void()> lastWork);
+// Once what lastWork refers to is gone: the toolkit's own end after a loss is left to it.
+void forgetDisplayLoss();
 
 // Whether the X server has gone away: no window can show, not even an error box.
 bool isDisplayLost();

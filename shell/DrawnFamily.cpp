@@ -111,3 +111,8 @@ QString drawnFamily(const QFont& font) {
         it = found.emplace(key, resolve(font.family(), font.style(), font.styleHint())).first;
     return it->second;
 }
+
+void drawInStandIn(QFont& font) {
+    if (font.families().size() <= 1)
+        font.setFamily(drawnFamily(font));
+}

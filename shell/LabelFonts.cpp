@@ -40,6 +40,6 @@ QFont labelFont(const LabelFont& wanted, bool monospace) {
     font.setItalic(wanted.style.italic);
     font.setUnderline(wanted.style.underline);
     font.setStrikeOut(wanted.style.strikeOut);
-    font.setFamily(drawnFamily(font));
+    drawInStandIn(font);
     return font;
 }

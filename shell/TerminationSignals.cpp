@@ -9,18 +9,26 @@
 
 namespace {
 
-sigset_t terminationSet() {
+sigset_t caughtSignals() {
     sigset_t set;
     sigemptyset(&set);
-    for (const int signal : {SIGTERM, SIGHUP, SIGINT})
-        sigaddset(&set, signal);
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        struct sigaction inherited {};
+        if (::sigaction(signal, nullptr, &inherited) == 0 && inherited.sa_handler != SIG_IGN)
+            sigaddset(&set, signal);
+    }
+    return set;
+}
+
+// Settled once, before any thread starts and before anything could ignore a signal itself.
+const sigset_t& terminationSet() {
+    static const sigset_t set = caughtSignals();
     return set;
 }
 
 // A program this one starts (a bus or a helper the toolkit forks) must stay stoppable.
 void unblockInChild() {
-    const sigset_t set = terminationSet();
-    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    pthread_sigmask(SIG_UNBLOCK, &terminationSet(), nullptr);
 }
 
 } // namespace
@@ -28,15 +36,17 @@ void unblockInChild() {
 void TerminationSignals::block() {
     static const bool registered = pthread_atfork(nullptr, nullptr, unblockInChild) == 0;
     Q_UNUSED(registered);
-    const sigset_t set = terminationSet();
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    pthread_sigmask(SIG_BLOCK, &terminationSet(), nullptr);
 }
 
 TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
-    const sigset_t set = terminationSet();
-    m_fd.reset(::signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC));
-    if (!m_fd.isOpen())
-        return; // the signals then keep their default action
+    m_fd.reset(::signalfd(-1, &terminationSet(), SFD_NONBLOCK | SFD_CLOEXEC));
+    if (!m_fd.isOpen()) {
+        // Unread, blocked signals would never end the program: they get their default action
+        // back, in this thread, which the kernel then picks for them.
+        pthread_sigmask(SIG_UNBLOCK, &terminationSet(), nullptr);
+        return;
+    }
     m_notifier = new QSocketNotifier(m_fd.get(), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &TerminationSignals::readWaiting);
 }

@@ -9,13 +9,16 @@ class QSocketNotifier;
 // SIGTERM (the end of a session, kill, timeout), SIGHUP (the terminal went away) and SIGINT
 // (Ctrl-C) as events of the event loop, so that the program can close as at any other close and
 // save its settings first. Nothing runs in a signal handler: the signals stay blocked in every
-// thread and wait in a signalfd until the loop reads them.
+// thread and wait in a signalfd until the loop reads them. A signal the program was started
+// with ignored (nohup, a job of a non-interactive shell) stays ignored: a blocked signal
+// would wait in the signalfd all the same.
 class TerminationSignals : public QObject {
     Q_OBJECT
 public:
     // Blocks the signals in the calling thread and so in every thread it starts from then on:
     // call it before any thread starts, or a thread that lets them through meets them with
-    // their default action. A child made by fork() gets them back unblocked.
+    // their default action. A child made by fork() gets them back unblocked. Which signals it
+    // blocks is settled at its first call.
     static void block();
 
     explicit TerminationSignals(QObject* parent = nullptr);

@@ -76,10 +76,9 @@ void WindowPlacement::rememberShownAt(QPoint origin) {
 }
 
 void WindowPlacement::shownSizeGrewBy(QMargins frame) {
-    const bool normalWasShown = m_normalGeometry == m_shownGeometry;
+    // Under Wayland, where this happens, the normal state's is always the shown geometry.
     m_shownGeometry.setSize(m_shownGeometry.size().grownBy(frame));
-    if (normalWasShown)
-        m_normalGeometry = m_shownGeometry;
+    m_normalGeometry = m_shownGeometry;
 }
 
 void WindowPlacement::frameChanged(QMargins frame) {

@@ -23,7 +23,7 @@ constexpr const char* KnownAtoms[] = {
     "_NET_REQUEST_FRAME_EXTENTS",
     "_NET_FRAME_EXTENTS",
     "_NET_WM_WINDOW_TYPE",
-    "_NET_WM_WINDOW_TYPE_TOOLBAR",
+    "_NET_WM_WINDOW_TYPE_UTILITY",
     "_NET_WM_WINDOW_TYPE_NORMAL",
     "_NET_ACTIVE_WINDOW",
 };

@@ -1057,14 +1057,15 @@ class ProgramTestCase(unittest.TestCase):
 
     # Processes.
 
-    def start(self, *args, env=None):
-        """Starts the program; the returned Popen carries its start time as .started."""
+    def start(self, *args, env=None, preexec_fn=None):
+        """Starts the program; the returned Popen carries its start time as .started.
+        preexec_fn runs in the child before the program, as in subprocess."""
         self._log_count += 1
         log_path = os.path.join(self.root, f"run{self._log_count}.log")
         with open(log_path, "wb") as log:
             process = subprocess.Popen([self.exe, *args], env=env or self.env,
                                        cwd=self.root, stdin=subprocess.DEVNULL,
-                                       stdout=log, stderr=log)
+                                       stdout=log, stderr=log, preexec_fn=preexec_fn)
         process.started = time.monotonic()
         process.log_path = log_path
         self.processes.append(process)

@@ -59,6 +59,25 @@ class SignalTest(SessionEndTestCase):
                                  f"thread {thread} lets a terminating signal through")
 
 
+class IgnoredSignalTest(SessionEndTestCase):
+    # Started with a signal ignored (nohup ignores SIGHUP, a script's background job SIGINT),
+    # the program leaves it ignored, and still closes on the others.
+    def test_an_ignored_signal_stays_ignored(self):
+        for number in SIGNALS:
+            with self.subTest(signal=number.name):
+                self.write_settings("[window]\ntitle=Before\n")
+                dialog = self.start("time=600", "caption=Ended", preexec_fn=lambda ignored=number:
+                                    signal.signal(ignored, signal.SIG_IGN))
+                self.wait_window(dialog)
+                dialog.send_signal(number)
+                self.assert_running_for(dialog, 1, f"after {number.name}, which it ignores")
+                other = next(caught for caught in SIGNALS if caught != number)
+                dialog.send_signal(other)
+                code, _ = self.wait_exit(dialog, timeout=10)
+                self.assertEqual(code, -other, self.output_of(dialog))
+                self.assert_saved("Ended", 600)
+
+
 class SignalDuringPassTest(harness.PacedToneTestCase):
     # As timer=end: the pass under way plays whole, none starts after it, and then the signal
     # ends the program.

@@ -15,6 +15,7 @@ struct DeviceWorld {
     std::mutex mutex;
     std::condition_variable released;
     bool hung = false;
+    int lateMs = 0; // how much longer than its length each tone takes
     QStringList log;
     QList<Qt::HANDLE> threads; // the thread that made each device
     int devicesAlive = 0;
@@ -51,8 +52,9 @@ public:
     void play(quint32 frequencyHz, quint32 durationMs) override {
         std::unique_lock lock(m_world.mutex);
         m_world.released.wait(lock, [&] { return !m_world.hung; });
+        const int lateMs = m_world.lateMs;
         lock.unlock();
-        QThread::msleep(durationMs); // a device that plays in real time
+        QThread::msleep(durationMs + lateMs); // a device that plays in real time
         m_world.note(QStringLiteral("%1,%2").arg(frequencyHz).arg(durationMs));
     }
     void endPass() override { m_world.note(QStringLiteral("end")); }
@@ -61,11 +63,20 @@ private:
     DeviceWorld& m_world;
 };
 
-void playPass(ToneThread& tones, const QList<QPair<quint32, quint32>>& pass) {
+// Plays one pass; how long it took the caller, in milliseconds.
+qint64 playPass(ToneThread& tones, const QList<QPair<quint32, quint32>>& pass) {
+    QElapsedTimer clock;
+    clock.start();
     tones.beginPass();
     for (const auto& [frequency, duration] : pass)
         tones.play(frequency, duration);
     tones.endPass();
+    return clock.elapsed();
+}
+
+// Whether a pass took the tones' time and the grace, give or take what a busy machine adds.
+bool tookTonesAndGrace(qint64 took, qint64 tonesMs, qint64 slackMs) {
+    return took >= tonesMs + ToneThread::GraceMs && took < tonesMs + ToneThread::GraceMs + slackMs;
 }
 
 const QList<QPair<quint32, quint32>> ThreeTones{{440, 100}, {660, 50}, {880, 150}};
@@ -82,6 +93,7 @@ private slots:
     void playsThePassInOrderOnAThreadOfItsOwn();
     void eventsRunWhileAToneSounds();
     void hungDeviceCostsThePassItsTimeAndASecond();
+    void slowDeviceCostsThePassASecondInAll();
     void nextPassTakesAFreshThreadAndAtMostTwoHang();
     void deviceThatComesBackLetsItsThreadEnd();
     void destroyedWhileADeviceHangs();
@@ -139,14 +151,26 @@ void tst_ToneThread::eventsRunWhileAToneSounds() {
 void tst_ToneThread::hungDeviceCostsThePassItsTimeAndASecond() {
     ToneThread tones(maker());
     m_world->setHung(true);
-    QElapsedTimer clock;
-    clock.start();
-    playPass(tones, ThreeTones);
-    const qint64 took = clock.elapsed();
+    const qint64 took = playPass(tones, ThreeTones);
     // The first tone waits its length and the grace, the others are silence of their length.
-    QVERIFY2(took >= 300 + ToneThread::GraceMs, qPrintable(QString::number(took)));
-    QVERIFY2(took < 300 + ToneThread::GraceMs + 500, qPrintable(QString::number(took)));
+    QVERIFY2(tookTonesAndGrace(took, 300, 500), qPrintable(QString::number(took)));
     QCOMPARE(m_world->takeLog(), QStringList{"begin"});
+}
+
+void tst_ToneThread::slowDeviceCostsThePassASecondInAll() {
+    ToneThread tones(maker());
+    m_world->lateMs = 400;
+    const QList<QPair<quint32, quint32>> fiveTones{
+        {440, 100}, {550, 100}, {660, 100}, {770, 100}, {880, 100}};
+    const qint64 took = playPass(tones, fiveTones);
+    // Late by 400 ms at each tone, the device is left behind in the third: the pass takes its
+    // tones' 500 ms and the one second, not a second more for every tone.
+    QVERIFY2(tookTonesAndGrace(took, 500, 300), qPrintable(QString::number(took)));
+    // The third tone may still end on the thread left behind; nothing after it reaches a device.
+    const QStringList log = m_world->takeLog();
+    QCOMPARE(log.mid(0, 3), (QStringList{"begin", "440,100", "550,100"}));
+    QVERIFY2(log.size() <= 4, qPrintable(log.join(' ')));
+    m_world->lateMs = 0;
 }
 
 void tst_ToneThread::nextPassTakesAFreshThreadAndAtMostTwoHang() {
@@ -162,10 +186,8 @@ void tst_ToneThread::nextPassTakesAFreshThreadAndAtMostTwoHang() {
     // The first hung pass left its thread, the second started another that hangs too; from
     // then on passes play without a device.
     QCOMPARE(m_world->threads.size(), 2);
-    QElapsedTimer clock;
-    clock.start();
-    playPass(tones, ThreeTones);
-    QVERIFY2(clock.elapsed() < 300 + 500, qPrintable(QString::number(clock.elapsed())));
+    const qint64 took = playPass(tones, ThreeTones);
+    QVERIFY2(took < 300 + 500, qPrintable(QString::number(took)));
     QCOMPARE(m_world->takeLog(), (QStringList{"begin", "begin"}));
 }
 

@@ -29,6 +29,9 @@ void tst_DrawnFamily::drawsWhatQtDraws_data() {
     QTest::newRow("serif hint") << "No Such Family" << int(QFont::Serif) << true << false;
     QTest::newRow("generic name") << "monospace" << any << false << false;
     QTest::newRow("installed family") << "DejaVu Sans" << int(QFont::TypeWriter) << false << false;
+    // A setting naming "A, B" is drawn in B where A is missing.
+    QTest::newRow("list after a missing family")
+        << "No Such Family, DejaVu Serif" << int(QFont::TypeWriter) << false << false;
 }
 
 void tst_DrawnFamily::drawsWhatQtDraws() {
@@ -42,7 +45,7 @@ void tst_DrawnFamily::drawsWhatQtDraws() {
     asked.setBold(bold);
     asked.setPixelSize(27);
     QFont drawn = asked;
-    drawn.setFamily(drawnFamily(asked));
+    drawInStandIn(drawn);
 
     const QFontInfo expected(asked);
     const QFontInfo actual(drawn);
