@@ -13,7 +13,7 @@ template <typename Function> bool take(void* library, const char* name, Function
 }
 
 bool load(AlsaLibrary& alsa) {
-    // Never closed: ALSA's plugins, once loaded, stay mapped for the rest of the process.
+    // Never closed: a tone thread left behind may be inside it until the process ends.
     void* library = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
     if (!library)
         return false;
