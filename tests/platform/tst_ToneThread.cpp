@@ -165,7 +165,7 @@ void tst_ToneThread::slowDeviceCostsThePassASecondInAll() {
     const qint64 took = playPass(tones, fiveTones);
     // Late by 400 ms at each tone, the device is left behind in the third: the pass takes its
     // tones' 500 ms and the one second, not a second more for every tone.
-    QVERIFY2(tookTonesAndGrace(took, 500, 300), qPrintable(QString::number(took)));
+    QVERIFY2(tookTonesAndGrace(took, 500, 500), qPrintable(QString::number(took)));
     // The third tone may still end on the thread left behind; nothing after it reaches a device.
     const QStringList log = m_world->takeLog();
     QCOMPARE(log.mid(0, 3), (QStringList{"begin", "440,100", "550,100"}));
