@@ -21,7 +21,7 @@ desktop-file-utils man-db clang-format appstream lintian dpkg-dev fakeroot file
 locales libc-l10n at-spi2-core dbus-bin python3-pyatspi acl attr tint2 libsm-dev zsh fish i3blocks
 pulseaudio pulseaudio-utils libasound2-plugins pipewire pipewire-bin wireplumber
 qt6-gtk-platformtheme sway xwayland qt6-wayland kwin-x11 kwin-style-breeze kwin-wayland
-libwayland-dev weston cage grim $*"
+weston cage grim $*"
 PIPEWIRE_ALSA=/opt/tindravel-tests/pipewire-alsa
 missing=""
 for package in $PACKAGES; do

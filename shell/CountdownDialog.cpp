@@ -15,7 +15,6 @@
 #include "shell/PaintedLabel.h"
 #include "shell/StockIcons.h"
 #include "shell/SystemColors.h"
-#include "shell/WindowSystemTitleBars.h"
 #include "shell/X11WindowHints.h"
 
 #include <QApplication>
@@ -91,12 +90,9 @@ CountdownDialog::CountdownDialog(DialogEnvironment environment)
 // for the frame first of all, to work it out while the dialog makes its fonts and reads its
 // files.
 void CountdownDialog::createWindow() {
-    if (!windowSystemDrawsTitleBars())
-        m_ownFrame = new OwnFrame(*this);
-    resize(QSize(m_applied.width, m_applied.height).grownBy(contentsMargins()));
+    resize(m_applied.width, m_applied.height);
     winId();
-    if (!m_ownFrame)
-        OwnFrame::replaceToolkitTitleBar(*this, [this](OwnFrame& frame) { adoptOwnFrame(frame); });
+    OwnFrame::replaceToolkitTitleBar(*this, [this](OwnFrame& frame) { adoptOwnFrame(frame); });
     setDecorationHints(*this);
     m_placement.requestFrame();
 }

@@ -115,6 +115,6 @@ private:
     DialogFiles m_files;
     DialogSettings m_applied; // what the dialog shows, the design values until the start-up
     WindowPlacement m_placement;
-    OwnFrame* m_ownFrame = nullptr; // where the window system draws no title bar
+    OwnFrame* m_ownFrame = nullptr; // where Qt would draw the title bar (natively under Wayland)
     bool m_raiseRequested = false;
 };

@@ -76,33 +76,23 @@ private:
     std::optional<QPoint> m_pressedAt;
 };
 
+// Setting the flag on the widget would make its window anew: the widget's flags change without
+// a word to the window system, and the window is told itself (Qt's Wayland plugin then drops
+// its title bar on the spot).
 OwnFrame::OwnFrame(QWidget& window)
-    : QObject(&window), m_window(window), m_titleBar(new OwnTitleBar(window)) {
-    window.setWindowFlag(Qt::FramelessWindowHint);
-    frameWindow();
-}
-
-// The window is shown already: setting the flag on the widget would make its window anew, so
-// the widget's flags change without a word to the window system, and the window is told itself
-// (Qt's Wayland plugin then drops its title bar on the spot).
-OwnFrame::OwnFrame(QWidget& window, OnShownWindow)
     : QObject(&window), m_window(window), m_titleBar(new OwnTitleBar(window)) {
     window.overrideWindowFlags(window.windowFlags() | Qt::FramelessWindowHint);
     window.windowHandle()->setFlags(window.windowFlags());
     m_filteredWindow = window.windowHandle();
     m_filteredWindow->installEventFilter(this);
     const QSize inside = window.size();
-    frameWindow();
+    window.setContentsMargins(0, m_titleBar->height(), 0, 0);
     window.resize(inside.grownBy(window.contentsMargins()));
+    m_titleBar->setGeometry(0, 0, window.width(), m_titleBar->height());
     m_titleBar->show();
-}
-
-void OwnFrame::frameWindow() {
-    m_window.setContentsMargins(0, m_titleBar->height(), 0, 0);
-    m_titleBar->setGeometry(0, 0, m_window.width(), m_titleBar->height());
     // The title bar spans the window; the edges are watched in the window's own events, which
     // come before any of its widgets'.
-    m_window.installEventFilter(this);
+    window.installEventFilter(this);
 }
 
 namespace {
@@ -139,7 +129,7 @@ void OwnFrame::replaceToolkitTitleBar(QWidget& window,
     new FirstExposureWatch(*handle, [&window, handle, adopted = std::move(adopted)] {
         if (handle->frameMargins().isNull() || window.windowFlags() & Qt::FramelessWindowHint)
             return;
-        adopted(*new OwnFrame(window, OnShownWindow{}));
+        adopted(*new OwnFrame(window));
     });
 }
 

@@ -14,15 +14,17 @@ class OwnTitleBar;
 // title bar goes on to the window as a double-click anywhere else does.
 class OwnFrame : public QObject {
 public:
-    // Before the window exists: the frameless flag counts only from its creation.
+    // Frames a window that exists (winId() made it): the window grows by the title bar, so that
+    // its inside keeps its size.
     explicit OwnFrame(QWidget& window);
 
-    // Natively under Wayland a compositor may offer the decoration protocol and still leave the
-    // title bar to the window (cage does), and Qt learns that only at the window's first
-    // configure, then draws its own title bar. Watches the window's first exposure for Qt's
-    // frame and, where it finds one, puts a frame of the window's own in its place before
-    // anything is drawn: the window grows by the title bar, so that its inside keeps its size,
-    // and adopted is told of the frame. Elsewhere it watches nothing.
+    // Natively under Wayland the title bar is the compositor's where it offers the decoration
+    // protocol and asks for the title bar to be its own (sway, KWin); elsewhere (weston, mutter,
+    // cage, which offers the protocol and leaves the title bar to the window) Qt 6.4 draws one,
+    // with minimise, maximise and close buttons whatever the window asks, and Qt knows which only
+    // at the window's first configure. Watches the window's first exposure for Qt's frame and,
+    // where it finds one, puts the window's own frame in its place before anything is drawn, and
+    // tells adopted of it. Under X11 it watches nothing: a window manager frames the window.
     static void replaceToolkitTitleBar(QWidget& window,
                                        std::function<void(OwnFrame& frame)> adopted);
 
@@ -33,13 +35,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct OnShownWindow {};
-    OwnFrame(QWidget& window, OnShownWindow);
-    void frameWindow();
-
     QWidget& m_window;
     OwnTitleBar* m_titleBar;
-    QPointer<QObject> m_filteredWindow; // the window's QWindow once it exists
+    QPointer<QObject> m_filteredWindow; // the window's QWindow, and a new one if it is made anew
 };
 
 // Which edges of a window of that size a pointer at position is on, counting a border of that

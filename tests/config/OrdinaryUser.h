@@ -27,6 +27,15 @@ inline bool testRunsAsRoot() {
     return ::geteuid() == 0;
 }
 
+// For a case that only root can set up (another user's file, a folder of root's): the tests run
+// as root, as scripts/test.sh does, and such a case fails rather than skips elsewhere, so that it
+// never goes unrun unseen. In a test function, as QFAIL.
+#define TINDRAVEL_REQUIRE_ROOT(what)                                                               \
+    do {                                                                                           \
+        if (!OrdinaryUser::testRunsAsRoot())                                                       \
+            QFAIL("only root can " what ": run the tests as root, as scripts/test.sh does");       \
+    } while (false)
+
 // Hands the folder and everything in it to the ordinary user when the test runs as root, so that
 // only the modes the test sets stand in the child's way. Returns false when that failed.
 inline bool giveFolder(const QString& path) {

@@ -337,12 +337,17 @@ def read_told_display(path, who, timeout):
         return file.read().strip()
 
 
-def compositor_home(name, tools):
-    """A home of its own for a compositor, and the runtime folder inside, once its tools are
-    found."""
+def require_tools(tools):
+    """Fails, naming the first, when a program the test needs is not installed."""
     for tool in tools:
         if shutil.which(tool) is None:
             raise RuntimeError(f"{tool} is missing (scripts/install-deps.sh installs it)")
+
+
+def compositor_home(name, tools):
+    """A home of its own for a compositor, and the runtime folder inside, once its tools are
+    found."""
+    require_tools(tools)
     home = tempfile.mkdtemp(prefix=f"tindravel-{name}-")
     runtime = os.path.join(home, "run")
     os.mkdir(runtime, 0o700)
@@ -684,9 +689,7 @@ class Cage:
     pixels through grim. cage offers xdg-decoration but leaves the title bar to the window."""
 
     def __init__(self, command, env, user):
-        for tool in ("cage", "grim", "setpriv"):
-            if shutil.which(tool) is None:
-                raise RuntimeError(f"{tool} is missing (scripts/install-deps.sh installs it)")
+        require_tools(("cage", "grim", "setpriv"))
         self.user = user
         self.runtime = env["XDG_RUNTIME_DIR"]
         self.env = dict(env, WLR_BACKENDS="headless", WLR_LIBINPUT_NO_DEVICES="1")
@@ -808,6 +811,17 @@ def program_env(display_name, runtime_dir, bus_address=None):
         "ALSA_CONFIG_PATH": "/dev/null",  # no sound device: tones return at once
         "LC_ALL": "C.UTF-8",
     })
+    return env
+
+
+def native_wayland_env(runtime_dir, wayland_display=None):
+    """program_env for a program natively under a Wayland compositor alone, with no X display
+    beside it; the compositor's socket, unless the compositor names it to its child itself."""
+    env = program_env("", runtime_dir)
+    del env["DISPLAY"]
+    env["QT_QPA_PLATFORM"] = "wayland"
+    if wayland_display:
+        env["WAYLAND_DISPLAY"] = wayland_display
     return env
 
 

@@ -30,10 +30,8 @@ class CageTest(harness.ProgramTestCase):
 
     def setUp(self):
         super().setUp()
-        # Natively alone: no X display beside it.
-        self.env = harness.program_env("", self.runtime_dir)
-        del self.env["DISPLAY"]
-        self.env["QT_QPA_PLATFORM"] = "wayland"
+        # cage names its socket to the program it starts.
+        self.env = harness.native_wayland_env(self.runtime_dir)
 
     def start_in_cage(self, *args):
         hand_over(self.root, USER)

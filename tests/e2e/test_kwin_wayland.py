@@ -65,10 +65,7 @@ class KWinWaylandTest(KWinTestCase):
     def start_under(self, rules):
         kwin = harness.KWinWayland(harness.session_bus_address(), rules)
         self.addCleanup(kwin.stop)
-        # Natively alone: no X display beside it.
-        self.env = harness.program_env("", self.runtime_dir)
-        del self.env["DISPLAY"]
-        self.env.update({"WAYLAND_DISPLAY": kwin.wayland_display, "QT_QPA_PLATFORM": "wayland"})
+        self.env = harness.native_wayland_env(self.runtime_dir, kwin.wayland_display)
         dialog = self.start("time=60")
         return kwin, dialog, self.kwin_window(kwin, APP_ID, dialog)
 

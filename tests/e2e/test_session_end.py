@@ -35,6 +35,16 @@ class SessionEndTestCase(test_faults.FaultTestCase):
     def assert_no_socket(self):
         self.assertFalse(os.path.exists(self.control_path()), "the socket file stayed")
 
+    def assert_signal_waits_for_box(self, dialog, number):
+        """The signal sent while the dialog's error box is open ends nothing until the box is
+        answered; then the program ends by it."""
+        box = self.wait_box(dialog)
+        dialog.send_signal(number)
+        self.assert_box_stays(dialog, box)
+        self.answer_box(dialog, box)
+        code, _ = self.wait_exit(dialog, timeout=5)
+        self.assertEqual(code, -number)
+
 
 class SignalTest(SessionEndTestCase):
     def test_signal_saves_the_settings_and_ends_by_the_signal(self):
@@ -99,26 +109,14 @@ class SignalDuringBoxTest(SessionEndTestCase):
 
     # A signal is a close request like timer=end: it waits for the box to be answered.
     def test_signal_waits_for_the_box(self):
-        dialog = self.start("time=60")
-        box = self.wait_box(dialog)
-        dialog.send_signal(signal.SIGTERM)
-        self.assert_box_stays(dialog, box)
-        self.answer_box(dialog, box)
-        code, _ = self.wait_exit(dialog, timeout=5)
-        self.assertEqual(code, -signal.SIGTERM)
+        self.assert_signal_waits_for_box(self.start("time=60"), signal.SIGTERM)
 
 
 class SignalDuringExitBoxTest(SessionEndTestCase):
     # The box of a failed save opens inside the dialog's end; a signal then ends nothing early.
     def test_signal_during_the_exit_box_waits_for_it(self):
         os.mkdir(self.program_path("setting.ini"))  # read as no file, cannot be written
-        dialog = self.start("time=1")
-        box = self.wait_box(dialog)
-        dialog.send_signal(signal.SIGHUP)
-        self.assert_box_stays(dialog, box)
-        self.answer_box(dialog, box)
-        code, _ = self.wait_exit(dialog, timeout=5)
-        self.assertEqual(code, -signal.SIGHUP)
+        self.assert_signal_waits_for_box(self.start("time=1"), signal.SIGHUP)
 
 
 class DisplayLossTest(SessionEndTestCase):

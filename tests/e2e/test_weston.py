@@ -22,11 +22,7 @@ class WestonTest(harness.ProgramTestCase):
         super().setUp()
         self.weston = harness.Weston()
         self.addCleanup(self.weston.stop)
-        # Natively alone: no X display beside it.
-        self.env = harness.program_env("", self.runtime_dir)
-        del self.env["DISPLAY"]
-        self.env.update({"WAYLAND_DISPLAY": self.weston.wayland_display,
-                         "QT_QPA_PLATFORM": "wayland"})
+        self.env = harness.native_wayland_env(self.runtime_dir, self.weston.wayland_display)
 
     def view_of(self, process, timeout=20):
         def found():

@@ -1,4 +1,5 @@
 #include "AlsaTestConfig.h"
+#include "FakeSoundCardConfig.h"
 
 #include "platform/AlsaToneOutput.h"
 
@@ -76,12 +77,7 @@ void tst_AlsaToneOutputBusyDevice::initTestCase() {
     QVERIFY(m_dir.isValid());
     m_lockPath = m_dir.filePath(QStringLiteral("device.lock"));
     m_capturePath = m_dir.filePath(QStringLiteral("out.raw"));
-    const QByteArray config = "pcm_type.fakecard { lib \"" TINDRAVEL_FAKE_SOUND_CARD "\" }\n"
-                              "pcm.!default {\n"
-                              "    type fakecard\n"
-                              "    lock \"" +
-                              QFile::encodeName(m_lockPath) + "\"\n    capture \"" +
-                              QFile::encodeName(m_capturePath) + "\"\n}\n";
+    const QByteArray config = fakeSoundCardConfig(m_lockPath, m_capturePath);
     QVERIFY(useAlsaConfig(m_dir.filePath(QStringLiteral("asound.conf")), config));
 }
 

@@ -1,4 +1,5 @@
 #include "AlsaTestConfig.h"
+#include "FakeSoundCardConfig.h"
 
 #include "platform/AlsaToneOutput.h"
 
@@ -28,14 +29,9 @@ void tst_AlsaToneOutputFailingDevice::initTestCase() {
     QVERIFY(m_dir.isValid());
     m_capturePath = m_dir.filePath(QStringLiteral("out.raw"));
     m_failuresPath = m_dir.filePath(QStringLiteral("failures"));
-    const QByteArray config = "pcm_type.fakecard { lib \"" TINDRAVEL_FAKE_SOUND_CARD "\" }\n"
-                              "pcm.!default {\n"
-                              "    type fakecard\n"
-                              "    failing_writes 100000\n"
-                              "    lock \"" +
-                              QFile::encodeName(m_dir.filePath(QStringLiteral("device.lock"))) +
-                              "\"\n    capture \"" + QFile::encodeName(m_capturePath) +
-                              "\"\n    failures \"" + QFile::encodeName(m_failuresPath) + "\"\n}\n";
+    const QByteArray config = fakeSoundCardConfig(
+        m_dir.filePath(QStringLiteral("device.lock")), m_capturePath,
+        {"failing_writes 100000", "failures \"" + QFile::encodeName(m_failuresPath) + "\""});
     QVERIFY(useAlsaConfig(m_dir.filePath(QStringLiteral("asound.conf")), config));
 }
 

@@ -399,8 +399,8 @@ void tst_DurableFile::writeKeepsAccessListAndAttributes() {
     QFETCH(QStringList, folderAcl);
     QFETCH(QStringList, fileAcl);
     QFETCH(QStringList, attribute);
-    if (byOwner && !OrdinaryUser::testRunsAsRoot())
-        QSKIP("only root can save as another user");
+    if (byOwner)
+        TINDRAVEL_REQUIRE_ROOT("save as another user");
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -455,8 +455,7 @@ void tst_DurableFile::writeKeepsOwnerAndGroup() {
     QFETCH(uint, group);
     QFETCH(uint, saver);
     QFETCH(QList<uint>, saverGroups);
-    if (!OrdinaryUser::testRunsAsRoot())
-        QSKIP("only root can set up another user's file");
+    TINDRAVEL_REQUIRE_ROOT("set up another user's file");
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -518,8 +517,7 @@ void tst_DurableFile::inPlaceWriteErrorKeepsOldFile() {
 
 // A writable file in a folder of root's: the file is written in place, as creating it anew would.
 void tst_DurableFile::writeInPlaceWhereFolderRefusesNewFile() {
-    if (!OrdinaryUser::testRunsAsRoot())
-        QSKIP("only root can set up a folder of root's");
+    TINDRAVEL_REQUIRE_ROOT("set up a folder of root's");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);

@@ -19,10 +19,16 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent*) override { ++doubleClicks; }
 };
 
+// The frame of a window that exists, as the dialog's is made.
+OwnFrame* frameOf(QWidget& window) {
+    window.winId();
+    return new OwnFrame(window);
+}
+
 // A shown window of 200 x 100 inside its frame.
 struct FramedWindow {
     CountingWindow window;
-    OwnFrame* frame = new OwnFrame(window);
+    OwnFrame* frame = frameOf(window);
 
     FramedWindow() {
         window.resize(QSize(200, 100).grownBy(window.contentsMargins()));
